@@ -1,0 +1,231 @@
+// The text screen as the programs write to it: the cursor, the current colours, character
+// output with its control codes, wrapping and scrolling, the speaker and the wait.
+//
+// The cells and the cursor live in the session's shared machine, so that a child program's
+// output lands at the cursor and the parent continues from where the child left it. The current
+// colours belong to each program, as on a PC, where they are a run-time library variable; a
+// program starts with the colours of the cell under the cursor.
+#include "console/console.hpp"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "console/keyboard.hpp"
+#include "console/terminal.hpp"
+#include "dos/machine.hpp"
+
+namespace console {
+namespace {
+
+bool g_started = false;
+bool g_shut_down = false;
+bool g_break_suspended = false;
+uint8_t g_attr = 0x07;
+
+machine::Machine& M() { return machine::Get(); }
+
+void ScrollUp() {
+  auto& m = M();
+  for (int row = 1; row < machine::kRows; ++row) {
+    for (int col = 0; col < machine::kColumns; ++col) m.cells[row - 1][col] = m.cells[row][col];
+  }
+  for (auto& cell : m.cells[machine::kRows - 1]) cell = machine::Cell{' ', g_attr};
+}
+
+void LineFeed() {
+  auto& m = M();
+  if (m.cursor_row + 1 >= machine::kRows) {
+    ScrollUp();
+  } else {
+    m.cursor_row++;
+  }
+}
+
+// One character as the BIOS teletype output writes it, without presenting.
+void PutChar(uint8_t ch) {
+  auto& m = M();
+  switch (ch) {
+    case 7:
+      terminal::Present();
+      terminal::Bell();
+      return;
+    case 8:
+      if (m.cursor_col > 0) m.cursor_col--;
+      return;
+    case 10:
+      LineFeed();
+      return;
+    case 13:
+      m.cursor_col = 0;
+      return;
+    default:
+      m.cells[m.cursor_row][m.cursor_col] = machine::Cell{ch, g_attr};
+      if (m.cursor_col + 1 >= machine::kColumns) {
+        m.cursor_col = 0;
+        LineFeed();
+      } else {
+        m.cursor_col++;
+      }
+      return;
+  }
+}
+
+void PutText(std::string_view text, int width) {
+  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) PutChar(' ');
+  for (char c : text) PutChar(static_cast<uint8_t>(c));
+}
+
+// Writes without looking for Ctrl-Break: for the "^C" itself and for the last words.
+void WriteRaw(std::string_view text) {
+  PutText(text, 0);
+  terminal::Present();
+}
+
+void Sleep(int ms) {
+  if (ms <= 0) return;
+  timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+// Tests may shorten the fixed pauses: DOSPAUSE_PERCENT=0..100 scales every Pause.
+int ScaledPause(int ms) {
+  const char* setting = std::getenv("DOSPAUSE_PERCENT");
+  if (setting == nullptr || *setting == '\0') return ms;
+  char* end = nullptr;
+  long percent = std::strtol(setting, &end, 10);
+  if (*end != '\0' || percent < 0 || percent > 100) return ms;
+  return static_cast<int>(static_cast<long>(ms) * percent / 100);
+}
+
+}  // namespace
+
+void StartUp() {
+  if (g_started) return;
+  g_started = true;
+  auto& m = M();
+  if (machine::IsBooter()) {
+    terminal::Boot();
+  } else {
+    terminal::Attach();
+  }
+  if (m.cursor_row >= machine::kRows) m.cursor_row = machine::kRows - 1;
+  if (m.cursor_col >= machine::kColumns) m.cursor_col = machine::kColumns - 1;
+  g_attr = m.cells[m.cursor_row][m.cursor_col].attr & 0x7F;
+}
+
+void ShutDown() {
+  if (!g_started || g_shut_down) return;
+  g_shut_down = true;
+  terminal::Present();
+  if (machine::IsBooter()) terminal::Restore();
+}
+
+void ClearScreen() {
+  CheckBreak();
+  auto& m = M();
+  for (auto& row : m.cells) {
+    for (auto& cell : row) cell = machine::Cell{' ', g_attr};
+  }
+  m.cursor_col = 0;
+  m.cursor_row = 0;
+  terminal::Present();
+}
+
+void ClearToEol() {
+  CheckBreak();
+  auto& m = M();
+  for (int col = m.cursor_col; col < machine::kColumns; ++col) {
+    m.cells[m.cursor_row][col] = machine::Cell{' ', g_attr};
+  }
+  terminal::Present();
+}
+
+void MoveTo(int column, int row) {
+  if (column < 1 || column > machine::kColumns || row < 1 || row > machine::kRows) return;
+  auto& m = M();
+  m.cursor_col = static_cast<uint8_t>(column - 1);
+  m.cursor_row = static_cast<uint8_t>(row - 1);
+  terminal::Present();
+}
+
+int WhereX() { return M().cursor_col + 1; }
+int WhereY() { return M().cursor_row + 1; }
+
+void SetTextColor(int color) {
+  int fg = ((color % 16) + 16) % 16;
+  g_attr = static_cast<uint8_t>((g_attr & 0x70) | fg | (color >= 16 ? 0x80 : 0));
+}
+
+void SetTextBackground(int color) {
+  int bg = ((color % 8) + 8) % 8;
+  g_attr = static_cast<uint8_t>((g_attr & 0x8F) | (bg << 4));
+}
+
+uint8_t TextAttr() { return g_attr; }
+void SetTextAttr(uint8_t attr) { g_attr = attr; }
+
+void WriteText(std::string_view text, int width) {
+  CheckBreak();
+  PutText(text, width);
+  terminal::Present();
+}
+
+void WriteChar(uint8_t ch, int width) {
+  char c = static_cast<char>(ch);
+  WriteText(std::string_view(&c, 1), width);
+}
+
+void WriteNumber(long value, int width) { WriteText(std::to_string(value), width); }
+
+void WriteLine() { WriteText("\r\n"); }
+
+void Beep(int hertz, int ms) {
+  terminal::Present();
+  if (hertz >= 19) terminal::Tone(hertz, ms);
+  Sleep(ms);
+}
+
+void Pause(int ms) {
+  terminal::Present();
+  Sleep(ScaledPause(ms));
+}
+
+void SetCursorShape(uint8_t start, uint8_t end) {
+  auto& m = M();
+  m.cursor_start = start;
+  m.cursor_end = end;
+  terminal::Present();
+}
+
+uint8_t BiosCursorEndLine() { return M().cursor_end; }
+
+void CheckBreak() {
+  if (g_break_suspended) return;
+  keyboard::Poll();
+  if (!keyboard::BreakPending()) return;
+  keyboard::Discard();
+  keyboard::ClearBreak();
+  WriteRaw("^C\r\n");
+  ShutDown();
+  _exit(255);
+}
+
+void SuspendBreak(bool suspended) {
+  g_break_suspended = suspended;
+  // A Ctrl-Break meant for the child program is not this program's to act on.
+  if (!suspended) keyboard::ClearBreak();
+}
+
+void InputEnded() {
+  if (WhereX() != 1) WriteRaw("\r\n");
+  WriteRaw("Input ended while the program was waiting for a key.\r\n");
+  ShutDown();
+  _exit(kInputEndedExitCode);
+}
+
+}  // namespace console

@@ -1,0 +1,71 @@
+// The PC text console as a program sees it: an 80 x 25 colour text screen with a cursor, the
+// keyboard, the speaker and a millisecond wait. Positions are column, row from 1, 1.
+//
+// These operations know nothing of the DOS error convention; the DOS layer (dos/runtime.hpp)
+// wraps the text reads and writes so that they do nothing while an I/O error is pending.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/short_string.hpp"
+
+namespace console {
+
+// Attaches to the session's machine (booting it when there is none), takes the current colours
+// from the cell under the cursor, and sets up the real terminal. Safe to call more than once.
+void StartUp();
+
+// Flushes the screen and, in the program that booted the machine, gives the user's terminal
+// back as it was (modes, cursor shape, colours). Called on every way out.
+void ShutDown();
+
+// The screen.
+void ClearScreen();
+void ClearToEol();
+void MoveTo(int column, int row);  // ignored when outside 1-80, 1-25
+int WhereX();                      // cursor column, 1-80
+int WhereY();                      // cursor row, 1-25
+void SetTextColor(int color);      // foreground color mod 16; blink when color >= 16
+void SetTextBackground(int color); // background color mod 8
+uint8_t TextAttr();                // the current colours as an attribute byte
+void SetTextAttr(uint8_t attr);
+
+// Writes at the cursor in the current colours, after width - length blanks when the width is
+// larger; never cut. 7 bell, 8 left (not past column 1), 10 down, 13 to column 1; every other
+// code its glyph. Wraps after column 80, scrolls below row 25. On screen when it returns.
+void WriteText(std::string_view text, int width = 0);
+void WriteChar(uint8_t ch, int width = 0);
+void WriteNumber(long value, int width = 0);
+void WriteLine();  // CR then LF
+
+// The line editor: the first `bound` characters (at most 255) of a typed line.
+ShortString ReadLine(int bound);
+
+// A key without echo: a character's code, or 0 and then the scan code at the next call.
+uint8_t ReadKey();
+bool KeyPressed();
+
+// Speaker tone of `hertz` for `ms` milliseconds (below 19 Hz only the wait).
+void Beep(int hertz, int ms);
+// Waits `ms` milliseconds; keys typed meanwhile stay for later reads.
+void Pause(int ms);
+
+// Video BIOS service 01h: the cursor's start and end scan lines (start bit 5 hides it).
+void SetCursorShape(uint8_t start, uint8_t end);
+// The BIOS data byte 0040:0060: the cursor's current end scan line.
+uint8_t BiosCursorEndLine();
+
+// Ctrl-Break: when one is pending, discards waiting keys, writes "^C" and a line end, and ends
+// the program with exit code 255. Called by every key read and screen write.
+void CheckBreak();
+
+// Suspends this program's Ctrl-Break handling (while a child program runs).
+void SuspendBreak(bool suspended);
+
+// Standard input, not a terminal, has ended while the program waits for a key: says so on the
+// screen and ends the program with kInputEndedExitCode.
+constexpr int kInputEndedExitCode = 254;
+[[noreturn]] void InputEnded();
+
+}  // namespace console

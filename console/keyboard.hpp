@@ -1,0 +1,34 @@
+// The keyboard: bytes from the terminal (or from standard input that is not a terminal)
+// decoded into BIOS key words and kept in the machine's type-ahead buffer.
+//
+// A BIOS key word holds the scan code in its high byte and the character in its low byte; an
+// extended key (function, cursor, Alt) has character 0.
+#pragma once
+
+#include <cstdint>
+
+namespace keyboard {
+
+// Reads whatever has arrived, without waiting, and decodes it into the type-ahead. A lone Esc
+// becomes the Esc key once 10 ms have passed with nothing behind it.
+void Poll();
+
+// True when a key is waiting (after a Poll).
+bool KeyWaiting();
+
+// Waits for a key and takes it from the type-ahead. Gives false, without a key, when a
+// Ctrl-Break is pending or when standard input has ended and no key is left.
+bool WaitKey(uint16_t& key);
+
+// Empties the type-ahead (and anything received but not yet decoded).
+void Discard();
+
+// Ctrl-Break: Ctrl-C typed at the keyboard, or SIGINT. RequestBreak is async-signal-safe.
+void RequestBreak();
+bool BreakPending();
+void ClearBreak();
+
+// True once standard input, not a terminal, has reached its end and the type-ahead is empty.
+bool InputEnded();
+
+}  // namespace keyboard

@@ -1,0 +1,37 @@
+// The real terminal behind the emulated screen: its modes, what it can show, and drawing the
+// difference between the shared screen cells and what it shows now.
+#pragma once
+
+namespace terminal {
+
+// In the program that boots the machine: saves the user's terminal modes into the machine,
+// puts the terminal into raw mode, learns what it can show (TERM, COLORTERM, the locale),
+// asks for 80 x 25 when it is smaller, and installs the signal handlers. Standard input that
+// is not a terminal is left alone.
+void Boot();
+
+// In a program that attached to a running machine: learns what the terminal can show and
+// installs the signal handlers; the modes are already set.
+void Attach();
+
+// Draws what differs between the machine's cells, cursor and cursor shape and what the
+// terminal shows, with as few bytes as it can, and flushes. Every console write ends with it.
+void Present();
+
+// Forget what the terminal shows: the next Present repaints the whole screen. Used after a
+// child program that did not attach to the machine.
+void Invalidate();
+
+// The terminal bell, once (drawn output is presented first).
+void Bell();
+
+// A tone: the bell, with the pitch and length set first on terminals that can (the Linux
+// console). Does not wait.
+void Tone(int hertz, int ms);
+
+// In the program that booted the machine: gives back the user's terminal (modes, cursor shown
+// in the user's own shape, colours reset), leaving the cursor where the screen's cursor is so
+// that the shell prompt follows the text. Async-signal-safe enough for the fatal-signal path.
+void Restore();
+
+}  // namespace terminal

@@ -1,0 +1,139 @@
+// The DOS services that the three programs use, with the one error convention.
+//
+// Error convention: a failing operation leaves a numeric code pending (one per program).
+// While a code is pending, the text reads and writes (WriteText, WriteChar, WriteNumber,
+// WriteLine, ReadLine, ReadInteger, on files and on the console) do nothing; every other
+// operation still acts. A call site that stops follows its operation with IoCheck(), which
+// ends the program with the run-time error report when a code is pending, its own or an
+// earlier one. LastIoError gives the pending code and clears it.
+//
+//   CreateText(ConfigFile);   // leaves a failure pending
+//   AppendText(ConfigFile);
+//   IoCheck();                // stops here if either failed
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+#include "console/console.hpp"
+#include "console/short_string.hpp"
+
+namespace dos {
+
+// The console operations that are not text reads or writes act whatever is pending.
+using console::Beep;
+using console::BiosCursorEndLine;
+using console::ClearScreen;
+using console::ClearToEol;
+using console::KeyPressed;
+using console::MoveTo;
+using console::Pause;
+using console::ReadKey;
+using console::SetCursorShape;
+using console::SetTextBackground;
+using console::SetTextColor;
+using console::WhereX;
+using console::WhereY;
+
+// Error codes.
+enum : int {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kNotEnoughMemory = 8,
+  kInvalidDrive = 15,
+  kDiskFull = 101,
+  kFileNotOpen = 103,
+  kNotOpenForInput = 104,
+  kNotOpenForOutput = 105,
+  kInvalidNumber = 106,
+  kDriveNotReady = 152,
+  kDeviceError = 162,
+};
+
+// Start-up of every program: the console and the machine (drives, COMSPEC), and the host
+// working directory set to the DOS current directory. Call first in main.
+void StartProgram();
+
+// A named text file: CR LF lines; Ctrl-Z or the physical end ends the text.
+class TextFile {
+ public:
+  enum class Mode : uint8_t { kClosed, kReading, kWriting };
+
+  explicit TextFile(std::string_view name);  // the name cut to 79 characters
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  std::string_view Name() const { return std::string_view(name_, name_length_); }
+  Mode State() const { return mode_; }
+
+ private:
+  friend struct TextFileAccess;
+  static constexpr int kBufferSize = 4096;
+  char name_[80];
+  uint8_t name_length_ = 0;
+  Mode mode_ = Mode::kClosed;
+  int fd_ = -1;
+  int buffer_used_ = 0;  // bytes in buffer_ (writing: to be written; reading: held)
+  int buffer_pos_ = 0;   // reading: next byte in buffer_
+  bool at_end_ = false;  // reading: Ctrl-Z or the physical end reached
+  char buffer_[kBufferSize];
+};
+
+void CreateText(TextFile& f);  // creates, or empties, for writing
+void AppendText(TextFile& f);  // existing file, writing after its end (missing: 2)
+void OpenText(TextFile& f);    // existing file, reading (missing: 2)
+void CloseText(TextFile& f);   // writes pending text and closes (103 when not open)
+void EraseFile(TextFile& f);   // deletes the closed file by name
+
+// Text writes, on a file and on the console.
+void WriteText(TextFile& f, std::string_view text, int width = 0);
+void WriteChar(TextFile& f, uint8_t ch, int width = 0);
+void WriteNumber(TextFile& f, long value, int width = 0);
+void WriteLine(TextFile& f);
+void WriteText(std::string_view text, int width = 0);
+void WriteChar(uint8_t ch, int width = 0);
+void WriteNumber(long value, int width = 0);
+void WriteLine();
+
+// Text reads. ReadLine keeps the first `bound` characters of the line; ReadInteger reads one
+// number (callers follow it with ReadLine to drop the rest of the line).
+ShortString ReadLine(TextFile& f, int bound = 255);
+ShortString ReadLine(int bound = 255);
+int16_t ReadInteger(TextFile& f);
+int16_t ReadInteger();
+
+// The error convention.
+int LastIoError();
+void IoCheck(std::source_location where = std::source_location::current());
+
+// Directories. Drive 0 is the current drive, 1 A:, 2 B: and so on.
+ShortString GetCurrentDir(int drive = 0);
+void ChangeDir(std::string_view path);
+
+// The name if it is an existing file seen from the current directory; else the first element
+// of the ";"-separated list, with "\" and the name, where it exists; else "".
+ShortString FindFile(std::string_view name, std::string_view list);
+
+// The value of the first environment entry named `name` (upper-cased, 31 characters at most).
+ShortString GetEnvVar(std::string_view name);
+
+// Runs the program file (no search) with the command tail (cut to 126) and waits.
+void RunCommand(std::string_view program, std::string_view tail);
+int LastRunError();  // 0, or 2 not found, 8 not enough memory, 5 access denied
+
+struct Date {
+  int year;
+  int month;    // 1-12
+  int day;      // 1-31
+  int weekday;  // 0 Sunday
+};
+Date GetSystemDate();
+
+// Ends the program with that exit code, no report.
+[[noreturn]] void Terminate(int code);
+
+}  // namespace dos

@@ -1,0 +1,109 @@
+// Boots or attaches to the session's shared machine (see machine.hpp).
+#include "dos/machine.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace machine {
+namespace {
+
+constexpr uint32_t kMagic = 0x4D534F44;  // "DOSM"
+constexpr uint32_t kVersion = 1;
+constexpr const char* kEnvName = "DOSMACHINE";
+
+Machine* g_machine = nullptr;
+bool g_booter = false;
+bool g_attached = false;
+
+// Attaches to the segment that a parent named in DOSMACHINE; nullptr when there is none or it
+// is not a machine of this build.
+Machine* TryAttach() {
+  const char* value = std::getenv(kEnvName);
+  if (value == nullptr || *value == '\0') return nullptr;
+  char* end = nullptr;
+  long fd = std::strtol(value, &end, 10);
+  if (*end != '\0' || fd < 0 || fd > 1 << 20) return nullptr;
+  struct stat st {};
+  if (fstat(static_cast<int>(fd), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_size != static_cast<off_t>(sizeof(Machine))) {
+    return nullptr;
+  }
+  void* p = mmap(nullptr, sizeof(Machine), PROT_READ | PROT_WRITE, MAP_SHARED,
+                 static_cast<int>(fd), 0);
+  if (p == MAP_FAILED) return nullptr;
+  auto* m = static_cast<Machine*>(p);
+  if (m->magic != kMagic || m->version != kVersion || m->size != sizeof(Machine)) {
+    munmap(p, sizeof(Machine));
+    return nullptr;
+  }
+  return m;
+}
+
+Machine* Boot() {
+  Machine* m = nullptr;
+  int fd = memfd_create("dos-machine", 0);  // inherited by children: no close-on-exec
+  if (fd >= 0 && ftruncate(fd, sizeof(Machine)) == 0) {
+    void* p = mmap(nullptr, sizeof(Machine), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p != MAP_FAILED) {
+      m = static_cast<Machine*>(p);
+      setenv(kEnvName, std::to_string(fd).c_str(), 1);
+    }
+  }
+  if (m == nullptr) {
+    // No shared memory: this program runs on a private machine of its own.
+    if (fd >= 0) close(fd);
+    unsetenv(kEnvName);
+    m = static_cast<Machine*>(std::calloc(1, sizeof(Machine)));
+    if (m == nullptr) {
+      std::fputs("Not enough memory to start.\n", stderr);
+      std::_Exit(8);
+    }
+  }
+  new (m) Machine{};
+  m->magic = kMagic;
+  m->version = kVersion;
+  m->size = sizeof(Machine);
+  m->booter = getpid();
+  for (auto& row : m->cells) {
+    for (auto& cell : row) cell = Cell{};
+  }
+  m->cursor_end = 7;  // an 80 x 25 colour adapter's underline cursor, lines 6 and 7
+  m->cursor_start = 6;
+  return m;
+}
+
+}  // namespace
+
+Machine& Get() {
+  if (g_machine == nullptr) {
+    g_machine = TryAttach();
+    if (g_machine != nullptr) {
+      g_attached = true;
+      g_machine->attach_count++;
+    } else {
+      g_machine = Boot();
+      g_booter = true;
+    }
+  }
+  return *g_machine;
+}
+
+bool IsBooter() {
+  Get();
+  return g_booter;
+}
+
+bool Attached() {
+  Get();
+  return g_attached;
+}
+
+}  // namespace machine

@@ -1,0 +1,92 @@
+// The emulated PC that a whole session shares.
+//
+// On a PC the text video memory, the cursor, the BIOS data bytes and the keyboard buffer are
+// hardware, and the current drive and every drive's current directory are DOS kernel state:
+// a program and every child it starts see the same ones. We keep all of that in one small
+// shared-memory segment. The first program of a session boots it (creates and fills the
+// segment); the descriptor is inherited by every child, which finds it through the
+// environment variable DOSMACHINE and attaches instead of booting.
+//
+// Only one program of the tree runs at a time (a parent waits for its child), so the segment
+// needs no locking. Everything in it is plain data.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstdint>
+
+namespace machine {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr int kDrives = 26;
+constexpr int kHostPathMax = 1024;  // host directory of a drive's root
+constexpr int kDosPathMax = 256;    // a drive's current directory, DOS form
+constexpr int kTypeAhead = 256;     // keys held in the keyboard buffer
+
+// One character cell of text video memory: a CP437 code and its attribute byte
+// (bits 0-3 foreground, 4-6 background, 7 blink).
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+// What the real terminal shows now, so that any program of the session draws only the
+// difference. Owned by the renderer (console/renderer.cpp).
+struct TerminalView {
+  bool valid = false;  // false: unknown, the next draw repaints everything
+  Cell shown[kRows][kColumns];
+  int16_t cursor_col = -1;  // where the terminal's cursor is, 0-based; -1 unknown
+  int16_t cursor_row = -1;
+  int16_t attr = -1;            // the SGR state the terminal is in; -1 unknown
+  int8_t cursor_visible = -1;   // -1 unknown, 0 hidden, 1 shown
+  int8_t cursor_style = -1;     // last DECSCUSR sent; -1 none
+  uint16_t term_columns = 0;    // size of the real terminal, 0 when unknown
+  uint16_t term_rows = 0;
+  bool too_small = false;       // the "terminal too small" notice is up
+};
+
+struct Machine {
+  uint32_t magic;
+  uint32_t version;
+  uint32_t size;
+  pid_t booter;           // the program that booted the machine restores the terminal
+  uint32_t attach_count;  // bumped by every program that attaches (RunCommand sees a child attach)
+
+  // Text video memory and the BIOS data bytes for the cursor.
+  Cell cells[kRows][kColumns];
+  uint8_t cursor_col;    // 0-based
+  uint8_t cursor_row;    // 0-based
+  uint8_t cursor_end;    // BIOS 0040:0060, the cursor's end scan line
+  uint8_t cursor_start;  // BIOS 0040:0061, the cursor's start scan line (bit 5: hidden)
+
+  // Keyboard buffer: BIOS key words, scan code in the high byte, character in the low byte.
+  uint16_t typeahead[kTypeAhead];
+  uint16_t key_head;  // next key to read
+  uint16_t key_tail;  // next free slot
+  bool input_ended;   // standard input (not a terminal) has reached its end
+
+  // The real terminal.
+  TerminalView view;
+  bool modes_saved;        // saved_modes holds the user's terminal modes
+  struct termios saved_modes;
+
+  // DOS kernel state: drives and current directories.
+  uint8_t current_drive;                      // 0 = A:
+  char drive_root[kDrives][kHostPathMax];     // host directory of each drive; "" = no drive
+  char drive_dir[kDrives][kDosPathMax];       // current directory, upper case, no leading "\"
+};
+
+// The machine of this session. Boots one when none is found; never fails (a program that
+// cannot get shared memory keeps a private machine).
+Machine& Get();
+
+// True when this process booted the machine (and so must restore the terminal at the end).
+bool IsBooter();
+
+// True when this process attached to a machine booted by a parent.
+bool Attached();
+
+}  // namespace machine

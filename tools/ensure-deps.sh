@@ -1,0 +1,32 @@
+#!/bin/sh
+# Installs the Debian packages of tools/packages.txt that this machine lacks, through apt-get,
+# as root or through sudo. Says clearly what to do when it cannot.
+set -eu
+here=$(dirname "$0")
+missing=""
+for pkg in $(grep -v '^#' "$here/packages.txt"); do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  case "$status" in
+    *"install ok installed"*) ;;
+    *) missing="$missing $pkg" ;;
+  esac
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing the packages this project needs:$missing"
+if [ "$(id -u)" -eq 0 ]; then
+  run=""
+elif command -v sudo >/dev/null 2>&1; then
+  run="sudo"
+else
+  echo "These Debian packages are missing:$missing" >&2
+  echo "Install them as root (apt-get install$missing), then run make again." >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+$run apt-get update -q || true
+# shellcheck disable=SC2086
+if ! $run apt-get install -y -q $missing; then
+  echo "apt-get could not install:$missing. Install them by hand, then run make again." >&2
+  exit 1
+fi
