@@ -1,0 +1,226 @@
+// TALLYCFG: the statistics configuration utility. Asks the sysop for the ANSI and ASCII
+// bulletins, the number of doors on the BBS and each door's name and directory, proves each
+// directory by changing into it, and writes everything to TALLY.CFG in the current directory.
+//
+// TALLY.CFG, CR LF lines:
+//   1  the date of the run, e.g. "7 March 1994"
+//   2  path and name of the ANSI bulletin
+//   3  path and name of the ASCII bulletin
+//   4  the number of doors
+//   5  then per door its name and its directory, as typed
+//
+// Some operations stop the program when they fail (the call followed by IoCheck()), the
+// others leave the failure pending, which silences every later read and write until
+// LastIoError takes it. Which is which is part of the program's behaviour: the header and the
+// door's name question stop, the answers and the file's lines 2 to 4 do not.
+#include <cstdint>
+#include <string_view>
+
+#include "dos/dos.hpp"
+
+using namespace dos;
+
+namespace {
+
+struct DoorRecordType {
+  ShortString DoorName;
+  ShortString DoorPath;
+};
+
+ShortString AnsiBulletinPath;
+ShortString AsciiBulletinPath;
+int16_t DoorCount;
+DoorRecordType DoorRecord;
+int16_t DoorNumber;
+ShortString SavedDir;
+TextFile ConfigFile("TALLY.CFG");
+
+constexpr std::string_view MonthNames[13] = {
+    "",     "January", "February",  "March",   "April",    "May",      "June",
+    "July", "August",  "September", "October", "November", "December",
+};
+
+// 15 horizontal bars (196) of the header and 13 of a door's frame edge.
+constexpr std::string_view kHeaderBar =
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+constexpr std::string_view kFrameBar = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+
+// Line 1 of TALLY.CFG. Reopening for appending also puts an unnoticed failure of the create
+// in main to the test here.
+void WriteConfigDate() {
+  Date today = GetSystemDate();
+  AppendText(ConfigFile);
+  IoCheck();
+  WriteNumber(ConfigFile, today.day);
+  IoCheck();
+  WriteText(ConfigFile, " ");
+  IoCheck();
+  WriteText(ConfigFile, MonthNames[today.month]);
+  IoCheck();
+  WriteText(ConfigFile, " ");
+  IoCheck();
+  WriteNumber(ConfigFile, today.year);
+  IoCheck();
+  WriteLine(ConfigFile);
+  IoCheck();
+}
+
+void DrawHeader() {
+  SetTextColor(3);
+  WriteText("", 32);
+  IoCheck();
+  WriteText(kHeaderBar);
+  IoCheck();
+  WriteLine();
+  IoCheck();
+  SetTextColor(15);
+  WriteText("", 32);
+  IoCheck();
+  WriteText("TALLY v1.0 bETA");
+  IoCheck();
+  WriteLine();
+  IoCheck();
+  SetTextColor(3);
+  WriteText("", 32);
+  IoCheck();
+  WriteText(kHeaderBar);
+  IoCheck();
+  WriteLine();
+  IoCheck();
+  SetTextColor(15);
+  WriteText("", 33);
+  IoCheck();
+  WriteText("Configuration");
+  IoCheck();
+  WriteLine();
+  IoCheck();
+  WriteLine();
+  IoCheck();
+}
+
+// Main step 8. A count that is not a number is refused with the invalid-entry tone and asked
+// again on the next line, so that the file always gets its line 4.
+void AskDoorCount() {
+  SetTextColor(15);
+  WriteText("", 7);
+  WriteText("Number Of Doors On Your System: ");
+  SetTextColor(14);
+  DoorCount = ReadInteger();
+  while (LastIoError() == kInvalidNumber) {
+    ReadLine();  // the rest of the refused line
+    Beep(1000, 25);
+    SetTextColor(15);
+    WriteText("", 7);
+    WriteText("Number Of Doors On Your System: ");
+    SetTextColor(14);
+    DoorCount = ReadInteger();
+  }
+  ReadLine();  // whatever follows the number on its line
+}
+
+// One door's name and directory, until the directory can be entered. A rejected path is not
+// undone: when it named another drive, that drive stays current for the next attempt.
+void AskDoor() {
+  for (;;) {
+    WriteLine();
+    IoCheck();
+    SetTextColor(15);
+    WriteText("", 21);
+    IoCheck();
+    WriteChar(218);
+    IoCheck();
+    WriteText(kFrameBar);
+    IoCheck();
+    WriteChar(191);
+    IoCheck();
+    WriteLine();
+    IoCheck();
+    WriteText("", 10);
+    IoCheck();
+    WriteText("Door Name: ");
+    IoCheck();
+    SetTextColor(14);
+    DoorRecord.DoorName = ReadLine(255);
+    IoCheck();
+
+    SetTextColor(15);
+    WriteText("", 10);
+    WriteText("Door Full Path: ");
+    SetTextColor(14);
+    DoorRecord.DoorPath = ReadLine(255);
+    ChangeDir(DoorRecord.DoorPath);
+    if (LastIoError() == 0) break;
+    Beep(1000, 25);
+    SetTextColor(28);
+    WriteText("", 10);
+    WriteText("Invalid Directory!");
+    WriteLine();
+  }
+  // Back to the start drive and directory, so that TALLY.CFG is appended where it was made.
+  ChangeDir(SavedDir);
+}
+
+void AppendDoor() {
+  AppendText(ConfigFile);
+  WriteText(ConfigFile, DoorRecord.DoorName);
+  WriteLine(ConfigFile);
+  WriteText(ConfigFile, DoorRecord.DoorPath);
+  WriteLine(ConfigFile);
+  CloseText(ConfigFile);
+}
+
+}  // namespace
+
+int main() {
+  StartProgram();
+  ClearScreen();
+  CreateText(ConfigFile);
+  WriteConfigDate();
+  DrawHeader();
+  SetTextColor(15);
+  SetTextBackground(0);
+
+  WriteText("", 7);
+  WriteText("Path & Name Of Ansi Bulletin: ");
+  SetTextColor(14);
+  AnsiBulletinPath = ReadLine(255);
+  WriteText(ConfigFile, AnsiBulletinPath);
+  WriteLine(ConfigFile);
+
+  SetTextColor(15);
+  WriteText("", 7);
+  WriteText("Path & Name Of Ascii Bulletin: ");
+  SetTextColor(14);
+  AsciiBulletinPath = ReadLine(255);
+  WriteText(ConfigFile, AsciiBulletinPath);
+  WriteLine(ConfigFile);
+
+  AskDoorCount();
+  WriteNumber(ConfigFile, DoorCount);
+  WriteLine(ConfigFile);
+  CloseText(ConfigFile);
+
+  SavedDir = GetCurrentDir(0);
+
+  // The bound is taken once. The loop ends on reaching it rather than by counting past it, so
+  // that a count of 32767 does not run the 16-bit door number round.
+  int16_t last_door = DoorCount;
+  if (last_door >= 1) {
+    for (DoorNumber = 1;; ++DoorNumber) {
+      AskDoor();
+      AppendDoor();
+      if (DoorNumber == last_door) break;
+    }
+    // A failure while the last door was appended (a full disk) would otherwise go unnoticed:
+    // every earlier door's is caught by the next door's first line.
+    IoCheck();
+  }
+
+  SetTextColor(31);
+  WriteLine();
+  WriteText("", 37);
+  WriteText("Done!");
+  WriteLine();
+  MoveTo(1, 24);
+  Terminate(0);
+}
