@@ -46,6 +46,7 @@ struct TerminalView {
   uint16_t term_columns = 0;    // size of the real terminal, 0 when unknown
   uint16_t term_rows = 0;
   bool too_small = false;       // the "terminal too small" notice is up
+  bool bell_changed = false;    // a tone changed the Linux console's bell pitch or length
 };
 
 struct Machine {
@@ -67,6 +68,7 @@ struct Machine {
   uint16_t key_head;  // next key to read
   uint16_t key_tail;  // next free slot
   bool input_ended;   // standard input (not a terminal) has reached its end
+  bool input_after_cr;  // the last byte of that input was CR (an LF right after it is dropped)
 
   // The real terminal.
   TerminalView view;
