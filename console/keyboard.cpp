@@ -1,0 +1,233 @@
+// The keyboard: reads standard input, turns it into BIOS key words and keeps them in the
+// machine's type-ahead buffer, which every program of the session shares.
+//
+// From a terminal the bytes go through the key decoder. A lone ESC is the one thing that
+// cannot be decided from the bytes alone: it is the Esc key, or the start of a sequence whose
+// rest is still on its way. We keep undecided bytes here and wait: while bytes keep coming the
+// sequence goes on; once 10 ms have passed since the last of them with nothing behind it, the
+// decoder finishes what is there (ESC alone becomes Esc, a truncated sequence is dropped). The
+// 10 ms count from when we read the byte; a program busy elsewhere reads it late, but then it
+// is not waiting for a key either.
+//
+// We never set O_NONBLOCK on standard input: a terminal's stdin, stdout and stderr are
+// usually one open file shared with the shell and our other programs, so the flag would make
+// their writes fail with EAGAIN. poll() with no wait tells us when a read will not block.
+//
+// Standard input that is not a terminal (a pipe, a file) is a script of keys: every byte is a
+// key, CR or LF is Enter (an LF right after a CR is dropped, so CR LF lines give one Enter),
+// and its end is recorded in the machine so that a program waiting for a key can stop.
+//
+// We read no more bytes than the type-ahead has room for: what we read becomes keys in the
+// shared buffer, and what we leave unread stays in the kernel for later, for us or a child.
+#include "console/keyboard.hpp"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include "console/key_decoder.hpp"
+#include "console/terminal_caps.hpp"
+#include "dos/machine.hpp"
+
+namespace keyboard {
+namespace {
+
+constexpr int64_t kEscDelayNs = 10'000'000;
+// Longest single wait while nothing is pending; bounds the delay of a SIGINT that slips in
+// between our check of the break flag and the wait.
+constexpr int64_t kMaxWaitNs = 50'000'000;
+constexpr uint16_t kEnterKey = 0x1C0D;
+
+volatile sig_atomic_t g_break = 0;
+
+enum class Source { kUnknown, kTerminal, kStream };
+Source g_source = Source::kUnknown;
+bool g_utf8 = true;
+
+// Bytes read from the terminal that do not make a whole key yet, and when the last arrived.
+uint8_t g_pending[kMaxSequence];
+int g_pending_length = 0;
+int64_t g_pending_since = 0;
+
+int64_t Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+Source GetSource() {
+  if (g_source == Source::kUnknown) {
+    g_source = isatty(0) ? Source::kTerminal : Source::kStream;
+    // A terminal that shows CP437 also types it; every other one is taken to type UTF-8.
+    g_utf8 = terminal::CurrentCaps().charset != terminal::Charset::kCp437;
+  }
+  return g_source;
+}
+
+// The type-ahead ring: key_head == key_tail is empty, so it holds kTypeAhead - 1 keys.
+machine::Machine& Ring() {
+  machine::Machine& m = machine::Get();
+  if (m.key_head >= machine::kTypeAhead || m.key_tail >= machine::kTypeAhead) {
+    m.key_head = m.key_tail = 0;
+  }
+  return m;
+}
+
+int FreeSlots() {
+  machine::Machine& m = Ring();
+  int used = (m.key_tail - m.key_head + machine::kTypeAhead) % machine::kTypeAhead;
+  return machine::kTypeAhead - 1 - used;
+}
+
+void Push(uint16_t key) {
+  machine::Machine& m = Ring();
+  uint16_t next = static_cast<uint16_t>((m.key_tail + 1) % machine::kTypeAhead);
+  if (next == m.key_head) return;  // full: the key is lost, as on a PC
+  m.typeahead[m.key_tail] = key;
+  m.key_tail = next;
+}
+
+bool Take(uint16_t& key) {
+  machine::Machine& m = Ring();
+  if (m.key_head == m.key_tail) return false;
+  key = m.typeahead[m.key_head];
+  m.key_head = static_cast<uint16_t>((m.key_head + 1) % machine::kTypeAhead);
+  return true;
+}
+
+bool Readable(int timeout_ms) {
+  pollfd p{0, POLLIN, 0};
+  return poll(&p, 1, timeout_ms) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
+}
+
+// Turns the pending bytes into keys as far as they go.
+void DecodePending(bool silence) {
+  int at = 0;
+  while (at < g_pending_length) {
+    Decoded d = DecodeKey(g_pending + at, g_pending_length - at, silence, g_utf8);
+    if (d.step == Step::kNeedMore) {
+      if (!silence) break;
+      d.length = g_pending_length - at;  // cannot happen after a silence; never get stuck
+    }
+    if (d.step == Step::kKey) Push(d.key);
+    if (d.step == Step::kBreak) RequestBreak();
+    at += d.length > 0 ? d.length : 1;
+  }
+  g_pending_length -= at;
+  std::memmove(g_pending, g_pending + at, static_cast<size_t>(g_pending_length));
+}
+
+void PollTerminal() {
+  for (;;) {
+    // Each byte read may become a key; the pending ones too.
+    int room = FreeSlots() - g_pending_length;
+    if (room > kMaxSequence - g_pending_length) room = kMaxSequence - g_pending_length;
+    if (room <= 0 || !Readable(0)) break;
+    ssize_t got = read(0, g_pending + g_pending_length, static_cast<size_t>(room));
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
+    if (got <= 0) {
+      // The terminal has gone (hang-up): nothing more will be typed.
+      machine::Get().input_ended = true;
+      break;
+    }
+    g_pending_length += static_cast<int>(got);
+    g_pending_since = Now();
+    DecodePending(false);
+    if (got < room) break;  // took all there was
+  }
+  if (g_pending_length > 0 && Now() - g_pending_since >= kEscDelayNs) DecodePending(true);
+}
+
+void PollStream() {
+  machine::Machine& m = machine::Get();
+  while (!m.input_ended) {
+    uint8_t bytes[machine::kTypeAhead];
+    int room = FreeSlots();
+    if (room <= 0 || !Readable(0)) break;
+    ssize_t got = read(0, bytes, static_cast<size_t>(room));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) break;
+    if (got <= 0) {
+      m.input_ended = true;
+      break;
+    }
+    for (ssize_t i = 0; i < got; ++i) {
+      uint8_t b = bytes[i];
+      if (b == '\n' && m.input_after_cr) {
+        m.input_after_cr = false;
+        continue;
+      }
+      m.input_after_cr = b == '\r';
+      Push(b == '\r' || b == '\n' ? kEnterKey : KeyFromCode(b));
+    }
+    if (got < room) break;
+  }
+}
+
+// Waits until fd 0 has bytes, the Esc delay of pending bytes runs out, or a signal comes.
+void WaitForInput() {
+  int64_t wait = kMaxWaitNs;
+  if (g_pending_length > 0) {
+    int64_t left = g_pending_since + kEscDelayNs - Now();
+    if (left <= 0) return;
+    if (left < wait) wait = left;
+  }
+  pollfd p{0, POLLIN, 0};
+  timespec ts{static_cast<time_t>(wait / 1'000'000'000), static_cast<long>(wait % 1'000'000'000)};
+  ppoll(&p, 1, &ts, nullptr);
+  if (p.revents & POLLNVAL) machine::Get().input_ended = true;  // no standard input at all
+}
+
+}  // namespace
+
+void Poll() {
+  if (GetSource() == Source::kTerminal) {
+    PollTerminal();
+  } else {
+    PollStream();
+  }
+}
+
+bool KeyWaiting() {
+  machine::Machine& m = Ring();
+  return m.key_head != m.key_tail;
+}
+
+bool WaitKey(uint16_t& key) {
+  for (;;) {
+    Poll();
+    if (g_break) return false;
+    if (Take(key)) return true;
+    if (machine::Get().input_ended) return false;
+    WaitForInput();
+  }
+}
+
+void Discard() {
+  machine::Machine& m = Ring();
+  m.key_head = m.key_tail;
+  g_pending_length = 0;
+  // What the terminal sent and we have not read yet was typed before the discard too.
+  if (GetSource() == Source::kTerminal) tcflush(0, TCIFLUSH);
+}
+
+void RequestBreak() {
+  g_break = 1;
+}
+bool BreakPending() {
+  return g_break != 0;
+}
+void ClearBreak() {
+  g_break = 0;
+}
+
+bool InputEnded() {
+  return machine::Get().input_ended && !KeyWaiting();
+}
+
+}  // namespace keyboard
