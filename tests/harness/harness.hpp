@@ -9,7 +9,10 @@
 //   EXPECT_EQ(s.Cell(37, 7).fg, 15);
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -18,6 +21,14 @@
 namespace harness {
 
 using namespace std::chrono_literals;
+
+// The test line that called a harness function, so that a failure points at the test.
+// (std::source_location is missing from the clang and library pair on our machines.)
+struct Where {
+  Where(const char* f = __builtin_FILE(), int l = __builtin_LINE()) : file(f), line(l) {}
+  const char* file;
+  int line;
+};
 
 // The directory that holds the built programs (build/bin), from the environment variable
 // DT_BIN_DIR that CTest sets, else a path relative to the test binary.
@@ -39,31 +50,41 @@ class TempDir {
   std::string path_;
 };
 
-// Whole-file helpers, byte for byte.
+// Whole-file helpers, byte for byte. ReadFile fails the test when the file cannot be read.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
+bool FileExists(const std::string& path);
 
 struct Options {
-  std::string cwd;                              // "" = the test's own
-  std::map<std::string, std::string> env;       // added to / replacing the environment
-  std::vector<std::string> unset_env;           // removed from the environment
+  std::string cwd{};                         // "" = the test's own
+  std::map<std::string, std::string> env{};  // added to / replacing the environment
+  std::vector<std::string> unset_env{};      // removed from the environment
   int columns = 80;
   int rows = 25;
   // Defaults that make the colours exact: TERM=xterm-256color, COLORTERM=truecolor,
-  // LANG=C.UTF-8. Options.env overrides them.
+  // LANG=C.UTF-8. Options.env overrides them. DOSMACHINE is always removed (unless set in
+  // env), so that every program boots a machine of its own.
+  // Screen: standard error goes to a pipe of its own (shown in failure messages, see Stderr())
+  // instead of the terminal; set false to let it reach the terminal like stdout.
+  bool capture_stderr = true;
+  // RunPiped: the program is killed and the test fails when it runs longer.
+  std::chrono::milliseconds timeout = std::chrono::seconds(30);
 };
 
 struct CellInfo {
-  int ch = ' ';      // the character as its CP437 code (-1 when the glyph has none)
-  int fg = 7;        // VGA colour 0-15
-  int bg = 0;        // VGA colour 0-7
+  int ch = ' ';  // the character as its CP437 code (-1 when the glyph has none)
+  int fg = 7;    // VGA colour 0-15
+  int bg = 0;    // VGA colour 0-7
   bool blink = false;
   bool operator==(const CellInfo&) const = default;
 };
 
 // The named keys that Key() knows: "F1".."F12", "Up", "Down", "Left", "Right", "Home", "End",
-// "PgUp", "PgDn", "Ins", "Del", "Esc", "Enter", "Backspace", "Tab", "Ctrl-A".."Ctrl-Z",
-// "Alt-A".."Alt-Z" (as xterm sends them).
+// "PgUp", "PgDn", "Ins", "Del", "Esc", "Enter", "Backspace", "Tab", "Shift-Tab",
+// "Ctrl-A".."Ctrl-Z", "Alt-A".."Alt-Z" (either case: Esc then the lower-case letter), and
+// "Shift-", "Ctrl-", "Alt-" (combinable) before an F-key or a cursor key, all as xterm sends
+// them (Backspace is DEL, 127). Key("Esc") also waits until the program has read the byte
+// and 50 ms more, so that a following key is not taken as part of an Esc sequence.
 class Screen {
  public:
   Screen(std::vector<std::string> argv, Options options = {});
@@ -72,33 +93,47 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
 
   // Input.
-  void Type(std::string_view bytes);  // raw bytes to the program's terminal
-  void Key(std::string_view name);    // one named key
+  void Type(std::string_view bytes);                  // raw bytes to the program's terminal
+  void Key(std::string_view name, Where where = {});  // one named key
 
   // Waiting. Each pumps the program's output into the emulator while it waits, and fails the
-  // current test (with a dump of the screen) on timeout.
-  bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = 5s);
+  // current test at the caller's line (with a dump of the screen and the program's standard
+  // error) on timeout, or as soon as the program has ended without the text showing.
+  bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = 5s, Where where = {});
   bool WaitForTextAt(int column, int row, std::string_view text,
-                     std::chrono::milliseconds timeout = 5s);
+                     std::chrono::milliseconds timeout = 5s, Where where = {});
   void Settle(std::chrono::milliseconds quiet = 50ms);  // until no output for `quiet`
-  int WaitExit(std::chrono::milliseconds timeout = 10s);  // exit code; 128+n for signal n
+  // The exit code; 128+n for signal n; -1 on timeout.
+  int WaitExit(std::chrono::milliseconds timeout = 10s, Where where = {});
   bool Running();
   pid_t Pid() const { return pid_; }
   void Signal(int sig);
+  // Waits until the program has read everything typed so far (the terminal's input queue is
+  // empty). False, with a failure, on timeout.
+  bool WaitInputTaken(std::chrono::milliseconds timeout = 5s, Where where = {});
+  // Changes the terminal's size, as a user dragging the window would (the program gets
+  // SIGWINCH).
+  void Resize(int columns, int rows);
 
   // The screen, positions from 1, 1.
   CellInfo Cell(int column, int row);
   std::string Row(int row);  // the row's 80 characters (CP437 codes as bytes)
   std::string Text(int column, int row, int length);
   std::string Dump();        // the whole screen as text, for failure messages
+  std::string DumpColors();  // per cell the foreground and background as hex digits
   int CursorColumn();
   int CursorRow();
   bool CursorVisible();
+  int CursorShape();  // DECSCUSR as libvterm holds it: 1 block, 2 underline, 3 bar
+  bool AltScreen();   // true while the program shows the alternate screen
   int Bells();
   const std::string& Output() const { return output_; }  // every byte the program wrote
+  const std::string& Stderr();  // what the program wrote to standard error (capture_stderr)
 
-  // The pseudo-terminal's modes now (to compare with those before the program started).
+  // The pseudo-terminal's modes now, as readable text (flags by name, control characters),
+  // to compare with InitialModes(): those of the fresh terminal before the program started.
   std::string TerminalModes();
+  const std::string& InitialModes() const { return initial_modes_; }
 
  private:
   void Pump(std::chrono::milliseconds wait);
@@ -108,14 +143,23 @@ class Screen {
   int master_ = -1;
   std::string output_;
   int exit_code_ = -1;
+  std::string initial_modes_;
 };
 
-// Runs a program with no terminal: stdin from `input`, stdout and stderr captured.
+// Runs a program with no terminal (and no controlling terminal): stdin from `input` through a
+// pipe, closed after the last byte, stdout and stderr captured.
 struct RunResult {
   int exit_code;
   std::string out;
   std::string err;
 };
-RunResult RunPiped(std::vector<std::string> argv, std::string_view input, Options options = {});
+RunResult RunPiped(std::vector<std::string> argv, std::string_view input, Options options = {},
+                   Where where = {});
+
+// CP437 <-> Unicode as a UTF-8 terminal shows the 256 codes (control-code glyphs included).
+// Cp437FromGlyph gives -1 for a character that has no CP437 code.
+int Cp437FromGlyph(char32_t glyph);
+char32_t GlyphFromCp437(uint8_t code);
+std::string Utf8FromCp437(std::string_view cp437);  // for readable failure messages
 
 }  // namespace harness
