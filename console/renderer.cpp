@@ -1,0 +1,411 @@
+// Drawing the shared screen on the real terminal as the difference from what it shows.
+//
+// The machine keeps, beside the cells, what the terminal shows (TerminalView): its cells, its
+// cursor, its SGR state and cursor shape. Present compares the two row by row and sends only
+// what differs. For each changed cell it picks the cheapest way to get the cursor there: an
+// absolute move (CUP, with the parameters that default left out), relative moves (CR, LF, BS,
+// reverse index, CUU/CUD/CUF/CUB), or simply writing again the few unchanged cells in between
+// when that costs fewer bytes. Colours change only between cells whose attributes differ, in
+// the shortest SGR form (colors.cpp). A row whose end is blank in one colour is finished with
+// EL; a screen that is mostly blank in one colour starts from ED.
+//
+// Autowrap (DECAWM) is off while we draw, so writing the last cell of the last row never
+// scrolls the terminal and the cursor stays on that cell; Restore turns it back on.
+#include <cstring>
+
+#include "console/colors.hpp"
+#include "console/cp437.hpp"
+#include "console/terminal.hpp"
+#include "console/terminal_caps.hpp"
+#include "console/terminal_output.hpp"
+#include "console/terminal_signals.hpp"
+#include "dos/machine.hpp"
+
+namespace terminal {
+namespace {
+
+using machine::Cell;
+using machine::kColumns;
+using machine::kRows;
+
+// A cell whose contents on the terminal are unknown; never equal to a cell of the screen,
+// since those are compared with code 0 turned into a blank.
+constexpr Cell kUnknownCell{0, 0};
+
+Output g_out;
+
+Cell Shown(Cell c) {
+  if (c.ch == 0) c.ch = ' ';
+  return c;
+}
+
+bool IsBlank(Cell c) {
+  return c.ch == ' ' || c.ch == 0;
+}
+
+int Glyph(uint8_t ch, char* out) {
+  switch (CurrentCaps().charset) {
+    case Charset::kUtf8:
+      return cp437::EncodeUtf8(ch, out);
+    case Charset::kCp437:
+      // Control bytes would act, not show (ESC, BEL, CR...): their glyphs go as stand-ins.
+      out[0] = (ch < 0x20 || ch == 0x7F) ? cp437::ToAscii(ch) : static_cast<char>(ch);
+      return 1;
+    case Charset::kAscii:
+      break;
+  }
+  out[0] = (ch >= 0x20 && ch < 0x7F) ? static_cast<char>(ch) : cp437::ToAscii(ch);
+  return 1;
+}
+
+// Appends CSI, the number unless it is the default 1, and the final byte.
+char* Csi(char* p, int n, char final) {
+  *p++ = '\x1b';
+  *p++ = '[';
+  if (n != 1) {
+    char digits[8];
+    int k = 0;
+    do {
+      digits[k++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0);
+    while (k > 0) *p++ = digits[--k];
+  }
+  *p++ = final;
+  return p;
+}
+
+int CsiLength(int n) {
+  return 3 + (n == 1 ? 0 : n < 10 ? 1 : n < 100 ? 2 : 3);
+}
+
+// Moves along the row from column `from` to `to`.
+char* Horizontal(char* p, int from, int to) {
+  if (to == from) return p;
+  if (to == 0) {
+    *p++ = '\r';
+  } else if (to > from) {
+    p = Csi(p, to - from, 'C');
+  } else if (from - to < CsiLength(from - to)) {
+    for (int i = to; i < from; ++i) *p++ = '\b';
+  } else {
+    p = Csi(p, from - to, 'D');
+  }
+  return p;
+}
+
+// Moves up or down by `rows`, keeping the column (LF only where the driver leaves it alone).
+char* Vertical(char* p, int rows, bool plain_lf) {
+  if (rows > 0) {
+    if (plain_lf && rows < CsiLength(rows)) {
+      for (int i = 0; i < rows; ++i) *p++ = '\n';
+    } else {
+      p = Csi(p, rows, 'B');
+    }
+  } else if (rows == -1) {
+    *p++ = '\x1b';  // reverse index: up one row; never at the top here, so it never scrolls
+    *p++ = 'M';
+  } else if (rows < 0) {
+    p = Csi(p, -rows, 'A');
+  }
+  return p;
+}
+
+// The cheapest sequence that takes the cursor from (fr, fc) (-1: unknown) to (tr, tc).
+int Motion(int fr, int fc, int tr, int tc, char* out) {
+  // CUP, leaving out parameters that are 1.
+  char* p = out;
+  *p++ = '\x1b';
+  *p++ = '[';
+  auto number = [&p](int n) {
+    char digits[8];
+    int k = 0;
+    do {
+      digits[k++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0);
+    while (k > 0) *p++ = digits[--k];
+  };
+  if (tr > 0) number(tr + 1);
+  if (tc > 0) {
+    *p++ = ';';
+    number(tc + 1);
+  }
+  *p++ = 'H';
+  int best = static_cast<int>(p - out);
+  if (fr < 0 || fc < 0) return best;
+  if (fr == tr && fc == tc) return 0;
+
+  bool newline_on_lf = CurrentCaps().newline_on_lf;
+  char candidate[32];
+  auto consider = [&](char* end) {
+    int length = static_cast<int>(end - candidate);
+    if (length < best) {
+      best = length;
+      std::memcpy(out, candidate, length);
+    }
+  };
+  // Up or down, then along.
+  consider(Horizontal(Vertical(candidate, tr - fr, !newline_on_lf), fc, tc));
+  // Back to column 1 first, then down or up, then along.
+  char* q = candidate;
+  *q++ = '\r';
+  consider(Horizontal(Vertical(q, tr - fr, !newline_on_lf), 0, tc));
+  // Where LF is CR LF, new lines then along.
+  if (newline_on_lf && tr > fr) {
+    q = candidate;
+    for (int i = fr; i < tr && q < candidate + 8; ++i) *q++ = '\n';
+    if (q - candidate == tr - fr) consider(Horizontal(q, 0, tc));
+  }
+  return best;
+}
+
+class Painter {
+ public:
+  Painter(machine::Machine& m, int term_columns)
+      : m_(m), v_(m.view), mode_(CurrentCaps().color), last_column_(term_columns - 1) {}
+
+  int SgrCost(int from, uint8_t to) const {
+    char sgr[colors::kMaxSgr];
+    return colors::Sgr(mode_, from, to, sgr);
+  }
+
+  void SetAttr(uint8_t attr) {
+    char sgr[colors::kMaxSgr];
+    g_out.Put(sgr, colors::Sgr(mode_, v_.attr, attr, sgr));
+    v_.attr = attr;
+  }
+
+  void MoveTo(int row, int col) {
+    char motion[40];
+    g_out.Put(motion, Motion(v_.cursor_row, v_.cursor_col, row, col, motion));
+    v_.cursor_row = static_cast<int16_t>(row);
+    v_.cursor_col = static_cast<int16_t>(col);
+  }
+
+  // Writes `c` at the cursor, which is at (row, col).
+  void PutCell(int row, int col, Cell c) {
+    SetAttr(c.attr);
+    char glyph[4];
+    g_out.Put(glyph, Glyph(c.ch, glyph));
+    v_.shown[row][col] = Shown(c);
+    // With autowrap off the cursor stays on the terminal's last column.
+    if (col < last_column_) v_.cursor_col = static_cast<int16_t>(col + 1);
+  }
+
+  // Clears the terminal in attribute `attr` (all of it, also beyond 80 x 25).
+  void Clear(uint8_t attr, bool back_color_erase) {
+    SetAttr(attr);
+    v_.cursor_row = v_.cursor_col = -1;
+    MoveTo(0, 0);
+    g_out.Put("\x1b[2J");
+    Cell blank = back_color_erase ? Cell{' ', attr} : kUnknownCell;
+    for (auto& row : v_.shown) {
+      for (auto& cell : row) cell = blank;
+    }
+  }
+
+  // Gets the cursor to (row, col) for the next changed cell, rewriting the unchanged cells in
+  // between when that is cheaper than a move.
+  void Reach(int row, int col, uint8_t next_attr) {
+    int from = v_.cursor_col;
+    if (v_.cursor_row == row && from >= 0 && from < col && col - from <= 8) {
+      int attr = v_.attr;
+      int rewrite = 0;
+      char glyph[4];
+      for (int c = from; c < col; ++c) {
+        Cell cell = m_.cells[row][c];
+        rewrite += SgrCost(attr, cell.attr) + Glyph(cell.ch, glyph);
+        attr = cell.attr;
+      }
+      rewrite += SgrCost(attr, next_attr);
+      char motion[40];
+      int move = Motion(v_.cursor_row, from, row, col, motion) + SgrCost(v_.attr, next_attr);
+      if (rewrite <= move) {
+        for (int c = from; c < col; ++c) PutCell(row, c, m_.cells[row][c]);
+        return;
+      }
+    }
+    MoveTo(row, col);
+  }
+
+  void DrawRow(int row, bool back_color_erase) {
+    const Cell* want = m_.cells[row];
+    Cell* shown = v_.shown[row];
+    // Where the row's blank end, in the last cell's colours, begins.
+    int tail = kColumns;
+    if (back_color_erase && IsBlank(want[kColumns - 1])) {
+      uint8_t attr = want[kColumns - 1].attr;
+      while (tail > 0 && IsBlank(want[tail - 1]) && want[tail - 1].attr == attr) --tail;
+    }
+    int last_changed = -1;
+    for (int c = kColumns - 1; c >= 0 && last_changed < 0; --c) {
+      if (Shown(want[c]) != shown[c]) last_changed = c;
+    }
+    for (int c = 0; c <= last_changed; ++c) {
+      if (Shown(want[c]) == shown[c]) continue;
+      if (c >= tail && last_changed - c + 1 > 3) {
+        // Erasing to the end of the line costs 3 bytes; writing blanks, one each.
+        Reach(row, c, want[c].attr);
+        SetAttr(want[c].attr);
+        g_out.Put("\x1b[K");
+        for (int k = c; k < kColumns; ++k) shown[k] = Shown(want[k]);
+        return;
+      }
+      Reach(row, c, want[c].attr);
+      PutCell(row, c, want[c]);
+    }
+  }
+
+ private:
+  machine::Machine& m_;
+  machine::TerminalView& v_;
+  colors::Mode mode_;
+  int last_column_;
+};
+
+// The attribute of most blank cells, the colours to clear the screen in.
+uint8_t CommonBlankAttr(const machine::Machine& m, int& blanks) {
+  int count[256] = {};
+  for (const auto& row : m.cells) {
+    for (Cell c : row) {
+      if (IsBlank(c)) count[c.attr]++;
+    }
+  }
+  int best = 0x07;
+  for (int a = 0; a < 256; ++a) {
+    if (count[a] > count[best]) best = a;
+  }
+  blanks = count[best];
+  return static_cast<uint8_t>(best);
+}
+
+int ChangedCells(const machine::Machine& m) {
+  int changed = 0;
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) changed += Shown(m.cells[r][c]) != m.view.shown[r][c];
+  }
+  return changed;
+}
+
+void CheckSize(machine::TerminalView& v) {
+  bool resized = TakeResize();
+  if (!resized && v.term_columns != 0) return;
+  int columns = 0, rows = 0;
+  if (!ReadTerminalSize(columns, rows)) return;
+  if (columns != v.term_columns || rows != v.term_rows) {
+    v.term_columns = static_cast<uint16_t>(columns);
+    v.term_rows = static_cast<uint16_t>(rows);
+    v.valid = false;  // a terminal that changes size may move or drop what it shows
+    if (v.too_small) v.too_small = false;  // show the notice again for the new size
+  }
+}
+
+void ShowTooSmall(machine::TerminalView& v) {
+  g_out.Put("\x1b[0m\x1b[?25h\x1b[H\x1b[2J\x1b[?7h");
+  g_out.Put("Please make the terminal at least 80 x 25 (it is ");
+  g_out.PutNumber(v.term_columns);
+  g_out.Put(" x ");
+  g_out.PutNumber(v.term_rows);
+  g_out.Put(").");
+  v.valid = false;
+  v.attr = -1;
+  v.cursor_visible = 1;
+  v.cursor_row = v.cursor_col = -1;
+  v.too_small = true;
+  g_out.Flush();
+}
+
+// The cursor shape that the BIOS scan lines ask for: 0 hidden, 1 block, 3 underline (the
+// DECSCUSR numbers, blinking as the PC's cursor does).
+int CursorStyle(const machine::Machine& m) {
+  int start = m.cursor_start & 0x1F, end = m.cursor_end & 0x1F;
+  if ((m.cursor_start & 0x20) != 0 || start > end) return 0;
+  return start * 2 <= end ? 1 : 3;
+}
+
+void PutCursorStyle(int style) {
+  if (CurrentCaps().linux_console) {
+    // The Linux console has no DECSCUSR (it would print the "q"); it has its own.
+    g_out.Put(style == 1 ? "\x1b[?6c" : "\x1b[?2c");
+  } else {
+    g_out.Put(style == 1 ? "\x1b[1 q" : "\x1b[3 q");
+  }
+}
+
+}  // namespace
+
+void Present() {
+  machine::Machine& m = machine::Get();
+  machine::TerminalView& v = m.view;
+  CheckSize(v);
+  if (v.term_columns != 0 && (v.term_columns < kColumns || v.term_rows < kRows)) {
+    if (!v.too_small) ShowTooSmall(v);
+    return;
+  }
+  int term_columns = v.term_columns != 0 ? v.term_columns : kColumns;
+  Painter painter(m, term_columns);
+  const Caps& caps = CurrentCaps();
+
+  int style = CursorStyle(m);
+  if (style == 0 && v.cursor_visible != 0) {
+    g_out.Put("\x1b[?25l");  // hidden before drawing, so it does not flicker across
+    v.cursor_visible = 0;
+  }
+
+  int blanks = 0;
+  uint8_t clear_attr = CommonBlankAttr(m, blanks);
+  if (!v.valid) {
+    g_out.Put("\x1b[?7l");
+    v.attr = -1;
+    painter.Clear(clear_attr, caps.back_color_erase);
+    v.valid = true;
+  } else if (caps.back_color_erase && kRows * kColumns - blanks + 8 < ChangedCells(m)) {
+    painter.Clear(clear_attr, true);  // fewer cells to draw on a cleared screen
+  }
+  for (int row = 0; row < kRows; ++row) painter.DrawRow(row, caps.back_color_erase);
+
+  if (style != 0) {
+    if (v.cursor_style != style) {
+      PutCursorStyle(style);
+      v.cursor_style = static_cast<int8_t>(style);
+    }
+  }
+  painter.MoveTo(m.cursor_row, m.cursor_col);
+  if (style != 0 && v.cursor_visible != 1) {
+    g_out.Put("\x1b[?25h");
+    v.cursor_visible = 1;
+  }
+  if (!g_out.Flush()) v.valid = false;
+}
+
+void Invalidate() {
+  machine::TerminalView& v = machine::Get().view;
+  v.valid = false;
+  v.attr = -1;
+  v.cursor_row = v.cursor_col = -1;
+  v.cursor_visible = -1;
+  v.cursor_style = -1;
+}
+
+void Bell() {
+  Present();
+  g_out.Put('\a');
+  g_out.Flush();
+}
+
+void Tone(int hertz, int ms) {
+  Present();
+  if (CurrentCaps().linux_console && hertz > 0 && ms > 0) {
+    g_out.Put("\x1b[10;");
+    g_out.PutNumber(hertz > 32767 ? 32767 : hertz);
+    g_out.Put("]\x1b[11;");
+    g_out.PutNumber(ms > 10000 ? 10000 : ms);
+    g_out.Put(']');
+    machine::Get().view.bell_changed = true;
+  }
+  g_out.Put('\a');
+  g_out.Flush();
+}
+
+}  // namespace terminal

@@ -1,0 +1,95 @@
+// Signal handlers for the terminal's sake.
+//
+//   SIGINT            Ctrl-Break (keyboard::RequestBreak is async-signal-safe).
+//   SIGWINCH          the terminal's size changed: a flag that Present looks at.
+//   SIGPIPE, SIGTTOU  ignored: a vanished terminal shows as a failed write, and giving the
+//                     terminal back from the background must not stop the program.
+//   SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT
+//                     in the program that booted the machine: the terminal is given back,
+//                     then the signal takes its earlier course, so the exit status still
+//                     names it. The earlier handler is put back rather than the default, so
+//                     a sanitizer's crash report still appears; a fault raised by an
+//                     instruction is simply returned from, and the instruction faults again.
+// A signal that was ignored when the program started (nohup) stays ignored.
+#include <signal.h>
+
+#include <cstddef>
+
+#include "console/keyboard.hpp"
+#include "console/terminal.hpp"
+#include "console/terminal_signals.hpp"
+
+namespace terminal {
+namespace {
+
+volatile sig_atomic_t g_resized = 0;
+
+constexpr int kFatal[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction g_previous[sizeof kFatal / sizeof kFatal[0]];
+
+// Room to run the handler after a stack overflow.
+alignas(16) char g_alt_stack[64 * 1024];
+
+void OnInterrupt(int) {
+  keyboard::RequestBreak();
+}
+
+void OnResize(int) {
+  g_resized = 1;
+}
+
+void OnFatal(int sig, siginfo_t* info, void*) {
+  Restore();
+  for (size_t i = 0; i < sizeof kFatal / sizeof kFatal[0]; ++i) {
+    if (kFatal[i] == sig) sigaction(sig, &g_previous[i], nullptr);
+  }
+  bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+  if (fault && info != nullptr && info->si_code > 0) return;  // raised by the instruction
+  raise(sig);                                                 // delivered once this handler returns
+}
+
+void Handle(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(sig, &action, nullptr);
+}
+
+}  // namespace
+
+void InstallSignalHandlers(bool booter) {
+  Handle(SIGINT, OnInterrupt);
+  Handle(SIGWINCH, OnResize);
+  Handle(SIGPIPE, SIG_IGN);
+  Handle(SIGTTOU, SIG_IGN);
+  if (!booter) return;
+
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+    stack_t ours{};
+    ours.ss_sp = g_alt_stack;
+    ours.ss_size = sizeof g_alt_stack;
+    sigaltstack(&ours, nullptr);
+  }
+  for (size_t i = 0; i < sizeof kFatal / sizeof kFatal[0]; ++i) {
+    struct sigaction previous {};
+    if (sigaction(kFatal[i], nullptr, &previous) != 0) continue;
+    if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) continue;
+    if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction == OnFatal) continue;
+    g_previous[i] = previous;
+    struct sigaction action {};
+    action.sa_sigaction = OnFatal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    sigaction(kFatal[i], &action, nullptr);
+  }
+}
+
+bool TakeResize() {
+  if (g_resized == 0) return false;
+  g_resized = 0;
+  return true;
+}
+
+}  // namespace terminal

@@ -1,0 +1,117 @@
+// Taking over the real terminal and giving it back: raw mode, what it can show, its size, and
+// the restore that every way out of the program ends with.
+#include "console/terminal.hpp"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "console/terminal_caps.hpp"
+#include "console/terminal_output.hpp"
+#include "console/terminal_signals.hpp"
+#include "dos/machine.hpp"
+
+namespace terminal {
+namespace {
+
+// Set once Boot has run in this process; Restore, which may run in a signal handler, looks at
+// nothing else to decide whether it has work to do.
+machine::Machine* volatile g_booted = nullptr;
+volatile sig_atomic_t g_restored = 0;
+
+// Raw input, as a PC keyboard gives it: no line editing, no echo, no signals from Ctrl-C
+// (byte 3 is Ctrl-Break for the programs), no flow control (Ctrl-S is a key of the line
+// editor), no CR to LF. Output processing stays on, so that anything that writes "\n" behind
+// our back (a crash report, a host program) still starts its lines at the left; the renderer
+// knows that LF then moves to column 1.
+void EnterRawMode(machine::Machine& m) {
+  struct termios modes {};
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &modes) != 0) return;
+  m.saved_modes = modes;
+  m.modes_saved = true;
+  modes.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  modes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag &= ~(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+}
+
+// Appends the decimal number (async-signal-safe).
+char* Number(char* p, int n) {
+  char digits[8];
+  int k = 0;
+  do {
+    digits[k++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (k > 0) *p++ = digits[--k];
+  return p;
+}
+
+char* Append(char* p, const char* s) {
+  while (*s != '\0') *p++ = *s++;
+  return p;
+}
+
+}  // namespace
+
+void Boot() {
+  machine::Machine& m = machine::Get();
+  g_restored = 0;
+  EnterRawMode(m);
+  DetectCaps();
+  InstallSignalHandlers(true);
+  g_booted = &m;
+  int columns = 0, rows = 0;
+  if (ReadTerminalSize(columns, rows)) {
+    m.view.term_columns = static_cast<uint16_t>(columns);
+    m.view.term_rows = static_cast<uint16_t>(rows);
+    if (columns < machine::kColumns || rows < machine::kRows) {
+      // xterm's window operation 8: resize the text area to 25 rows of 80 columns. The answer,
+      // if any, arrives as SIGWINCH; Present shows a notice until then.
+      static const char kAsk[] = "\x1b[8;25;80t";
+      WriteAll(kAsk, sizeof kAsk - 1, 1000);
+    }
+  }
+}
+
+void Attach() {
+  DetectCaps();
+  InstallSignalHandlers(false);
+}
+
+void Restore() {
+  machine::Machine* m = g_booted;
+  if (m == nullptr || g_restored) return;
+  g_restored = 1;
+  machine::TerminalView& v = m->view;
+  // At most a few dozen bytes; built on the stack, since this may run in a signal handler.
+  char out[128];
+  char* p = out;
+  if (v.cursor_visible != 1) p = Append(p, "\x1b[?25h");
+  if (v.cursor_style >= 0) {
+    p = Append(p, CurrentCaps().linux_console ? "\x1b[?0c" : "\x1b[0 q");
+  }
+  if (v.bell_changed) p = Append(p, "\x1b[10]\x1b[11]");  // the Linux console's own bell
+  p = Append(p, "\x1b[0m\x1b[?7h\x1b[");
+  int row = m->cursor_row < machine::kRows ? m->cursor_row : machine::kRows - 1;
+  int col = m->cursor_col < machine::kColumns ? m->cursor_col : machine::kColumns - 1;
+  p = Number(p, row + 1);
+  *p++ = ';';
+  p = Number(p, col + 1);
+  *p++ = 'H';
+  WriteAll(out, static_cast<size_t>(p - out), 2000);
+  v.valid = false;  // autowrap and colours are the user's again
+  v.attr = -1;
+  v.cursor_visible = 1;
+  v.cursor_style = -1;
+  v.bell_changed = false;
+  if (m->modes_saved && isatty(STDIN_FILENO)) {
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &m->saved_modes);
+  }
+}
+
+}  // namespace terminal

@@ -1,0 +1,108 @@
+// Learning what the real terminal can show (see terminal_caps.hpp).
+//
+// Character set, first match wins:
+//   - CP437 when TERM names a PC or BBS terminal: it contains "cp437", "ansi-bbs", "pcansi",
+//     "syncterm" or "ansi.sys", or is exactly "ansi" or "scoansi"; or when the locale's
+//     character set is code page 437 (LC_ALL, LC_CTYPE or LANG naming "437", or the
+//     process's locale codeset "IBM437"/"CP437").
+//   - UTF-8 when the locale says so: the first set of LC_ALL, LC_CTYPE, LANG contains
+//     "UTF-8" or "utf8" (any case), or the process's locale codeset is UTF-8.
+//   - Otherwise printable ASCII.
+// Colours: 24-bit when COLORTERM is "truecolor" or "24bit"; the 256-colour palette when TERM
+// contains "256color"; else the 16 ANSI colours.
+#include "console/terminal_caps.hpp"
+
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace terminal {
+namespace {
+
+Caps g_caps;
+
+std::string Lower(const char* s) {
+  std::string out = s != nullptr ? s : "";
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool Contains(const std::string& haystack, const char* needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+// The locale variable in force for character classification, lower case; "" when none is set.
+std::string LocaleName() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return Lower(value);
+  }
+  return "";
+}
+
+bool TermIsCp437(const std::string& term) {
+  for (const char* name : {"cp437", "ansi-bbs", "pcansi", "syncterm", "ansi.sys"}) {
+    if (Contains(term, name)) return true;
+  }
+  return term == "ansi" || term == "scoansi";
+}
+
+}  // namespace
+
+void DetectCaps() {
+  Caps caps;
+  std::string term = Lower(std::getenv("TERM"));
+  std::string colorterm = Lower(std::getenv("COLORTERM"));
+  std::string locale = LocaleName();
+  // The codeset of the process's locale counts only when the program chose a locale itself.
+  std::string codeset = Lower(nl_langinfo(CODESET));
+
+  if (TermIsCp437(term) || Contains(locale, "437") || Contains(codeset, "437")) {
+    caps.charset = Charset::kCp437;
+  } else if (Contains(locale, "utf-8") || Contains(locale, "utf8") || codeset == "utf-8") {
+    caps.charset = Charset::kUtf8;
+  }
+
+  if (colorterm == "truecolor" || colorterm == "24bit") {
+    caps.color = colors::Mode::kTrueColor;
+  } else if (Contains(term, "256color")) {
+    caps.color = colors::Mode::kPalette256;
+  }
+
+  caps.linux_console = term == "linux";
+  // GNU screen clears in the default colours unless its entry says bce.
+  caps.back_color_erase = !(term.starts_with("screen") && !Contains(term, "bce"));
+
+  struct termios modes {};
+  if (isatty(STDOUT_FILENO) && tcgetattr(STDOUT_FILENO, &modes) == 0) {
+    caps.newline_on_lf = (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
+  }
+  g_caps = caps;
+}
+
+const Caps& CurrentCaps() {
+  return g_caps;
+}
+
+}  // namespace terminal
+
+#include <sys/ioctl.h>
+
+namespace terminal {
+
+bool ReadTerminalSize(int& columns, int& rows) {
+  struct winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return false;
+  }
+  columns = size.ws_col;
+  rows = size.ws_row;
+  return true;
+}
+
+}  // namespace terminal

@@ -1,0 +1,64 @@
+// Writing to the real terminal (see terminal_output.hpp).
+#include "console/terminal_output.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace terminal {
+namespace {
+
+// A write that has made no progress for this long is taken for a dead link. Slow links still
+// make progress, so they are waited for.
+constexpr int kStallMs = 20000;
+
+}  // namespace
+
+bool WriteAll(const char* data, size_t size, int stall_ms) {
+  while (size > 0) {
+    ssize_t n = write(STDOUT_FILENO, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Someone made the descriptor non-blocking: wait for room, but not for ever.
+      struct pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+      int r = poll(&p, 1, stall_ms);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+      continue;
+    }
+    return false;  // EPIPE, EIO (hang-up), EBADF: the terminal is gone
+  }
+  return true;
+}
+
+void Output::PutNumber(int value) {
+  char digits[12];
+  int n = 0;
+  unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  if (value < 0) Put('-');
+  while (n > 0) Put(digits[--n]);
+}
+
+void Output::Drain() {
+  if (!WriteAll(buffer_, size_, kStallMs)) lost_ = true;
+  size_ = 0;
+}
+
+bool Output::Flush() {
+  Drain();
+  bool ok = !lost_;
+  lost_ = false;
+  return ok;
+}
+
+}  // namespace terminal

@@ -1,0 +1,37 @@
+// Getting bytes to the real terminal: all of them, through interrupted and partial writes,
+// without hanging on a terminal that has gone away.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace terminal {
+
+// Writes all `size` bytes to standard output. Gives false when the terminal has gone (hang-up,
+// broken pipe, I/O error) or accepted nothing for `stall_ms`; what was not written is lost.
+// Async-signal-safe.
+bool WriteAll(const char* data, size_t size, int stall_ms);
+
+// Collects one presentation's bytes, passing them on whenever the buffer fills.
+class Output {
+ public:
+  void Put(char c) {
+    if (size_ == sizeof(buffer_)) Drain();
+    buffer_[size_++] = c;
+  }
+  void Put(std::string_view bytes) {
+    for (char c : bytes) Put(c);
+  }
+  void Put(const char* bytes, int count) { Put(std::string_view(bytes, count)); }
+  void PutNumber(int value);
+  // Writes what is held; false when some output was lost (since the last Flush).
+  bool Flush();
+
+ private:
+  void Drain();
+  char buffer_[8192];
+  size_t size_ = 0;
+  bool lost_ = false;
+};
+
+}  // namespace terminal
