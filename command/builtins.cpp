@@ -1,0 +1,195 @@
+// The built-in commands other than COPY (copy.cpp): drive change, CD, MD, TYPE and DEL, and
+// the table that maps command names to them.
+//
+// Each handler takes DOS paths from its words and leaves the path logic to the DOS layer
+// (dos_paths.hpp); its messages go where the command's output goes, as in DOS.
+#include "command/builtins.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "command/dos_paths.hpp"
+#include "dos/dos.hpp"
+
+namespace command {
+namespace {
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsDriveName(std::string_view name) {
+  return name.size() == 2 && name[1] == ':' && Upper(name[0]) >= 'A' && Upper(name[0]) <= 'Z';
+}
+
+// One word at most; false with the message when there are more.
+bool AtMostOneWord(const CommandLine& line, Output& out) {
+  if (line.args.size() <= 1) return true;
+  out.Line("Too many parameters - " + line.args[1]);
+  return false;
+}
+
+bool OneWord(const CommandLine& line, Output& out) {
+  if (line.args.empty()) {
+    out.Line("Required parameter missing");
+    return false;
+  }
+  return AtMostOneWord(line, out);
+}
+
+bool ChangeDrive(const CommandLine& line, Output& out) {
+  dos::LastIoError();
+  dos::ChangeDir(line.name);
+  if (dos::LastIoError() != 0) {
+    out.Line("Invalid drive specification");
+    return false;
+  }
+  return true;
+}
+
+// CD: without a word shows the current directory; "CD X:" shows drive X's. With a path on
+// another drive it changes that drive's directory and leaves the current drive alone, as in
+// DOS (the DOS layer's ChangeDir would make that drive current).
+bool ChangeDirCommand(const CommandLine& line, Output& out) {
+  if (!AtMostOneWord(line, out)) return false;
+  if (line.args.empty()) {
+    out.Line(dos::GetCurrentDir(0));
+    return true;
+  }
+  const std::string& path = line.args[0];
+  if (IsDriveName(path)) {
+    if (ResolvePath(path).error == dos::kInvalidDrive) {
+      out.Line("Invalid drive specification");
+      return false;
+    }
+    out.Line(dos::GetCurrentDir(Upper(path[0]) - 'A' + 1));
+    return true;
+  }
+  char current = dos::GetCurrentDir(0)[0];
+  dos::LastIoError();
+  dos::ChangeDir(path);
+  int error = dos::LastIoError();
+  if (path.size() >= 2 && path[1] == ':' && Upper(path[0]) != current) {
+    dos::ChangeDir(std::string(1, current) + ":");
+    dos::LastIoError();
+  }
+  if (error == dos::kInvalidDrive) {
+    out.Line("Invalid drive specification");
+    return false;
+  }
+  if (error != 0) {
+    out.Line("Invalid directory");
+    return false;
+  }
+  return true;
+}
+
+bool MakeDirCommand(const CommandLine& line, Output& out) {
+  if (!OneWord(line, out)) return false;
+  ResolvedPath path = ResolvePath(line.args[0]);
+  if (path.error == dos::kInvalidDrive) {
+    out.Line("Invalid drive specification");
+    return false;
+  }
+  if (path.error != 0 || mkdir(path.host.c_str(), 0777) != 0) {
+    out.Line("Unable to create directory");
+    return false;
+  }
+  return true;
+}
+
+bool TypeCommand(const CommandLine& line, Output& out) {
+  if (!OneWord(line, out)) return false;
+  const std::string& name = line.args[0];
+  ResolvedPath path = ResolvePath(name);
+  if (path.error == dos::kInvalidDrive) {
+    out.Line("Invalid drive specification");
+    return false;
+  }
+  struct stat st {};
+  if (path.error != 0 || stat(path.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    out.Line("File not found - " + name);
+    return false;
+  }
+  int fd = open(path.host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    out.Line("Access denied - " + name);
+    return false;
+  }
+  // The bytes unchanged, all of them: a form feed or a Ctrl-Z is the printer's business.
+  static char buffer[1 << 16];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    out.Write(std::string_view(buffer, static_cast<size_t>(n)));
+  }
+  close(fd);
+  if (!ok) out.Line("Read error - " + name);
+  return ok;
+}
+
+bool DeleteCommand(const CommandLine& line, Output& out) {
+  if (!OneWord(line, out)) return false;
+  const std::string& name = line.args[0];
+  ResolvedPath path = ResolvePath(name);
+  if (path.error == dos::kInvalidDrive) {
+    out.Line("Invalid drive specification");
+    return false;
+  }
+  struct stat st {};
+  if (path.error != 0 || lstat(path.host.c_str(), &st) != 0) {
+    out.Line("File not found - " + name);
+    return false;
+  }
+  // A directory is never deleted here (DOS would empty it after asking).
+  if (S_ISDIR(st.st_mode) || unlink(path.host.c_str()) != 0) {
+    out.Line("Access denied - " + name);
+    return false;
+  }
+  return true;
+}
+
+struct Entry {
+  std::string_view name;
+  Builtin handler;
+};
+
+constexpr Entry kBuiltins[] = {
+    {"CD", ChangeDirCommand},  {"CHDIR", ChangeDirCommand}, {"MD", MakeDirCommand},
+    {"MKDIR", MakeDirCommand}, {"COPY", CopyCommand},       {"TYPE", TypeCommand},
+    {"DEL", DeleteCommand},    {"ERASE", DeleteCommand},
+};
+
+}  // namespace
+
+Builtin FindBuiltin(std::string_view name) {
+  if (IsDriveName(name)) return ChangeDrive;
+  for (const Entry& entry : kBuiltins) {
+    if (SameName(entry.name, name)) return entry.handler;
+  }
+  return nullptr;
+}
+
+bool IsBuiltinName(std::string_view name) {
+  for (const Entry& entry : kBuiltins) {
+    if (SameName(entry.name, name)) return true;
+  }
+  return false;
+}
+
+}  // namespace command

@@ -1,0 +1,190 @@
+// COPY: one file to a file, or into a directory under its own name.
+//
+// The data moves inside the kernel where it can (copy_file_range, else sendfile, else a read
+// and write loop), so a large copy runs at the speed of the host's own copy. The copy is
+// written to a temporary file beside the target and renamed over it at the end: a copy that
+// fails half-way (a full disk) leaves the old target as it was. A copy onto the source itself
+// is refused by comparing the host files (device and inode), so that no spelling of the path
+// (another case, "..", another drive on the same directory, a hard link) can empty the source.
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "command/builtins.hpp"
+#include "command/dos_paths.hpp"
+#include "dos/dos.hpp"
+
+namespace command {
+namespace {
+
+constexpr std::string_view kNoneCopied = "        0 file(s) copied";
+constexpr std::string_view kOneCopied = "        1 file(s) copied";
+
+bool WriteAll(int out, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(out, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Copies from the current offset of `in` to its end. False with errno set on failure.
+bool CopyData(int in, int out) {
+  constexpr size_t kChunk = size_t{1} << 30;
+  bool use_range = true;
+  bool use_sendfile = true;
+  for (;;) {
+    if (use_range) {
+      ssize_t n = copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
+      if (n > 0) continue;
+      if (n < 0 && errno == EINTR) continue;
+      // 0 is the end on a regular file; some file systems say 0 early, so the loop below
+      // confirms the end. Refusals (another file system type, no support) fall back.
+      if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
+          errno != EBADF && errno != EPERM) {
+        return false;
+      }
+      use_range = false;
+      if (n == 0) use_sendfile = false;
+      continue;
+    }
+    if (use_sendfile) {
+      ssize_t n = sendfile(out, in, nullptr, kChunk);
+      if (n > 0) continue;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EINVAL && errno != ENOSYS) return false;
+      use_sendfile = false;
+      continue;
+    }
+    static char buffer[1 << 17];
+    ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(out, buffer, static_cast<size_t>(n))) return false;
+  }
+}
+
+std::string_view DirectoryOf(std::string_view host) {
+  size_t slash = host.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return host.substr(0, slash);
+}
+
+// Why a failed copy failed, for the user.
+std::string CopyFailure(int error, std::string_view target) {
+  if (error == ENOSPC || error == EDQUOT) return "Insufficient disk space";
+  if (error == EACCES || error == EPERM || error == EROFS) {
+    return "Access denied - " + std::string(target);
+  }
+  return "Write error - " + std::string(target);
+}
+
+// The copy itself, source open as `in`. A message on failure, "" on success.
+std::string CopyInto(int in, const struct stat& source, const std::string& target_host,
+                     std::string_view target_name) {
+  std::string temp = std::string(DirectoryOf(target_host)) + "/.COPY-XXXXXX";
+  int out = mkostemp(temp.data(), O_CLOEXEC);
+  if (out < 0) return CopyFailure(errno, target_name);
+  bool ok = CopyData(in, out);
+  int error = errno;
+  // The copy gets the source's permissions (less the umask, as cp does) and its date, as DOS
+  // keeps a copied file's date; a native program stays runnable.
+  mode_t mask = umask(0);
+  umask(mask);
+  if (ok && fchmod(out, source.st_mode & 0777 & ~mask) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (ok) {
+    struct timespec times[2] = {source.st_atim, source.st_mtim};
+    futimens(out, times);  // a date that cannot be kept is no reason to fail the copy
+  }
+  if (close(out) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && rename(temp.c_str(), target_host.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    return CopyFailure(error, target_name);
+  }
+  return "";
+}
+
+// Finds the target's host path, or says why there is none (a message).
+std::string ResolveTarget(std::string_view source_name, std::string_view target_name,
+                          std::string& target_host) {
+  ResolvedPath target = ResolvePath(target_name);
+  if (target.error == dos::kInvalidDrive) return "Invalid drive specification";
+  if (target.error != 0) return "Path not found";
+  struct stat st {};
+  if (stat(target.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    target = ResolvePath(JoinDosPath(target_name, LastName(source_name)));
+    if (target.error != 0) return "Path not found";
+  }
+  target_host = target.host;
+  return "";
+}
+
+}  // namespace
+
+bool CopyCommand(const CommandLine& line, Output& out) {
+  if (line.args.empty()) {
+    out.Line("Required parameter missing");
+    return false;
+  }
+  if (line.args.size() > 2) {
+    out.Line("Too many parameters - " + line.args[2]);
+    return false;
+  }
+  const std::string& source_name = line.args[0];
+  // No target: the current directory of the current drive.
+  std::string target_name = line.args.size() > 1 ? line.args[1] : ".";
+
+  auto fail = [&out](std::string_view message) {
+    out.Line(message);
+    out.Line(kNoneCopied);
+    return false;
+  };
+
+  ResolvedPath source = ResolvePath(source_name);
+  if (source.error == dos::kInvalidDrive) return fail("Invalid drive specification");
+  int in = source.error != 0 ? -1 : open(source.host.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat source_stat {};
+  if (in >= 0 && (fstat(in, &source_stat) != 0 || !S_ISREG(source_stat.st_mode))) {
+    close(in);
+    in = -1;
+  }
+  if (in < 0) return fail("File not found - " + source_name);
+
+  std::string target_host;
+  std::string message = ResolveTarget(source_name, target_name, target_host);
+  struct stat target_stat {};
+  if (message.empty() && stat(target_host.c_str(), &target_stat) == 0) {
+    if (target_stat.st_dev == source_stat.st_dev && target_stat.st_ino == source_stat.st_ino) {
+      message = "File cannot be copied onto itself";
+    } else if (S_ISDIR(target_stat.st_mode)) {
+      message = "Access denied - " + target_name;
+    }
+  }
+  if (message.empty()) message = CopyInto(in, source_stat, target_host, target_name);
+  close(in);
+  if (!message.empty()) return fail(message);
+  out.Line(kOneCopied);
+  return true;
+}
+
+}  // namespace command

@@ -1,0 +1,25 @@
+// DOS paths as the interpreter's commands use them: resolved to host paths by the DOS layer's
+// own path logic (drive letters, case-insensitive names, never outside a drive's root), so that
+// a command sees exactly the files that a program's own file operations would.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace command {
+
+struct ResolvedPath {
+  int error = 0;     // 0, or the DOS code: 3 path not found, 15 invalid drive, ...
+  std::string host;  // the existing entry, or the upper-case new name in an existing directory
+};
+
+ResolvedPath ResolvePath(std::string_view dos_path);
+
+// The last name of a DOS path: "C:\X\A.TXT" and "C:A.TXT" give "A.TXT".
+std::string_view LastName(std::string_view dos_path);
+
+// `dir` and `name` joined by "\" (none added after "\", "/" or "X:"; `name` alone when `dir`
+// is empty).
+std::string JoinDosPath(std::string_view dir, std::string_view name);
+
+}  // namespace command

@@ -1,0 +1,133 @@
+// Where a command's output goes.
+//
+// The console takes text through the DOS layer, so it lands at the shared cursor. A file takes
+// the bytes unchanged. The printer's output is collected in a memory file while the command
+// runs and then sent as one print job (printer.cpp), so that a job is whole or reported.
+#include "command/output.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "command/dos_paths.hpp"
+#include "command/printer.hpp"
+#include "dos/dos.hpp"
+
+namespace command {
+
+std::string_view DeviceName(std::string_view target) {
+  if (!target.empty() && target.back() == ':') target.remove_suffix(1);
+  for (std::string_view device : {"PRN", "LPT1", "NUL", "CON"}) {
+    if (target.size() != device.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < device.size(); ++i) {
+      char c = target[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != device[i]) same = false;
+    }
+    if (same) return device;
+  }
+  return "";
+}
+
+void ConsoleLine(std::string_view text) {
+  dos::LastIoError();  // a code left pending would silence the console
+  dos::WriteText(text);
+  dos::WriteLine();
+}
+
+Output::~Output() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool Output::Open(const Redirection& redirection) {
+  if (redirection.mode == Redirection::Mode::kNone) return true;
+  name_ = redirection.target;
+  std::string_view device = DeviceName(redirection.target);
+  if (device == "CON") return true;
+  if (device == "NUL") {
+    kind_ = Kind::kNul;
+    fd_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    return true;
+  }
+  if (device == "PRN" || device == "LPT1") {
+    fd_ = memfd_create("print-job", MFD_CLOEXEC);
+    if (fd_ < 0) {
+      ConsoleLine("Not enough memory for the print job");
+      return false;
+    }
+    kind_ = Kind::kPrinter;
+    return true;
+  }
+  ResolvedPath path = ResolvePath(redirection.target);
+  if (path.error != 0) {
+    ConsoleLine(path.error == dos::kInvalidDrive ? "Invalid drive specification"
+                                                 : "File creation error - " + name_);
+    return false;
+  }
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
+              (redirection.mode == Redirection::Mode::kAppend ? O_APPEND : O_TRUNC);
+  fd_ = open(path.host.c_str(), flags, 0666);
+  if (fd_ < 0) {
+    ConsoleLine("File creation error - " + name_);
+    return false;
+  }
+  kind_ = Kind::kFile;
+  return true;
+}
+
+void Output::Write(std::string_view bytes) {
+  if (kind_ == Kind::kConsole) {
+    dos::LastIoError();
+    dos::WriteText(bytes);
+    return;
+  }
+  if (kind_ == Kind::kNul || write_errno_ != 0) return;
+  while (!bytes.empty()) {
+    ssize_t n = write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      write_errno_ = errno;
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void Output::Line(std::string_view text) {
+  if (kind_ == Kind::kConsole) {
+    ConsoleLine(text);
+    return;
+  }
+  Write(text);
+  Write("\r\n");
+}
+
+bool Output::Close() {
+  bool ok = true;
+  // A child program may have written to the descriptor too: its failures show in close.
+  if (write_errno_ != 0) {
+    ConsoleLine(write_errno_ == ENOSPC
+                    ? "Insufficient disk space - " + name_
+                    : "Write error - " + name_ + ": " + std::strerror(write_errno_));
+    ok = false;
+  } else if (kind_ == Kind::kPrinter && lseek(fd_, 0, SEEK_END) > 0) {
+    std::string message;
+    if (!PrintJob(fd_, message)) {
+      ConsoleLine(message);
+      ok = false;
+    }
+  }
+  if (fd_ >= 0 && close(fd_) != 0 && kind_ == Kind::kFile && ok) {
+    ConsoleLine("Write error - " + name_ + ": " + std::strerror(errno));
+    ok = false;
+  }
+  fd_ = -1;
+  kind_ = Kind::kConsole;
+  return ok;
+}
+
+}  // namespace command

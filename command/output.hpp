@@ -1,0 +1,47 @@
+// Where a command's output goes: the console, or what its ">" / ">>" redirection names (a
+// file, or the devices PRN, LPT1, NUL and CON).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "command/command_line.hpp"
+
+namespace command {
+
+class Output {
+ public:
+  Output() = default;
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  // Opens the redirection's target. False, with the reason told on the console, when it
+  // cannot be opened.
+  bool Open(const Redirection& redirection);
+
+  void Write(std::string_view bytes);
+  void Line(std::string_view text);  // the text and CR LF
+
+  // A descriptor for a child program's standard output, or -1 to leave the child's own.
+  int ChildFd() const { return fd_; }
+
+  // Ends the output: a print job goes to the printer here. False, with the reason told on the
+  // console, when output was lost (a failed write, a printer not ready).
+  bool Close();
+
+ private:
+  enum class Kind { kConsole, kFile, kNul, kPrinter };
+  Kind kind_ = Kind::kConsole;
+  int fd_ = -1;
+  std::string name_;     // the target as typed, for messages
+  int write_errno_ = 0;  // the first failed write
+};
+
+// The device that a redirection target names ("PRN", "lpt1:", ...), or "" for a file.
+std::string_view DeviceName(std::string_view target);
+
+// Writes a message on the console, at the cursor, and a line end.
+void ConsoleLine(std::string_view text);
+
+}  // namespace command

@@ -1,0 +1,171 @@
+// The printer device PRN: one print job per command, sent where DOSPRN says.
+//
+// A job is collected first (in a memory file, see output.cpp) and sent here in one piece, so a
+// printer command sees one job per command and a failure can be reported once. A job that
+// cannot be delivered is never dropped quietly: the caller shows the message we give back.
+#include "command/printer.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace command {
+namespace {
+
+constexpr const char* kNotReady = "Printer not ready - set DOSPRN to a file or |command";
+
+// Copies everything from `in` (from its start) to `out`. errno is kept on failure.
+bool CopyAll(int in, int out) {
+  if (lseek(in, 0, SEEK_SET) != 0) return false;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return false;
+      done += w;
+    }
+  }
+}
+
+bool OnHostPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string_view rest = path;
+  while (true) {
+    size_t colon = rest.find(':');
+    std::string dir(rest.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/" + program;
+    struct stat st {};
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return true;
+    }
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+// The first line of what the print command wrote to its standard error, for our message.
+std::string FirstLine(int fd) {
+  char buffer[200];
+  ssize_t n = pread(fd, buffer, sizeof buffer, 0);
+  if (n <= 0) return "";
+  std::string_view text(buffer, static_cast<size_t>(n));
+  text = text.substr(0, text.find('\n'));
+  return std::string(text);
+}
+
+// Pipes the job to a host command. Its standard output is discarded and its standard error
+// kept aside: either would land on the terminal behind the emulated screen's back.
+bool PipeJob(int fd, const char* const argv[], std::string& message) {
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    message = "Printer not ready - cannot start the print command";
+    return false;
+  }
+  int errors = memfd_create("print-errors", MFD_CLOEXEC);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[0], STDIN_FILENO);
+    int null_fd = open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
+    if (errors >= 0) dup2(errors, STDERR_FILENO);
+    signal(SIGPIPE, SIG_DFL);
+    execvp(argv[0], const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  close(pipe_fds[0]);
+  bool written = false;
+  int write_errno = 0;
+  if (pid > 0) {
+    // A command that stops reading early must not kill us with SIGPIPE: we report it.
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+    written = CopyAll(fd, pipe_fds[1]);
+    write_errno = errno;
+    sigaction(SIGPIPE, &old, nullptr);
+  }
+  close(pipe_fds[1]);
+  int status = 0;
+  bool ran = pid > 0;
+  while (ran && waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      ran = false;
+      break;
+    }
+  }
+  std::string detail = errors >= 0 ? FirstLine(errors) : "";
+  if (errors >= 0) close(errors);
+  if (!ran) {
+    message = "Printer not ready - cannot start the print command";
+    return false;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    if (written) return true;
+    message = std::string("Printer error - the print command did not take the whole job (") +
+              std::strerror(write_errno) + ")";
+  } else if (WIFEXITED(status)) {
+    message = "Printer error - the print command failed (exit status " +
+              std::to_string(WEXITSTATUS(status)) + ")";
+  } else {
+    message = "Printer error - the print command was stopped by signal " +
+              std::to_string(WTERMSIG(status));
+  }
+  if (!detail.empty()) message += ": " + detail;
+  return false;
+}
+
+bool AppendJob(int fd, const char* file, std::string& message) {
+  int out = open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (out < 0) {
+    message = std::string("Printer not ready - cannot open ") + file + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = CopyAll(fd, out);
+  int saved = errno;
+  if (close(out) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    message = std::string("Printer error - writing ") + file + ": " + std::strerror(saved);
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool PrintJob(int fd, std::string& message) {
+  const char* setting = std::getenv("DOSPRN");
+  if (setting != nullptr && *setting != '\0') {
+    if (setting[0] == '|') {
+      const char* argv[] = {"sh", "-c", setting + 1, nullptr};
+      return PipeJob(fd, argv, message);
+    }
+    return AppendJob(fd, setting, message);
+  }
+  if (OnHostPath("lp")) {
+    const char* argv[] = {"lp", nullptr};
+    return PipeJob(fd, argv, message);
+  }
+  message = kNotReady;
+  return false;
+}
+
+}  // namespace command

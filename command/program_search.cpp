@@ -1,0 +1,131 @@
+// Commands that are not built in: the program search in DOS order and the start.
+//
+// Our programs are native executables under DOS names (TALLYCFG.EXE), so a found file is run
+// as it is, through the DOS layer's RunCommand, which shares the machine with it. A real DOS
+// executable (the "MZ" header) cannot run here; it is refused with a message saying so rather
+// than handed to the host, which would fail with something unrelated.
+#include "command/program_search.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "command/dos_paths.hpp"
+#include "dos/dos.hpp"
+
+namespace command {
+namespace {
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string UpperCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
+
+bool IsRegularFile(std::string_view dos_path) {
+  ResolvedPath path = ResolvePath(dos_path);
+  struct stat st {};
+  return path.error == 0 && stat(path.host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The program in one directory ("" = the current one), or "".
+std::string FindIn(std::string_view dir, std::string_view name) {
+  std::string_view last = LastName(name);
+  size_t dot = last.rfind('.');
+  if (dot != std::string_view::npos) {
+    std::string extension = UpperCase(last.substr(dot));
+    if (extension != ".COM" && extension != ".EXE") return "";
+    std::string candidate = JoinDosPath(dir, name);
+    return IsRegularFile(candidate) ? candidate : "";
+  }
+  for (std::string_view extension : {".COM", ".EXE"}) {
+    std::string candidate = JoinDosPath(dir, std::string(name) + std::string(extension));
+    if (IsRegularFile(candidate)) return candidate;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string FindProgram(std::string_view name) {
+  if (name.empty()) return "";
+  std::string found = FindIn("", name);
+  if (!found.empty() || name.find_first_of("\\/:") != std::string_view::npos) return found;
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "";
+  while (!rest.empty()) {
+    size_t semicolon = rest.find(';');
+    std::string_view element = rest.substr(0, semicolon);
+    // A host-style PATH ("/usr/bin:/bin") is no DOS path: the DOS layer refuses it and the
+    // element is simply passed over.
+    if (!element.empty()) {
+      found = FindIn(element, name);
+      if (!found.empty()) return found;
+    }
+    if (semicolon == std::string_view::npos) break;
+    rest.remove_prefix(semicolon + 1);
+  }
+  return "";
+}
+
+bool IsDosExecutable(const std::string& dos_path) {
+  ResolvedPath path = ResolvePath(dos_path);
+  int fd = path.error == 0 ? open(path.host.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (fd < 0) return false;
+  char header[2] = {};
+  bool dos = read(fd, header, 2) == 2 && header[0] == 'M' && header[1] == 'Z';
+  close(fd);
+  return dos;
+}
+
+bool RunProgram(const CommandLine& line, Output& out) {
+  std::string program = FindProgram(line.name);
+  if (program.empty()) {
+    out.Line("Bad command or file name");
+    return false;
+  }
+  std::string shown = UpperCase(LastName(program));
+  if (IsDosExecutable(program)) {
+    out.Line("Cannot run " + shown +
+             ": it is a DOS program, and this machine runs only native programs.");
+    return false;
+  }
+  // The child's standard output goes where ours is redirected, as in DOS.
+  int saved_stdout = -1;
+  if (out.ChildFd() >= 0) {
+    saved_stdout = dup(STDOUT_FILENO);
+    dup2(out.ChildFd(), STDOUT_FILENO);
+  }
+  dos::RunCommand(program, line.tail);
+  int error = dos::LastRunError();
+  if (saved_stdout >= 0) {
+    dup2(saved_stdout, STDOUT_FILENO);
+    close(saved_stdout);
+  }
+  switch (error) {
+    case 0:
+      return true;
+    case dos::kFileNotFound:
+    case dos::kPathNotFound:
+      out.Line("Bad command or file name");
+      break;
+    case dos::kAccessDenied:
+      out.Line("Access denied - " + shown);
+      break;
+    case dos::kNotEnoughMemory:
+      out.Line("Not enough memory to run " + shown);
+      break;
+    default:
+      out.Line("Cannot run " + shown + " (error " + std::to_string(error) + ")");
+      break;
+  }
+  return false;
+}
+
+}  // namespace command
