@@ -1,0 +1,87 @@
+// The current drive and each drive's current directory: GetCurrentDir and ChangeDir.
+//
+// The host working directory always follows the DOS current directory of the current drive,
+// so that host-side work (a child program, a relative host path) happens where DOS says.
+#include "dos/directories.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos/dos.hpp"
+#include "dos/dos_path.hpp"
+#include "dos/drive_table.hpp"
+#include "dos/host_errors.hpp"
+#include "dos/host_path.hpp"
+#include "dos/io_error.hpp"
+
+namespace dos {
+
+int FollowCurrentDir() {
+  int drive = drives::Current();
+  if (!drives::Exists(drive)) return kInvalidDrive;
+  HostPath target = ToHost("\\" + std::string(drives::Dir(drive)), Want::kDirectory);
+  if (target.error == 0 && chdir(target.host.c_str()) == 0) return 0;
+  int error = target.error != 0 ? target.error : DosError(errno);
+  // The directory has gone from under us (removed by a host program): fall back to the root.
+  drives::SetDir(drive, "");
+  std::string root(drives::Root(drive));
+  if (chdir(root.c_str()) != 0) return DosError(errno);
+  return error;
+}
+
+ShortString GetCurrentDir(int drive) {
+  int d = drive >= 1 && drive <= 26 ? drive - 1 : drives::Current();
+  ShortString out;
+  out.Append(static_cast<char>('A' + d));
+  out.Append(":\\");
+  // A drive with no host directory, or one that cannot be read, gives "X:\" alone.
+  if (!drives::Exists(d)) return out;
+  std::string root(drives::Root(d));
+  struct stat st {};
+  if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      access(root.c_str(), R_OK | X_OK) != 0) {
+    return out;
+  }
+  out.Append(drives::Dir(d));
+  return out;
+}
+
+void ChangeDir(std::string_view path) {
+  if (path.empty()) return;
+  if (path.size() >= 2 && path[1] == ':') {
+    char letter = path[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    int drive = letter - 'A';
+    if (letter < 'A' || letter > 'Z' || !drives::Exists(drive)) {
+      SetIoError(kInvalidDrive);
+      return;
+    }
+    // The drive is selected first and stays selected whatever the rest of the path does.
+    drives::SetCurrent(drive);
+    int error = FollowCurrentDir();
+    if (path.size() == 2) {
+      if (error != 0) SetIoError(error);
+      return;
+    }
+  }
+  HostPath target = ToHost(path, Want::kDirectory);
+  if (target.error != 0) {
+    SetIoError(target.error);
+    return;
+  }
+  std::string dir = path::DosForm(target.parts);
+  if (dir.size() > path::kMaxDirLength) {
+    SetIoError(kPathNotFound);
+    return;
+  }
+  if (chdir(target.host.c_str()) != 0) {
+    SetIoError(errno == EACCES ? kAccessDenied : kPathNotFound);
+    FollowCurrentDir();
+    return;
+  }
+  drives::SetDir(target.drive, dir);
+}
+
+}  // namespace dos

@@ -1,0 +1,10 @@
+// The host working directory kept in step with the DOS current directory.
+#pragma once
+
+namespace dos {
+
+// Makes the host process's working directory the DOS current directory of the current drive
+// (that drive's root when the directory has gone). Gives the DOS code of a failure, else 0.
+int FollowCurrentDir();
+
+}  // namespace dos

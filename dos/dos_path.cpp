@@ -1,0 +1,117 @@
+// DOS path text resolved against the current drive and directories, without touching the
+// host. Rules, as DOS applies them:
+//   "D:" first selects drive D (any letter, either case); a ":" anywhere else is refused.
+//   "\" or "/" separate components; a leading one starts at the drive's root, otherwise the
+//   path continues the drive's current directory.
+//   "." stays, ".." goes up a level; ".." at the root is "path not found": a path never
+//   leaves its drive.
+//   Names holding < > | " * ? or control codes are refused.
+// Example: current C:\BBS\DOORS, "..\FILES\.\x.txt" -> C:, {BBS, FILES, x.txt}.
+#include "dos/dos_path.hpp"
+
+#include "dos/dos.hpp"
+
+namespace dos::path {
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// Splits into components, skipping empty ones (doubled separators).
+std::vector<std::string_view> Split(std::string_view text) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || IsSeparator(text[i])) {
+      if (i > start) parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+bool HasRefused(std::string_view name) {
+  for (char c : name) {
+    if (c == ':' || IsRefused(static_cast<unsigned char>(c))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsRefused(unsigned char c) {
+  switch (c) {
+    case '<':
+    case '>':
+    case '|':
+    case '"':
+    case '*':
+    case '?':
+    case 127:
+      return true;
+    default:
+      return c < 32;
+  }
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string DosForm(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (!out.empty()) out += '\\';
+    out += UpperCase(part);
+  }
+  return out;
+}
+
+Resolved Resolve(std::string_view text, int current_drive,
+                 const std::function<std::string_view(int)>& current_dir, Kind kind) {
+  Resolved r;
+  r.drive = current_drive;
+  if (text.size() >= 2 && text[1] == ':') {
+    char letter = text[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') {
+      r.error = kInvalidDrive;
+      return r;
+    }
+    r.drive = letter - 'A';
+    text.remove_prefix(2);
+  }
+
+  std::vector<std::string_view> typed = Split(text);
+  for (size_t i = 0; i < typed.size(); ++i) {
+    if (HasRefused(typed[i])) {
+      bool file_name = kind == Kind::kFile && i + 1 == typed.size();
+      r.error = file_name ? kFileNotFound : kPathNotFound;
+      return r;
+    }
+  }
+
+  if (text.empty() || !IsSeparator(text[0])) {
+    for (std::string_view part : Split(current_dir(r.drive))) r.parts.emplace_back(part);
+  }
+  for (std::string_view part : typed) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (r.parts.empty()) {
+        r.error = kPathNotFound;
+        return r;
+      }
+      r.parts.pop_back();
+      continue;
+    }
+    r.parts.emplace_back(part);
+  }
+  return r;
+}
+
+}  // namespace dos::path

@@ -1,0 +1,148 @@
+// The drive table of the session's machine, and how it is filled when a machine boots.
+//
+// The table lives in the shared machine, so a drive change or CD made by a child program stays
+// in force for its parent, as DOS kernel state does on a PC.
+#include "dos/drive_table.hpp"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <vector>
+
+#include "dos/dos_path.hpp"
+#include "dos/machine.hpp"
+
+namespace dos::drives {
+namespace {
+
+machine::Machine& M() {
+  return machine::Get();
+}
+
+bool ValidDrive(int drive) {
+  return drive >= 0 && drive < machine::kDrives;
+}
+
+void CopyInto(char* dest, size_t size, std::string_view text) {
+  size_t n = text.size() < size - 1 ? text.size() : size - 1;
+  std::memcpy(dest, text.data(), n);
+  dest[n] = '\0';
+}
+
+}  // namespace
+
+std::string CanonicalDir(const std::string& host_path) {
+  char resolved[PATH_MAX];
+  if (realpath(host_path.c_str(), resolved) == nullptr) return "";
+  struct stat st {};
+  if (stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+  return resolved;
+}
+
+bool Exists(int drive) {
+  return ValidDrive(drive) && M().drive_root[drive][0] != '\0';
+}
+
+std::string_view Root(int drive) {
+  return ValidDrive(drive) ? M().drive_root[drive] : "";
+}
+
+void SetRoot(int drive, std::string_view host_dir) {
+  if (!ValidDrive(drive) || host_dir.size() >= machine::kHostPathMax) return;
+  CopyInto(M().drive_root[drive], machine::kHostPathMax, host_dir);
+  M().drive_dir[drive][0] = '\0';
+}
+
+std::string_view Dir(int drive) {
+  return ValidDrive(drive) ? M().drive_dir[drive] : "";
+}
+
+void SetDir(int drive, std::string_view dos_dir) {
+  if (!ValidDrive(drive) || dos_dir.size() > path::kMaxDirLength) return;
+  CopyInto(M().drive_dir[drive], machine::kDosPathMax, dos_dir);
+}
+
+int Current() {
+  return M().current_drive;
+}
+
+void SetCurrent(int drive) {
+  if (ValidDrive(drive)) M().current_drive = static_cast<uint8_t>(drive);
+}
+
+int DriveOfHostDir(const std::string& host_dir, std::string& dir) {
+  int best = -1;
+  size_t best_length = 0;
+  for (int d = 0; d < machine::kDrives; ++d) {
+    std::string_view root = Root(d);
+    if (root.empty()) continue;
+    bool inside = host_dir == root || (host_dir.compare(0, root.size(), root) == 0 &&
+                                       (root.back() == '/' || host_dir[root.size()] == '/'));
+    if (inside && (best < 0 || root.size() > best_length)) {
+      best = d;
+      best_length = root.size();
+    }
+  }
+  if (best < 0) return -1;
+  std::vector<std::string> parts;
+  std::string_view rest = std::string_view(host_dir).substr(best_length);
+  size_t start = 0;
+  for (size_t i = 0; i <= rest.size(); ++i) {
+    if (i == rest.size() || rest[i] == '/') {
+      if (i > start) parts.emplace_back(rest.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  dir = path::DosForm(parts);
+  return best;
+}
+
+void Boot(const std::function<const char*(const char*)>& setting, const std::string& start_dir) {
+  std::string start = CanonicalDir(start_dir);
+  for (int d = 0; d < machine::kDrives; ++d) SetRoot(d, "");
+
+  bool any_set = false;
+  for (int d = 'C' - 'A'; d < machine::kDrives; ++d) {
+    std::string name = "DOSDRIVE_";
+    name += static_cast<char>('A' + d);
+    const char* value = setting(name.c_str());
+    if (value == nullptr || *value == '\0') continue;
+    any_set = true;
+    std::string host = value;
+    if (host[0] != '/' && !start.empty()) host = start + "/" + host;
+    SetRoot(d, CanonicalDir(host));
+  }
+  if (!any_set && !start.empty()) SetRoot('C' - 'A', start);
+
+  if (start.empty()) {
+    // The start directory has gone: begin at the root of the first drive there is.
+    for (int d = 0; d < machine::kDrives; ++d) {
+      if (Exists(d)) {
+        SetCurrent(d);
+        return;
+      }
+    }
+    return;
+  }
+
+  std::string dir;
+  int drive = DriveOfHostDir(start, dir);
+  if (drive >= 0 && dir.size() <= path::kMaxDirLength) {
+    SetCurrent(drive);
+    SetDir(drive, dir);
+    return;
+  }
+  // The start directory lies on no drive: it becomes the root of a drive of its own, so the
+  // program works where it was started and never silently somewhere else.
+  for (int d = 'C' - 'A'; d < 'Z' - 'A'; ++d) {
+    if (!Exists(d)) {
+      SetRoot(d, start);
+      SetCurrent(d);
+      return;
+    }
+  }
+}
+
+}  // namespace dos::drives

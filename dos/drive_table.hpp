@@ -1,0 +1,36 @@
+// The drive table of the session's machine: each drive's host directory, the current drive
+// and every drive's current directory.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace dos::drives {
+
+// Fills the drive table of a freshly booted machine. `setting(name)` reads a setting (the
+// environment; nullptr when unset); `start_dir` is the host directory the program was started
+// in. DOSDRIVE_C ... DOSDRIVE_Z name the host directory of each drive (a relative one taken
+// from the start directory; one that does not exist gives no drive). With none set, C: is the
+// start directory. The start directory becomes the current drive and directory; when it lies
+// on no drive it gets a drive of its own, the first free letter from C: to Y: (Z: is kept for
+// the interpreter's directory).
+void Boot(const std::function<const char*(const char*)>& setting, const std::string& start_dir);
+
+bool Exists(int drive);  // 0 = A:
+std::string_view Root(int drive);
+void SetRoot(int drive, std::string_view host_dir);  // a canonical host path, or "" for none
+std::string_view Dir(int drive);                     // "BBS\DOORS", "" at the root
+void SetDir(int drive, std::string_view dos_dir);    // at most path::kMaxDirLength
+int Current();
+void SetCurrent(int drive);
+
+// The drive whose root holds the host directory, the deepest such root; -1 for none. `dir` is
+// then the directory below that root in DOS form.
+int DriveOfHostDir(const std::string& host_dir, std::string& dir);
+
+// A host path in canonical form (symbolic links and "." resolved); "" when it does not exist
+// or is not a directory.
+std::string CanonicalDir(const std::string& host_path);
+
+}  // namespace dos::drives

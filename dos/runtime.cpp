@@ -1,0 +1,82 @@
+// Start and end of every program: the console and the machine, the drive table and COMSPEC
+// when this program boots the machine, and a clean shut-down on every normal way out.
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "console/console.hpp"
+#include "dos/directories.hpp"
+#include "dos/dos.hpp"
+#include "dos/drive_table.hpp"
+#include "dos/machine.hpp"
+
+namespace dos {
+namespace {
+
+bool g_started = false;
+
+void ShutDownAtExit() {
+  console::ShutDown();
+}
+
+std::string StartDirectory() {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return "";
+  return buffer;
+}
+
+// The directory that holds the running executable, and so the interpreter beside it.
+std::string ProgramDirectory() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return "";
+  std::string exe(buffer, static_cast<size_t>(n));
+  size_t slash = exe.rfind('/');
+  return slash == std::string::npos || slash == 0 ? "/" : exe.substr(0, slash);
+}
+
+bool NoDrives() {
+  for (int d = 0; d < 26; ++d) {
+    if (drives::Exists(d)) return false;
+  }
+  return true;
+}
+
+// A machine booting without COMSPEC gets Z:\COMMAND.COM, drive Z: being the directory of
+// the interpreter (beside this program) unless DOSDRIVE_Z has named it.
+void SetDefaultComspec() {
+  const char* comspec = std::getenv("COMSPEC");
+  if (comspec != nullptr && *comspec != '\0') return;
+  constexpr int kZ = 'Z' - 'A';
+  if (!drives::Exists(kZ)) {
+    std::string dir = drives::CanonicalDir(ProgramDirectory());
+    if (dir.empty()) return;
+    drives::SetRoot(kZ, dir);
+  }
+  setenv("COMSPEC", "Z:\\COMMAND.COM", 1);
+}
+
+}  // namespace
+
+void StartProgram() {
+  if (g_started) return;
+  g_started = true;
+  console::StartUp();
+  // A machine that this program booted (or one whose booter set up no drives) gets its
+  // drive table now; an attached child shares its parent's.
+  if (machine::IsBooter() || NoDrives()) {
+    drives::Boot([](const char* name) { return std::getenv(name); }, StartDirectory());
+    SetDefaultComspec();
+  }
+  FollowCurrentDir();
+  std::atexit(ShutDownAtExit);
+}
+
+void Terminate(int code) {
+  console::ShutDown();
+  std::exit(code);
+}
+
+}  // namespace dos
