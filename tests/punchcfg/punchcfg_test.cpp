@@ -1,0 +1,183 @@
+// PUNCHCFG run as a sysop runs it in a door's directory: under a pseudo-terminal (the screen
+// checked cell by cell) and with its keys piped in; PUNCH.CFG checked byte for byte.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/harness/harness.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using harness::Screen;
+
+// A door directory, drive C: of its own.
+class DoorDir {
+ public:
+  std::string Path() const { return tmp_.Path(); }
+  std::string ConfigPath() const { return tmp_ / "PUNCH.CFG"; }
+  std::string Config() const { return harness::ReadFile(ConfigPath()); }
+  harness::Options Options() const {
+    harness::Options o;
+    o.cwd = tmp_.Path();
+    o.env["DOSDRIVE_C"] = tmp_.Path();
+    return o;
+  }
+
+ private:
+  harness::TempDir tmp_;
+};
+
+std::vector<std::string> Punchcfg() {
+  return {harness::Program("PUNCHCFG.EXE")};
+}
+
+// Types the name once the program waits for it (the cursor on the shaded field, column 25).
+void TypeName(Screen& s, std::string_view name) {
+  ASSERT_TRUE(s.WaitForTextAt(14, 5, "Door Name: "));
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!(s.CursorColumn() == 25 && s.CursorRow() == 5 && s.Cell(25, 5).ch == 177)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << s.Dump();
+    s.Settle(20ms);
+  }
+  s.Type(std::string(name) + "\r");
+}
+
+void ExpectRestored(Screen& s) {
+  EXPECT_EQ(s.TerminalModes(), s.InitialModes());
+  EXPECT_TRUE(s.CursorVisible());
+}
+
+TEST(PunchcfgWorkedExample, WritesTheNameAndZeroAndDrawsTheScreen) {
+  DoorDir door;
+  Screen s(Punchcfg(), door.Options());
+  TypeName(s, "Gold Mine");
+  ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+  EXPECT_EQ(door.Config(), std::string("\x47\x6F\x6C\x64\x20\x4D\x69\x6E\x65\x0D\x0A\x30\x0D\x0A"));
+
+  // The three title lines.
+  EXPECT_EQ(s.Row(1), std::string(32, ' ') + "Punch v1.0 bETA" + std::string(33, ' '));
+  for (int column = 33; column <= 47; ++column) EXPECT_EQ(s.Cell(column, 1).fg, 15) << column;
+  for (int column = 1; column <= 80; ++column) {
+    bool bar = column >= 32 && column <= 46;
+    EXPECT_EQ(s.Cell(column, 2).ch, bar ? 196 : ' ') << column;
+    if (bar) EXPECT_EQ(s.Cell(column, 2).fg, 3) << column;
+  }
+  EXPECT_EQ(s.Row(3),
+            std::string(21, ' ') + "Individual Door Configuration Utility" + std::string(22, ' '));
+  for (int column = 22; column <= 58; ++column) EXPECT_EQ(s.Cell(column, 3).fg, 9) << column;
+  EXPECT_EQ(s.Row(4), std::string(80, ' '));
+
+  // The question: white prompt in 14-24, the name in yellow over the blue shade of 25-40.
+  EXPECT_EQ(s.Text(1, 5, 24), std::string(13, ' ') + "Door Name: ");
+  for (int column = 14; column <= 24; ++column) EXPECT_EQ(s.Cell(column, 5).fg, 15) << column;
+  EXPECT_EQ(s.Text(25, 5, 9), "Gold Mine");
+  for (int column = 25; column <= 33; ++column) EXPECT_EQ(s.Cell(column, 5).fg, 14) << column;
+  for (int column = 34; column <= 40; ++column) {
+    EXPECT_EQ(s.Cell(column, 5), (harness::CellInfo{177, 1, 0, false})) << column;
+  }
+  EXPECT_EQ(s.Cell(41, 5).ch, ' ');
+
+  // "Done!" blinking white in 37-41 of row 7 after an empty row 6; the cursor right after it.
+  EXPECT_EQ(s.Row(6), std::string(80, ' '));
+  EXPECT_EQ(s.Text(1, 7, 41), std::string(36, ' ') + "Done!");
+  for (int column = 37; column <= 41; ++column) {
+    EXPECT_EQ(s.Cell(column, 7), (harness::CellInfo{s.Cell(column, 7).ch, 15, 0, true})) << column;
+  }
+  EXPECT_EQ(s.CursorColumn(), 42);
+  EXPECT_EQ(s.CursorRow(), 7);
+  // No background colour is ever set.
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) EXPECT_EQ(s.Cell(column, row).bg, 0);
+  }
+  ExpectRestored(s);
+}
+
+// What is typed, and the file's first line.
+struct NameCase {
+  std::string what;
+  std::string typed;
+  std::string line;
+};
+
+TEST(PunchcfgNames, AreWrittenExactlyAsTyped) {
+  const std::vector<NameCase> cases = {
+      {"Enter alone", "", ""},
+      {"blanks before and after", "  Gold Mine  ", "  Gold Mine  "},
+      {"case kept", "gOLD mINE", "gOLD mINE"},
+      {"longer than the field", "The Gold Mine Of Sorrows", "The Gold Mine Of Sorrows"},
+      {"16 characters fill the field", "Sixteen Chars 16", "Sixteen Chars 16"},
+      {"130 typed, the line editor keeps 126", std::string(130, 'n'), std::string(126, 'n')},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorDir door;
+    Screen s(Punchcfg(), door.Options());
+    TypeName(s, c.typed);
+    ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+    EXPECT_EQ(door.Config(), c.line + "\r\n0\r\n");
+    EXPECT_EQ(door.Config().size(), c.line.size() + 5);
+    // The name from column 25 on, wrapping after column 80; the shade where it does not reach.
+    std::string shown = s.Text(25, 5, 56) + s.Text(1, 6, 80) + s.Text(1, 7, 80);
+    EXPECT_EQ(shown.substr(0, c.line.size()), c.line);
+    for (int column = 25 + static_cast<int>(c.line.size()); column <= 40; ++column) {
+      EXPECT_EQ(s.Cell(column, 5), (harness::CellInfo{177, 1, 0, false})) << column;
+    }
+    if (c.line.size() <= 56) EXPECT_EQ(s.Text(37, 7, 5), "Done!") << s.Dump();
+    ExpectRestored(s);
+  }
+}
+
+TEST(PunchcfgFile, AnExistingFileIsReplacedNeverExtended) {
+  DoorDir door;
+  harness::WriteFile(door.ConfigPath(), std::string(300, 'x') + "\r\n0\r\n");
+  Screen s(Punchcfg(), door.Options());
+  TypeName(s, "Space Trader");
+  ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+  EXPECT_EQ(door.Config(), "Space Trader\r\n0\r\n");
+}
+
+// PUNCH.CFG cannot be made: the run-time error report after the name was typed, no "Done!",
+// the code as exit code. As root a read-only file does not stop anyone, so that case runs as
+// an unprivileged user.
+TEST(PunchcfgFile, AConfigFileThatCannotBeWrittenEndsTheRun) {
+  for (bool directory : {false, true}) {
+    SCOPED_TRACE(directory ? "a directory named PUNCH.CFG" : "a read-only PUNCH.CFG");
+    DoorDir door;
+    std::vector<std::string> argv = Punchcfg();
+    if (directory) {
+      std::filesystem::create_directory(door.ConfigPath());
+    } else {
+      harness::WriteFile(door.ConfigPath(), "Old Name\r\n0\r\n");
+      chmod(door.ConfigPath().c_str(), 0444);
+      if (geteuid() == 0) {
+        chmod(door.Path().c_str(), 0777);
+        argv.insert(argv.begin(),
+                    {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+      }
+    }
+    Screen s(argv, door.Options());
+    TypeName(s, "Gold Mine");
+    ASSERT_EQ(s.WaitExit(), 5) << s.Dump();
+    std::string screen = s.Dump();
+    EXPECT_NE(screen.find("Runtime error 005 at "), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Done!"), std::string::npos) << screen;
+    if (!directory) EXPECT_EQ(door.Config(), "Old Name\r\n0\r\n");
+    ExpectRestored(s);
+  }
+}
+
+TEST(PunchcfgScripted, PipedKeysWriteTheSameFile) {
+  DoorDir door;
+  harness::RunResult r = harness::RunPiped(Punchcfg(), "Gold Mine\r", door.Options());
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(door.Config(), "Gold Mine\r\n0\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,473 @@
+// TALLYCFG run as a sysop runs it: under a pseudo-terminal, with drives C: and D: on scratch
+// directories, the date fixed to 7 March 1994 with faketime. The screen is checked cell by
+// cell and TALLY.CFG byte for byte.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/harness/harness.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using harness::Screen;
+
+constexpr char kDate[] = "7 March 1994\r\n";
+constexpr char kAnsiPrompt[] = "Path & Name Of Ansi Bulletin: ";
+constexpr char kAsciiPrompt[] = "Path & Name Of Ascii Bulletin: ";
+constexpr char kCountPrompt[] = "Number Of Doors On Your System: ";
+constexpr char kNamePrompt[] = "Door Name: ";
+constexpr char kPathPrompt[] = "Door Full Path: ";
+
+// A small BBS machine: drive C: with C:\BBS (where TALLYCFG runs), C:\BBS\DOORS\GOLD and
+// C:\DOORS\GOLD; drive D: with D:\GAMES\SPACE\SUB. Neither C:\BBS\GAMES nor D:\SUB exists.
+class Machine {
+ public:
+  Machine() {
+    for (const char* dir : {"C/BBS/DOORS/GOLD", "C/DOORS/GOLD", "D/GAMES/SPACE/SUB"}) {
+      std::filesystem::create_directories(tmp_ / dir);
+    }
+  }
+  std::string Host(std::string_view path) const { return tmp_ / path; }
+  std::string ConfigPath() const { return Host("C/BBS/TALLY.CFG"); }
+  std::string Config() const { return harness::ReadFile(ConfigPath()); }
+
+  harness::Options Options() const {
+    harness::Options o;
+    o.cwd = Host("C/BBS");
+    o.env["DOSDRIVE_C"] = Host("C");
+    o.env["DOSDRIVE_D"] = Host("D");
+    // faketime preloads its library; a sanitizer build must not refuse to start over it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    o.env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") +
+                            (asan != nullptr ? ":" : "") + "verify_asan_link_order=0";
+    return o;
+  }
+
+  // The directories must be usable by an unprivileged user (see AsUnprivileged).
+  void OpenToAll() const {
+    for (const char* dir : {"", "C", "C/BBS"}) chmod(Host(dir).c_str(), 0777);
+  }
+
+ private:
+  harness::TempDir tmp_;
+};
+
+std::vector<std::string> Tallycfg() {
+  return {"/usr/bin/faketime", "--exclude-monotonic", "1994-03-07 12:00:00",
+          harness::Program("TALLYCFG.EXE")};
+}
+
+// Waits until the cursor stands right after `prompt`, i.e. the program waits for the answer.
+bool WaitPrompt(Screen& s, std::string_view prompt, std::chrono::milliseconds timeout = 10s) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int length = static_cast<int>(prompt.size());
+    int column = s.CursorColumn();
+    if (column > length && s.Text(column - length, s.CursorRow(), length) == prompt) return true;
+    if (!s.Running() || std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "TALLYCFG did not ask \"" << prompt << "\"\n" << s.Dump();
+      return false;
+    }
+    s.Settle(20ms);
+  }
+}
+
+void Answer(Screen& s, std::string_view prompt, std::string_view answer) {
+  if (WaitPrompt(s, prompt)) s.Type(std::string(answer) + "\r");
+}
+
+// One try at a door: what is typed, and whether TALLYCFG can enter that directory.
+struct Attempt {
+  std::string name;
+  std::string path;
+  bool accepted;
+};
+using Door = std::vector<Attempt>;  // the rejected tries, then the accepted one
+
+// Answers the three questions and every door, and returns the file TALLYCFG should write.
+std::string Dialogue(Screen& s, std::string_view count_answer, std::string_view count_line,
+                     const std::vector<Door>& doors) {
+  Answer(s, kAnsiPrompt, "C:\\BBS\\BULL5.ANS");
+  Answer(s, kAsciiPrompt, "C:\\BBS\\BULL5.ASC");
+  Answer(s, kCountPrompt, count_answer);
+  std::string expected = std::string(kDate) + "C:\\BBS\\BULL5.ANS\r\nC:\\BBS\\BULL5.ASC\r\n" +
+                         std::string(count_line) + "\r\n";
+  for (const Door& door : doors) {
+    for (const Attempt& attempt : door) {
+      Answer(s, kNamePrompt, attempt.name);
+      Answer(s, kPathPrompt, attempt.path);
+      if (attempt.accepted) expected += attempt.name + "\r\n" + attempt.path + "\r\n";
+    }
+  }
+  return expected;
+}
+
+// Where "Done!" stands (columns 38-42) on the row given, blinking white on black.
+void ExpectDone(Screen& s, int row) {
+  EXPECT_EQ(s.Text(38, row, 5), "Done!") << s.Dump();
+  for (int column = 38; column <= 42; ++column) {
+    EXPECT_EQ(s.Cell(column, row), (harness::CellInfo{s.Cell(column, row).ch, 15, 0, true}))
+        << "column " << column << "\n"
+        << s.DumpColors();
+  }
+}
+
+void ExpectRestored(Screen& s) {
+  EXPECT_EQ(s.TerminalModes(), s.InitialModes());
+  EXPECT_TRUE(s.CursorVisible());
+}
+
+int Count(const std::string& text, std::string_view what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(TallycfgWorkedExample, WritesThe109ByteFileAndDrawsEveryRow) {
+  Machine m;
+  Screen s(Tallycfg(), m.Options());
+  std::string expected = Dialogue(
+      s, "2", "2",
+      {{{"Gold Mine", "C:\\DOORS\\GOLD", true}}, {{"Space Trader", "D:\\GAMES\\SPACE", true}}});
+  ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+  const std::string file =
+      "7 March 1994\r\nC:\\BBS\\BULL5.ANS\r\nC:\\BBS\\BULL5.ASC\r\n2\r\n"
+      "Gold Mine\r\nC:\\DOORS\\GOLD\r\nSpace Trader\r\nD:\\GAMES\\SPACE\r\n";
+  ASSERT_EQ(file.size(), 109u);
+  EXPECT_EQ(m.Config(), file);
+  EXPECT_EQ(expected, file);
+
+  // The header: bars and title in columns 33-47, "Configuration" in 34-46, row 5 empty.
+  for (int column = 1; column <= 80; ++column) {
+    bool in_title = column >= 33 && column <= 47;
+    for (int row : {1, 3}) {
+      EXPECT_EQ(s.Cell(column, row).ch, in_title ? 196 : ' ') << column << "," << row;
+      if (in_title) EXPECT_EQ(s.Cell(column, row).fg, 3) << column << "," << row;
+    }
+    if (in_title) EXPECT_EQ(s.Cell(column, 2).fg, 15) << column;
+  }
+  EXPECT_EQ(s.Row(2), std::string(32, ' ') + "TALLY v1.0 bETA" + std::string(33, ' '));
+  EXPECT_EQ(s.Row(4), std::string(33, ' ') + "Configuration" + std::string(34, ' '));
+  for (int column = 34; column <= 46; ++column) EXPECT_EQ(s.Cell(column, 4).fg, 15);
+  EXPECT_EQ(s.Row(5), std::string(80, ' '));
+
+  // The questions: prompts from column 8 in white, answers in yellow at 38, 39 and 40.
+  struct Question {
+    int row;
+    std::string prompt;
+    std::string answer;
+  };
+  for (const Question& q :
+       {Question{6, kAnsiPrompt, "C:\\BBS\\BULL5.ANS"},
+        Question{7, kAsciiPrompt, "C:\\BBS\\BULL5.ASC"}, Question{8, kCountPrompt, "2"}}) {
+    int answer_column = 8 + static_cast<int>(q.prompt.size());
+    EXPECT_EQ(s.Text(1, q.row, answer_column - 1 + static_cast<int>(q.answer.size())),
+              std::string(7, ' ') + q.prompt + q.answer)
+        << "row " << q.row;
+    EXPECT_EQ(answer_column, 38 + q.row - 6);
+    for (int column = 8; column < answer_column - 1; ++column) {
+      EXPECT_EQ(s.Cell(column, q.row).fg, 15) << column << "," << q.row;
+    }
+    for (int column = answer_column; column < answer_column + static_cast<int>(q.answer.size());
+         ++column) {
+      EXPECT_EQ(s.Cell(column, q.row).fg, 14) << column << "," << q.row;
+    }
+  }
+
+  // Each door: an empty line, the frame edge in columns 22-36, the name from column 22 and
+  // the path from column 27, both in yellow.
+  for (int first : {9, 13}) {
+    EXPECT_EQ(s.Row(first), std::string(80, ' '));
+    EXPECT_EQ(s.Cell(22, first + 1).ch, 218);
+    for (int column = 23; column <= 35; ++column) EXPECT_EQ(s.Cell(column, first + 1).ch, 196);
+    EXPECT_EQ(s.Cell(36, first + 1).ch, 191);
+    EXPECT_EQ(s.Cell(37, first + 1).ch, ' ');
+    for (int column = 22; column <= 36; ++column) EXPECT_EQ(s.Cell(column, first + 1).fg, 15);
+    EXPECT_EQ(s.Text(11, first + 2, 11), kNamePrompt);
+    EXPECT_EQ(s.Text(11, first + 3, 16), kPathPrompt);
+    EXPECT_EQ(s.Cell(22, first + 2).fg, 14);
+    EXPECT_EQ(s.Cell(27, first + 3).fg, 14);
+  }
+  EXPECT_EQ(s.Text(22, 11, 9), "Gold Mine");
+  EXPECT_EQ(s.Text(27, 16, 14), "D:\\GAMES\\SPACE");
+
+  EXPECT_EQ(s.Row(17), std::string(80, ' '));
+  ExpectDone(s, 18);
+  EXPECT_EQ(s.CursorColumn(), 1);
+  EXPECT_EQ(s.CursorRow(), 24);
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) EXPECT_EQ(s.Cell(column, row).bg, 0);
+  }
+  EXPECT_EQ(s.Bells(), 0);
+  ExpectRestored(s);
+}
+
+// The door count as typed, what line 4 holds, and how many doors are then asked.
+struct CountCase {
+  std::string typed;
+  std::string line;
+  int doors;
+};
+
+TEST(TallycfgDoorCount, IsWrittenAsAPlainNumberAndAsksThatManyDoors) {
+  const std::vector<CountCase> cases = {
+      {"0", "0", 0},      {"-5", "-5", 0},     {"   1", "1", 1},
+      {"+3", "3", 3},     {"$2", "2", 2},      {"65537", "1", 1},
+      {"65535", "-1", 0}, {"2 doors", "2", 2}, {"-32768", "-32768", 0},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE("door count typed as \"" + c.typed + "\"");
+    Machine m;
+    Screen s(Tallycfg(), m.Options());
+    std::vector<Door> doors;
+    for (int k = 1; k <= c.doors; ++k) doors.push_back({{"Door " + std::to_string(k), "", true}});
+    std::string expected = Dialogue(s, c.typed, c.line, doors);
+    ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+    EXPECT_EQ(m.Config(), expected);
+    EXPECT_EQ(Count(s.Dump(), kNamePrompt), c.doors);
+    ExpectDone(s, 10 + 4 * c.doors);
+    EXPECT_EQ(s.CursorRow(), 24);
+    ExpectRestored(s);
+  }
+}
+
+TEST(TallycfgDoorCount, EnterAloneReadsTheNextLinesWithoutAskingAgain) {
+  Machine m;
+  Screen s(Tallycfg(), m.Options());
+  Answer(s, kAnsiPrompt, "");
+  Answer(s, kAsciiPrompt, "");
+  ASSERT_TRUE(WaitPrompt(s, kCountPrompt));
+  s.Type("\r");
+  ASSERT_TRUE(s.WaitInputTaken());
+  s.Settle();
+  EXPECT_EQ(s.CursorColumn(), 1);
+  EXPECT_EQ(s.CursorRow(), 9);
+  s.Type("\r");
+  ASSERT_TRUE(s.WaitInputTaken());
+  s.Settle();
+  EXPECT_EQ(s.CursorRow(), 10);
+  s.Type("1\r");
+  Answer(s, kNamePrompt, "Gold Mine");
+  Answer(s, kPathPrompt, "C:\\DOORS\\GOLD");
+  ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+  EXPECT_EQ(m.Config(), "7 March 1994\r\n\r\n\r\n1\r\nGold Mine\r\nC:\\DOORS\\GOLD\r\n");
+  EXPECT_EQ(Count(s.Dump(), kCountPrompt), 1);
+  EXPECT_EQ(s.Row(9), std::string(80, ' '));
+  EXPECT_EQ(s.Text(1, 10, 2), "1 ");
+  EXPECT_EQ(s.Cell(1, 10).fg, 14);
+  ExpectDone(s, 16);
+  ExpectRestored(s);
+}
+
+// A count that is not a number used to leave TALLY.CFG without its line 4 and end silently;
+// it is refused with the invalid-entry tone and asked again on the next line.
+TEST(TallycfgDoorCount, NotANumberIsRefusedWithAToneAndAskedAgain) {
+  Machine m;
+  Screen s(Tallycfg(), m.Options());
+  Answer(s, kAnsiPrompt, "A");
+  Answer(s, kAsciiPrompt, "B");
+  Answer(s, kCountPrompt, "many");
+  ASSERT_TRUE(s.WaitForTextAt(8, 9, kCountPrompt));
+  EXPECT_EQ(s.Bells(), 1);
+  Answer(s, kCountPrompt, "2x");
+  ASSERT_TRUE(s.WaitForTextAt(8, 10, kCountPrompt));
+  EXPECT_EQ(s.Bells(), 2);
+  Answer(s, kCountPrompt, "1");
+  Answer(s, kNamePrompt, "Gold Mine");
+  Answer(s, kPathPrompt, "C:\\DOORS\\GOLD");
+  ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+  EXPECT_EQ(m.Config(), "7 March 1994\r\nA\r\nB\r\n1\r\nGold Mine\r\nC:\\DOORS\\GOLD\r\n");
+
+  // The refused answers stay where they were typed; each new prompt is white from column 8,
+  // its answer yellow from column 40.
+  EXPECT_EQ(s.Text(1, 8, 43), std::string(7, ' ') + kCountPrompt + "many");
+  EXPECT_EQ(s.Text(1, 9, 41), std::string(7, ' ') + kCountPrompt + "2x");
+  EXPECT_EQ(s.Text(1, 10, 40), std::string(7, ' ') + kCountPrompt + "1");
+  for (int row : {9, 10}) {
+    EXPECT_EQ(s.Cell(8, row).fg, 15);
+    EXPECT_EQ(s.Cell(39, row).fg, 15);
+    EXPECT_EQ(s.Cell(40, row).fg, 14);
+  }
+  ExpectDone(s, 16);
+  EXPECT_EQ(s.Bells(), 2);
+  ExpectRestored(s);
+}
+
+// Door directories: what is proven where, and what the file receives.
+struct DoorCase {
+  std::string what;
+  std::vector<Door> doors;
+};
+
+TEST(TallycfgDoors, DirectoriesAreProvenAndWrittenAsTyped) {
+  const std::vector<DoorCase> cases = {
+      {"an empty path is accepted", {{{"Empty", "", true}}}},
+      {"a relative path is tried from the start directory",
+       {{{"Rel", "GAMES", false}, {"Rel", "DOORS\\GOLD", true}}}},
+      {"a drive alone is accepted when the drive exists",
+       {{{"Drive", "Q:", false}, {"Drive", "D:", true}}}},
+      {"another drive keeps the door's directory as its own",
+       {{{"Space", "D:\\GAMES\\SPACE", true}}, {{"Sub", "D:SUB", true}}}},
+      {"a rejected path on another drive leaves that drive current",
+       {{{"X", "D:\\NOPE", false}, {"X", "GAMES", true}}, {{"Gold", "DOORS\\GOLD", true}}}},
+      {"lower case and blanks are kept", {{{" gold mine ", "c:\\doors\\gold", true}}}},
+  };
+  for (const DoorCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    Screen s(Tallycfg(), m.Options());
+    std::string count = std::to_string(c.doors.size());
+    std::string expected = Dialogue(s, count, count, c.doors);
+    ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+    EXPECT_EQ(m.Config(), expected);
+    int rejected = 0;
+    for (const Door& door : c.doors) rejected += static_cast<int>(door.size()) - 1;
+    EXPECT_EQ(Count(s.Dump(), "Invalid Directory!"), rejected) << s.Dump();
+    EXPECT_EQ(s.Bells(), rejected);
+    EXPECT_FALSE(std::filesystem::exists(m.Host("D/TALLY.CFG")));
+    EXPECT_FALSE(std::filesystem::exists(m.Host("D/GAMES/SPACE/TALLY.CFG")));
+    EXPECT_EQ(s.Text(38, 10 + 4 * static_cast<int>(c.doors.size()) + 5 * rejected, 5), "Done!")
+        << s.Dump();
+    ExpectRestored(s);
+  }
+}
+
+TEST(TallycfgDoors, TwoRejectedEntriesThenAnAcceptedOne) {
+  Machine m;
+  Screen s(Tallycfg(), m.Options());
+  std::string expected = Dialogue(s, "1", "1",
+                                  {{{"Nope", "C:\\NOPE", false},
+                                    {"Nowhere", "NOWHERE", false},
+                                    {"Gold Mine", "C:\\DOORS\\GOLD", true}}});
+  ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+  EXPECT_EQ(m.Config(), expected);
+  EXPECT_EQ(m.Config(),
+            "7 March 1994\r\nC:\\BBS\\BULL5.ANS\r\nC:\\BBS\\BULL5.ASC\r\n1\r\n"
+            "Gold Mine\r\nC:\\DOORS\\GOLD\r\n");
+  // Three frames (rows 10, 15, 20), a blinking light red message after each rejected path.
+  for (int frame : {10, 15, 20}) EXPECT_EQ(s.Cell(22, frame).ch, 218) << frame;
+  EXPECT_EQ(s.Text(22, 11, 4), "Nope");
+  EXPECT_EQ(s.Text(22, 16, 7), "Nowhere");
+  EXPECT_EQ(s.Text(22, 21, 9), "Gold Mine");
+  for (int row : {13, 18}) {
+    EXPECT_EQ(s.Text(1, row, 28), std::string(10, ' ') + "Invalid Directory!") << row;
+    for (int column = 11; column <= 28; ++column) {
+      EXPECT_EQ(s.Cell(column, row).fg, 12) << column << "," << row;
+      EXPECT_TRUE(s.Cell(column, row).blink) << column << "," << row;
+    }
+    EXPECT_EQ(s.Row(row + 1), std::string(80, ' '));
+  }
+  EXPECT_EQ(s.Bells(), 2);
+  ExpectDone(s, 24);
+  EXPECT_EQ(s.CursorColumn(), 1);
+  EXPECT_EQ(s.CursorRow(), 24);
+  ExpectRestored(s);
+}
+
+TEST(TallycfgFile, AnExistingFileIsReplacedNeverExtended) {
+  for (int doors : {0, 1}) {
+    SCOPED_TRACE(std::to_string(doors) + " doors");
+    Machine m;
+    harness::WriteFile(m.ConfigPath(), std::string(600, 'x') + "\r\n\x1A");
+    Screen s(Tallycfg(), m.Options());
+    std::vector<Door> asked;
+    if (doors == 1) asked.push_back({{"Gold Mine", "C:\\DOORS\\GOLD", true}});
+    std::string expected = Dialogue(s, std::to_string(doors), std::to_string(doors), asked);
+    ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+    EXPECT_EQ(m.Config(), expected);
+  }
+}
+
+// TALLY.CFG cannot be made: the run-time error report on the cleared screen, before the
+// header, with the code as exit code. As root a read-only file does not stop anyone, so that
+// case runs as an unprivileged user.
+TEST(TallycfgFile, AConfigFileThatCannotBeWrittenEndsTheRunBeforeTheHeader) {
+  for (bool directory : {false, true}) {
+    SCOPED_TRACE(directory ? "a directory named TALLY.CFG" : "a read-only TALLY.CFG");
+    Machine m;
+    std::vector<std::string> argv = {harness::Program("TALLYCFG.EXE")};
+    if (directory) {
+      std::filesystem::create_directory(m.ConfigPath());
+    } else {
+      harness::WriteFile(m.ConfigPath(), "old\r\n");
+      chmod(m.ConfigPath().c_str(), 0444);
+      if (geteuid() == 0) {
+        m.OpenToAll();
+        argv.insert(argv.begin(),
+                    {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+      }
+    }
+    Screen s(argv, m.Options());
+    ASSERT_EQ(s.WaitExit(), 5) << s.Dump();
+    std::string screen = s.Dump();
+    EXPECT_NE(screen.find("Runtime error 005 at "), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("TALLY v1.0 bETA"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Path & Name"), std::string::npos) << screen;
+    if (!directory) EXPECT_EQ(m.Config(), "old\r\n");
+    ExpectRestored(s);
+  }
+}
+
+// A disk that fills while a door is appended. After any door but the last, the next door's
+// first line reports it; after the last door it used to be lost (exit 0, a cut file): now it
+// is reported the same way. The disk is "filled" with a file size limit, SIGXFSZ ignored so
+// that the write fails instead of killing the program.
+TEST(TallycfgFile, ADiskThatFillsWhileADoorIsAppendedIsReported) {
+  struct FullCase {
+    std::string what;
+    int doors;
+    int full_on;  // the door whose lines do not fit
+  };
+  const std::vector<FullCase> cases = {
+      {"the last of one door", 1, 1},
+      {"the last of two doors", 2, 2},
+      {"the first of two doors", 2, 1},
+  };
+  // Lines 1-4 take 23 bytes, a door with a short name and an empty path 6 more.
+  const std::string long_name(100, 'L');
+  for (const FullCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    std::vector<std::string> argv = {"/bin/sh",
+                                     "-c",
+                                     "trap '' XFSZ; exec \"$@\"",
+                                     "sh",
+                                     "/usr/bin/prlimit",
+                                     "--fsize=64",
+                                     "/usr/bin/faketime",
+                                     "--exclude-monotonic",
+                                     "1994-03-07 12:00:00",
+                                     harness::Program("TALLYCFG.EXE")};
+    Screen s(argv, m.Options());
+    Answer(s, kAnsiPrompt, "A");
+    Answer(s, kAsciiPrompt, "B");
+    Answer(s, kCountPrompt, std::to_string(c.doors));
+    for (int k = 1; k <= c.full_on; ++k) {
+      Answer(s, kNamePrompt, k == c.full_on ? long_name : "D" + std::to_string(k));
+      Answer(s, kPathPrompt, "");
+    }
+    int code = s.WaitExit();
+    std::string screen = s.Dump();
+    char report[40];
+    std::snprintf(report, sizeof report, "Runtime error %03d at ", code);
+    EXPECT_NE(code, 0) << screen;
+    EXPECT_NE(screen.find(report), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Done!"), std::string::npos) << screen;
+    // The next door is not asked: the report comes at its first line.
+    EXPECT_EQ(Count(screen, kNamePrompt), c.full_on) << screen;
+    std::string file = m.Config();
+    EXPECT_EQ(file.substr(0, 23), "7 March 1994\r\nA\r\nB\r\n" + std::to_string(c.doors) + "\r\n");
+    EXPECT_LE(file.size(), 64u);
+    ExpectRestored(s);
+  }
+}
+
+}  // namespace
