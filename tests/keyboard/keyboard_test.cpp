@@ -1,0 +1,256 @@
+// The keyboard reader in a real process: a child whose standard input is a pseudo-terminal or
+// a pipe reads keys with keyboard::WaitKey and reports them; the test types into it.
+#include "console/keyboard.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kEnded = 0xFFFF;  // WaitKey said no: input ended
+constexpr uint16_t kBreak = 0xFFFE;  // WaitKey said no: Ctrl-Break
+
+using Clock = std::chrono::steady_clock;
+
+std::string Keys(const std::vector<uint16_t>& keys) {
+  std::string out;
+  for (uint16_t k : keys) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X ", k);
+    out += hex;
+  }
+  return out.empty() ? "(none)" : out;
+}
+
+// A child reading `count` keys (or until WaitKey says no) from `input` as its standard input.
+class KeyReader {
+ public:
+  KeyReader(int input, int count, std::function<void()> in_child = {}) {
+    int fds[2];
+    if (pipe(fds) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      dup2(input, 0);
+      unsetenv("DOSMACHINE");
+      if (in_child) in_child();
+      for (int i = 0; i < count; ++i) {
+        uint16_t key = 0;
+        if (!keyboard::WaitKey(key)) {
+          key = keyboard::BreakPending() ? kBreak : kEnded;
+          i = count;
+        }
+        if (write(fds[1], &key, sizeof key) != sizeof key) break;
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    results_ = fds[0];
+  }
+  ~KeyReader() {
+    close(results_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // The keys the child has reported, waiting up to 20 s for `count` of them.
+  std::vector<uint16_t> Take(size_t count) {
+    std::vector<uint16_t> keys;
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (keys.size() < count && Clock::now() < deadline) {
+      pollfd p{results_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      uint16_t key;
+      if (read(results_, &key, sizeof key) != sizeof key) break;
+      keys.push_back(key);
+    }
+    return keys;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int results_ = -1;
+};
+
+// A pseudo-terminal in raw mode, as the console sets it up.
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  Pty() {
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) std::abort();
+    termios t{};
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+  }
+  ~Pty() {
+    close(master);
+    close(slave);
+  }
+  void Type(const std::string& bytes) const {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  int Unread() const {
+    int n = 0;
+    ioctl(slave, FIONREAD, &n);
+    return n;
+  }
+};
+
+TEST(Keyboard, EscAloneAltAndArrowsFromATerminal) {
+  struct Case {
+    const char* typed;
+    uint16_t key;
+  };
+  const Case cases[] = {
+      {"\x1B", 0x011B},       // Esc, once the delay has passed
+      {"\x1Bx", 0x2D00},      // Alt-X
+      {"\x1B[A", 0x4800},     // Up, never Esc
+      {"\x1B[1;5D", 0x7300},  // Ctrl-Left
+      {"\xC3\xA9", 0x0082},   // UTF-8 e acute
+  };
+  for (const Case& c : cases) {
+    Pty pty;
+    KeyReader reader(pty.slave, 1);
+    pty.Type(c.typed);
+    EXPECT_EQ(Keys(reader.Take(1)), Keys({c.key})) << "typed: " << c.typed + 1;
+  }
+}
+
+// The bytes of an arrow come in two reads: ESC, and "[A" a moment later. The second part must
+// arrive within the Esc delay for this to be an arrow; a trial where the test itself was too
+// slow to type it (a loaded machine) proves nothing and is done again.
+TEST(Keyboard, ArrowSplitAcrossTwoReadsIsNotEsc) {
+  int valid = 0;
+  for (int attempt = 0; attempt < 20 && valid < 3; ++attempt) {
+    Pty pty;
+    KeyReader reader(pty.slave, 1);
+    pty.Type("\x1B");
+    // Wait until the child has read the ESC...
+    auto last_unread = Clock::now();
+    auto give_up = last_unread + std::chrono::seconds(20);
+    while (pty.Unread() > 0 && Clock::now() < give_up) last_unread = Clock::now();
+    // ... and type the rest at once.
+    pty.Type("[A");
+    auto typed = Clock::now();
+    std::vector<uint16_t> keys = reader.Take(1);
+    if (typed - last_unread > std::chrono::milliseconds(4)) continue;
+    ++valid;
+    EXPECT_EQ(Keys(keys), Keys({0x4800}));
+  }
+  EXPECT_GT(valid, 0) << "the machine was too busy to type within the Esc delay";
+}
+
+TEST(Keyboard, CtrlCIsCtrlBreakNotAKey) {
+  {
+    Pty pty;
+    KeyReader reader(pty.slave, 2);
+    pty.Type("a");
+    EXPECT_EQ(Keys(reader.Take(1)), Keys({0x1E61}));
+    pty.Type("\x03");
+    EXPECT_EQ(Keys(reader.Take(1)), Keys({kBreak}));
+  }
+  {
+    // A break comes before the keys typed ahead of it: they are to be discarded.
+    Pty pty;
+    KeyReader reader(pty.slave, 2);
+    pty.Type("b\x03");
+    EXPECT_EQ(Keys(reader.Take(1)), Keys({kBreak}));
+  }
+}
+
+TEST(Keyboard, ScriptedInputEveryByteAKey) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  KeyReader reader(fds[0], 20, [&] { close(fds[1]); });
+  close(fds[0]);
+  // CR LF, LF, CR, CR LF: one Enter each; bytes are DOS codes, not decoded: ESC [ A is three.
+  const std::string script = "ab\r\ncd\n\r\r\n\x1B[A\x82";
+  ASSERT_EQ(write(fds[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(fds[1]);
+  EXPECT_EQ(Keys(reader.Take(13)), Keys({0x1E61, 0x3062, 0x1C0D, 0x2E63, 0x2064, 0x1C0D, 0x1C0D,
+                                         0x1C0D, 0x011B, 0x1A5B, 0x1E41, 0x0082, kEnded}));
+}
+
+TEST(Keyboard, ScriptedCrLfSplitAcrossReadsIsOneEnter) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  KeyReader reader(fds[0], 10, [&] { close(fds[1]); });
+  ASSERT_EQ(write(fds[1], "a\r", 2), 2);
+  EXPECT_EQ(Keys(reader.Take(2)), Keys({0x1E61, 0x1C0D}));  // read before the LF was there
+  ASSERT_EQ(write(fds[1], "\nb", 2), 2);
+  close(fds[1]);
+  close(fds[0]);
+  EXPECT_EQ(Keys(reader.Take(2)), Keys({0x3062, kEnded}));
+}
+
+TEST(Keyboard, EmptyInputEndsAtOnce) {
+  int null = open("/dev/null", O_RDONLY);
+  ASSERT_GE(null, 0);
+  KeyReader reader(null, 3);
+  close(null);
+  EXPECT_EQ(Keys(reader.Take(1)), Keys({kEnded}));
+}
+
+// Reading takes no more bytes than the type-ahead holds; the rest stay in the pipe, in order,
+// for whichever program of the session reads next.
+TEST(Keyboard, ReadsNoMoreThanTheTypeAheadHolds) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string script;
+  for (int i = 0; i < 600; ++i) script += static_cast<char>('a' + i % 26);
+  ASSERT_EQ(write(fds[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(fds[1]);
+  int left_after_one_poll = -1;
+  {
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(fds[0], 0);
+      unsetenv("DOSMACHINE");
+      keyboard::Poll();
+      int left = 0;
+      ioctl(0, FIONREAD, &left);
+      if (write(results[1], &left, sizeof left) != sizeof left) _exit(1);
+      _exit(0);
+    }
+    close(results[1]);
+    ASSERT_EQ(read(results[0], &left_after_one_poll, sizeof left_after_one_poll),
+              static_cast<ssize_t>(sizeof left_after_one_poll));
+    close(results[0]);
+    waitpid(pid, nullptr, 0);
+  }
+  EXPECT_EQ(left_after_one_poll, 600 - 255);
+  close(fds[0]);
+  // All 600, in order, through one reader.
+  int again[2];
+  ASSERT_EQ(pipe(again), 0);
+  ASSERT_EQ(write(again[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(again[1]);
+  KeyReader reader(again[0], 601);
+  close(again[0]);
+  std::vector<uint16_t> keys = reader.Take(601);
+  ASSERT_EQ(keys.size(), 601u);
+  for (size_t i = 0; i < 600; ++i) {
+    ASSERT_EQ(keys[i] & 0xFF, static_cast<uint8_t>(script[i])) << "key " << i;
+  }
+  EXPECT_EQ(keys[600], kEnded);
+}
+
+}  // namespace
