@@ -1,0 +1,293 @@
+// COMMAND.COM run for real, as the installer runs it: one "/C" command line per start, drives
+// C: and D: on scratch directories, messages read off the emulated screen and files checked
+// byte for byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+
+#include "tests/harness/harness.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string AllBytes() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  return bytes;
+}
+
+// A host shell script under a DOS program name: the programs that the interpreter starts are
+// native files, whatever their name says.
+void WriteScript(const std::string& path, const std::string& body) {
+  harness::WriteFile(path, "#!/bin/sh\n" + body);
+  chmod(path.c_str(), 0755);
+}
+
+class Interpreter : public ::testing::Test {
+ protected:
+  struct Result {
+    int code;
+    std::string screen;
+  };
+
+  // Runs COMMAND.COM with the tail as one argument (as RunCommand passes it), from C:\.
+  Result Run(const std::string& tail, std::map<std::string, std::string> env = {},
+             std::vector<std::string> unset = {}) {
+    harness::Options options;
+    options.cwd = c_.Path();
+    options.env = {{"DOSDRIVE_C", c_.Path()}, {"DOSDRIVE_D", d_.Path()}};
+    for (auto& [name, value] : env) options.env[name] = value;
+    options.unset_env = std::move(unset);
+    harness::Screen screen({harness::Program("COMMAND.COM"), tail}, options);
+    int code = screen.WaitExit(30s);
+    return {code, screen.Dump()};
+  }
+
+  std::string C(const std::string& name) const { return c_ / name; }
+  std::string D(const std::string& name) const { return d_ / name; }
+
+  harness::TempDir c_;
+  harness::TempDir d_;
+};
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+TEST_F(Interpreter, RefusesATailWithoutTheSwitch) {
+  Result r = Run("MD X");
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.screen.find("/C"), std::string::npos) << r.screen;
+  EXPECT_FALSE(harness::FileExists(C("X")));
+}
+
+TEST_F(Interpreter, MakesADirectoryOnceOnly) {
+  Result r = Run("/CMD C:\\tally");  // as the installer sends it: no blank after /C
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_TRUE(IsDirectory(C("TALLY"))) << "new names are created in upper case";
+
+  r = Run("/C MD C:\\TALLY");
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.screen.find("Unable to create directory"), std::string::npos) << r.screen;
+
+  r = Run("/C MD C:\\NOPE\\SUB");
+  EXPECT_NE(r.screen.find("Unable to create directory"), std::string::npos) << r.screen;
+  EXPECT_FALSE(harness::FileExists(C("NOPE")));
+}
+
+TEST_F(Interpreter, CopiesIntoADirectoryAndOntoAFile) {
+  harness::WriteFile(C("TALLY.DAT"), AllBytes());
+  ASSERT_EQ(mkdir(C("TALLY").c_str(), 0755), 0);
+
+  Result r = Run("/C COPY tally.dat C:\\TALLY");
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_NE(r.screen.find("        1 file(s) copied"), std::string::npos) << r.screen;
+  EXPECT_EQ(harness::ReadFile(C("TALLY/TALLY.DAT")), AllBytes());
+
+  harness::WriteFile(D("OLD.DAT"), "an older, longer file that the copy replaces");
+  r = Run("/C COPY TALLY.DAT D:\\old.dat");
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_EQ(harness::ReadFile(D("OLD.DAT")), AllBytes());
+  EXPECT_FALSE(harness::FileExists(D("old.dat")));
+
+  // Without a target: into the current directory.
+  harness::WriteFile(D("FROM-D.TXT"), "from drive D");
+  r = Run("/C COPY D:\\FROM-D.TXT");
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_EQ(harness::ReadFile(C("FROM-D.TXT")), "from drive D");
+}
+
+TEST_F(Interpreter, CopiedProgramStaysRunnable) {
+  WriteScript(C("PUNCH.EXE"), "exit 0\n");
+  ASSERT_EQ(Run("/C COPY PUNCH.EXE D:\\").code, 0);
+  struct stat st {};
+  ASSERT_EQ(stat(D("PUNCH.EXE").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IXUSR);
+}
+
+TEST_F(Interpreter, NeverCopiesAFileOntoItself) {
+  const std::string content = "the only copy of this text";
+  harness::WriteFile(C("A.TXT"), content);
+  ASSERT_EQ(mkdir(C("SUB").c_str(), 0755), 0);
+  // Drive E: is the same host directory as C:, so E:\A.TXT is C:\A.TXT.
+  const std::map<std::string, std::string> env = {{"DOSDRIVE_E", c_.Path()}};
+  for (std::string tail :
+       {"/C COPY A.TXT A.TXT", "/C COPY A.TXT a.txt", "/C COPY a.txt", "/C COPY A.TXT .",
+        "/C COPY A.TXT C:\\SUB\\..\\A.TXT", "/C COPY A.TXT E:\\A.TXT", "/C COPY A.TXT E:\\"}) {
+    Result r = Run(tail, env);
+    EXPECT_NE(r.code, 0) << tail;
+    EXPECT_NE(r.screen.find("File cannot be copied onto itself"), std::string::npos) << tail << "\n"
+                                                                                     << r.screen;
+    EXPECT_NE(r.screen.find("        0 file(s) copied"), std::string::npos) << tail;
+    EXPECT_EQ(harness::ReadFile(C("A.TXT")), content) << tail;
+  }
+}
+
+TEST_F(Interpreter, ExplainsACopyThatCannotBeMade) {
+  harness::WriteFile(C("A.TXT"), "x");
+  const std::pair<std::string, std::string> cases[] = {
+      {"/C COPY NOPE.TXT D:\\", "File not found - NOPE.TXT"},
+      {"/C COPY A.TXT Q:\\", "Invalid drive specification"},
+      {"/C COPY A.TXT Q:\\A.TXT", "Invalid drive specification"},
+      {"/C COPY A.TXT C:\\NOPE\\A.TXT", "Path not found"},
+      {"/C COPY Q:\\A.TXT C:\\", "Invalid drive specification"},
+  };
+  for (const auto& [tail, message] : cases) {
+    Result r = Run(tail);
+    EXPECT_NE(r.code, 0) << tail;
+    EXPECT_NE(r.screen.find(message), std::string::npos) << tail << "\n" << r.screen;
+    EXPECT_NE(r.screen.find("        0 file(s) copied"), std::string::npos) << tail;
+  }
+  EXPECT_FALSE(harness::FileExists(C("NOPE")));
+}
+
+TEST_F(Interpreter, TypesToPrinterFileWithEveryByte) {
+  // An order form ends in a form feed; the printer must get it, and a Ctrl-Z too.
+  const std::string form = "ORDER FORM\r\nName: Sysop\r\n\x1a\r\n\f";
+  harness::WriteFile(C("REGISTER.FRM"), form);
+  const std::map<std::string, std::string> env = {{"DOSPRN", d_ / "printer.out"}};
+
+  Result r = Run("/C TYPE REGISTER.FRM>PRN", env);
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_EQ(harness::ReadFile(D("printer.out")), form);
+
+  // Each job is appended; LPT1 is the same printer.
+  r = Run("/C TYPE register.frm > lpt1:", env);
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_EQ(harness::ReadFile(D("printer.out")), form + form);
+}
+
+TEST_F(Interpreter, PipesAPrintJobToACommand) {
+  const std::string manual = AllBytes() + "\f";
+  harness::WriteFile(C("TALLY.DOC"), manual);
+  Result r = Run("/C TYPE TALLY.DOC>PRN", {{"DOSPRN", "|cat > '" + (d_ / "job.out") + "'"}});
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_EQ(harness::ReadFile(D("job.out")), manual);
+}
+
+TEST_F(Interpreter, ReportsAPrinterThatTakesNothing) {
+  harness::WriteFile(C("A.TXT"), "page\f");
+  // No DOSPRN and no lp on the PATH.
+  Result r = Run("/C TYPE A.TXT>PRN", {{"PATH", d_.Path()}}, {"DOSPRN"});
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.screen.find("Printer not ready"), std::string::npos) << r.screen;
+
+  r = Run("/C TYPE A.TXT>PRN", {{"DOSPRN", "|cat >/dev/null; exit 3"}});
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.screen.find("Printer error"), std::string::npos) << r.screen;
+
+  r = Run("/C TYPE A.TXT>PRN", {{"DOSPRN", d_ / "no-such-dir/printer.out"}});
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.screen.find("Printer not ready"), std::string::npos) << r.screen;
+}
+
+TEST_F(Interpreter, RedirectsToAFileUnchanged) {
+  harness::WriteFile(C("BIN.DAT"), AllBytes());
+  Result r = Run("/C TYPE BIN.DAT>out.dat");
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_EQ(harness::ReadFile(C("OUT.DAT")), AllBytes());
+  r = Run("/C TYPE BIN.DAT >> OUT.DAT");
+  EXPECT_EQ(harness::ReadFile(C("OUT.DAT")), AllBytes() + AllBytes());
+  r = Run("/C TYPE BIN.DAT>NUL");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_FALSE(harness::FileExists(C("NUL")));
+
+  // A command's messages go where its output goes.
+  r = Run("/C TYPE MISSING.TXT>MSG.TXT");
+  EXPECT_EQ(harness::ReadFile(C("MSG.TXT")), "File not found - MISSING.TXT\r\n");
+}
+
+TEST_F(Interpreter, QuotedGreaterThanIsPartOfThePath) {
+  harness::WriteFile(C("A.TXT"), "x");
+  Result r = Run("/C TYPE \"X>Y.TXT\"");
+  EXPECT_NE(r.screen.find("File not found - X>Y.TXT"), std::string::npos) << r.screen;
+  r = Run("/C COPY A.TXT \"B>C.TXT\"");
+  EXPECT_NE(r.code, 0);
+  EXPECT_FALSE(harness::FileExists(C("Y.TXT")));
+  EXPECT_FALSE(harness::FileExists(C("C.TXT")));
+  EXPECT_FALSE(harness::FileExists(C("B")));
+}
+
+TEST_F(Interpreter, DeletesAFile) {
+  harness::WriteFile(C("PUNCH.CFG"), "Gold Mine\r\n0");
+  EXPECT_EQ(Run("/C DEL punch.cfg").code, 0);
+  EXPECT_FALSE(harness::FileExists(C("PUNCH.CFG")));
+  Result r = Run("/C ERASE PUNCH.CFG");
+  EXPECT_NE(r.screen.find("File not found - PUNCH.CFG"), std::string::npos) << r.screen;
+}
+
+TEST_F(Interpreter, RunsProgramsFromTheCurrentDirectoryThenPath) {
+  WriteScript(C("HELLO.COM"), "echo \"COM $1\" > RAN.TXT\n");
+  WriteScript(C("HELLO.EXE"), "echo EXE > RAN.TXT\n");
+  ASSERT_EQ(mkdir(C("BIN").c_str(), 0755), 0);
+  WriteScript(C("BIN/TOOL.EXE"), "echo TOOL > TOOL.TXT\n");
+
+  Result r = Run("/C hello first");
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_EQ(harness::ReadFile(C("RAN.TXT")), "COM first\n") << ".COM comes before .EXE";
+  Run("/C HELLO.EXE");
+  EXPECT_EQ(harness::ReadFile(C("RAN.TXT")), "EXE\n");
+
+  // A host-style element is no DOS path and is passed over.
+  r = Run("/C TOOL", {{"PATH", "/usr/bin:/bin;C:\\NOPE;C:\\BIN"}});
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_EQ(harness::ReadFile(C("TOOL.TXT")), "TOOL\n");
+
+  for (std::string tail : {"/C NOSUCH", "/C BIN", "/C HELLO.TXT"}) {
+    r = Run(tail, {{"PATH", "C:\\"}});
+    EXPECT_NE(r.code, 0) << tail;
+    EXPECT_NE(r.screen.find("Bad command or file name"), std::string::npos) << tail;
+  }
+}
+
+TEST_F(Interpreter, RefusesADosExecutable) {
+  harness::WriteFile(C("OLDTOOL.EXE"),
+                     std::string("MZ\x90\0\3\0\0\0", 8) + "rest of a DOS program");
+  chmod(C("OLDTOOL.EXE").c_str(), 0755);
+  Result r = Run("/C OLDTOOL");
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.screen.find("Cannot run OLDTOOL.EXE: it is a DOS program"), std::string::npos)
+      << r.screen;
+}
+
+TEST_F(Interpreter, ChildDriveAndDirectoryStayInForce) {
+  ASSERT_EQ(mkdir(C("TALLY").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(D("DOORS").c_str(), 0755), 0);
+  // A program that runs interpreters one after another on the same machine, as the installer
+  // does: what the first changes, the next ones see.
+  WriteScript(C("STEPS.COM"),
+              "\"$CMD\" '/C CD\\tally'\n"
+              "\"$CMD\" '/C CD>C:\\WHERE1.TXT'\n"
+              "\"$CMD\" '/CD:'\n"
+              "\"$CMD\" '/C CD DOORS'\n"
+              "\"$CMD\" '/C CD>C:\\WHERE2.TXT'\n"
+              "\"$CMD\" '/C CD C:>C:\\WHERE3.TXT'\n"
+              "\"$CMD\" '/C CD C:\\>NUL'\n"
+              "\"$CMD\" '/C CD>C:\\WHERE4.TXT'\n");
+  Result r = Run("/C STEPS", {{"CMD", harness::Program("COMMAND.COM")}});
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_EQ(harness::ReadFile(C("WHERE1.TXT")), "C:\\TALLY\r\n");
+  EXPECT_EQ(harness::ReadFile(C("WHERE2.TXT")), "D:\\DOORS\r\n");
+  EXPECT_EQ(harness::ReadFile(C("WHERE3.TXT")), "C:\\TALLY\r\n");
+  // CD with another drive's path changes that drive's directory, not the current drive.
+  EXPECT_EQ(harness::ReadFile(C("WHERE4.TXT")), "D:\\DOORS\r\n");
+}
+
+TEST_F(Interpreter, ExplainsABadDriveOrDirectory) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/CQ:", "Invalid drive specification"},
+      {"/C CD\\NOPE", "Invalid directory"},
+      {"/C CD Q:\\", "Invalid drive specification"},
+  };
+  for (const auto& [tail, message] : cases) {
+    Result r = Run(tail);
+    EXPECT_NE(r.code, 0) << tail;
+    EXPECT_NE(r.screen.find(message), std::string::npos) << tail << "\n" << r.screen;
+  }
+}
+
+}  // namespace
