@@ -4,9 +4,9 @@
 // From a terminal the bytes go through the key decoder. A lone ESC is the one thing that
 // cannot be decided from the bytes alone: it is the Esc key, or the start of a sequence whose
 // rest is still on its way. We keep undecided bytes here and wait: while bytes keep coming the
-// sequence goes on; once 10 ms have passed since the last of them with nothing behind it, the
+// sequence goes on; once 9 ms have passed since the last of them with nothing behind it, the
 // decoder finishes what is there (ESC alone becomes Esc, a truncated sequence is dropped). The
-// 10 ms count from when we read the byte; a program busy elsewhere reads it late, but then it
+// 9 ms count from when we read the byte; a program busy elsewhere reads it late, but then it
 // is not waiting for a key either.
 //
 // We never set O_NONBLOCK on standard input: a terminal's stdin, stdout and stderr are
@@ -37,7 +37,10 @@
 namespace keyboard {
 namespace {
 
-constexpr int64_t kEscDelayNs = 10'000'000;
+// The silence that makes a lone ESC the Esc key. The goal is the key in the program's hands
+// at most 10 ms after the byte came; waking up and handing over take a fraction of a
+// millisecond, so we wait 9.
+constexpr int64_t kEscDelayNs = 9'000'000;
 // Longest single wait while nothing is pending; bounds the delay of a SIGINT that slips in
 // between our check of the break flag and the wait.
 constexpr int64_t kMaxWaitNs = 50'000'000;
