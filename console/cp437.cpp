@@ -67,7 +67,7 @@ constexpr char kAscii[257] =
     "EaAooouuyOUcLYPf"   // 90
     "aiounNao?--%%!<>"   // A0
     "###|++++++|+++++"   // B0
-    "++++-+++++++++=+"   // C0: C4 single bar, CD double bar
+    "++++-++++++++=++"   // C0: C4 single bar, CD double bar
     "+++++++++++#####"   // D0
     "aBGpSsutOOOd8oen"   // E0
     "=+><||/~o..vn2# ";  // F0

@@ -1,0 +1,64 @@
+// The colours as SGR sequences, in each of the three colour modes.
+#include "console/colors.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using colors::Mode;
+
+std::string Sgr(Mode mode, int from, int to) {
+  char out[colors::kMaxSgr];
+  return std::string(out, colors::Sgr(mode, from, static_cast<uint8_t>(to), out));
+}
+
+std::string Name(Mode mode) {
+  return mode == Mode::kAnsi16 ? "16" : mode == Mode::kPalette256 ? "256" : "24-bit";
+}
+
+TEST(Colors, SgrFromStateToState) {
+  struct Case {
+    Mode mode;
+    int from, to;
+    const char* expected;
+  } cases[] = {
+      // From an unknown state: reset first, then everything.
+      {Mode::kAnsi16, -1, 0x07, "\x1b[0;37;40m"},
+      {Mode::kAnsi16, -1, 0x1E, "\x1b[0;93;44m"},    // yellow on blue
+      {Mode::kAnsi16, -1, 0x9C, "\x1b[0;91;44;5m"},  // blinking light red on blue
+      {Mode::kPalette256, -1, 0x07, "\x1b[0;38;5;248;48;5;16m"},
+      {Mode::kTrueColor, -1, 0x4F, "\x1b[0;38;2;255;255;255;48;2;170;0;0m"},
+      // Only what changes.
+      {Mode::kAnsi16, 0x07, 0x07, ""},
+      {Mode::kAnsi16, 0x07, 0x01, "\x1b[34m"},  // PC blue is ANSI 4
+      {Mode::kAnsi16, 0x07, 0x06, "\x1b[33m"},  // brown
+      {Mode::kAnsi16, 0x07, 0x0C, "\x1b[91m"},  // light red: bright, not bold
+      {Mode::kAnsi16, 0x07, 0x37, "\x1b[46m"},
+      {Mode::kAnsi16, 0x07, 0x87, "\x1b[5m"},
+      {Mode::kAnsi16, 0x87, 0x07, "\x1b[25m"},
+      {Mode::kAnsi16, 0x17, 0x9E, "\x1b[93;5m"},
+      {Mode::kAnsi16, 0x17, 0xCE, "\x1b[93;41;5m"},
+      {Mode::kPalette256, 0x07, 0x06, "\x1b[38;5;130m"},
+      {Mode::kPalette256, 0x07, 0x08, "\x1b[38;5;240m"},
+      {Mode::kPalette256, 0x07, 0x70, "\x1b[38;5;16;48;5;248m"},
+      {Mode::kTrueColor, 0x07, 0x06, "\x1b[38;2;170;85;0m"},
+      {Mode::kTrueColor, 0x07, 0x17, "\x1b[48;2;0;0;170m"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Sgr(c.mode, c.from, c.to), c.expected)
+        << Name(c.mode) << " colours, from " << std::hex << c.from << " to " << c.to;
+  }
+}
+
+TEST(Colors, NearestPaletteEntries) {
+  // The cube's levels are 0, 95, 135, 175, 215, 255; the greys 8 + 10 n.
+  const int expected[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                            240, 63, 83, 87, 203, 207, 227, 231};
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(colors::Palette256(i), expected[i]) << "VGA colour " << i;
+  }
+}
+
+}  // namespace

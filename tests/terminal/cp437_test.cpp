@@ -1,0 +1,95 @@
+// The code page 437 table: glyphs the screens depend on, the way back from Unicode for typed
+// characters, UTF-8 encoding and the ASCII stand-ins.
+#include "console/cp437.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "tests/harness/harness.hpp"
+
+namespace {
+
+TEST(Cp437, GlyphsOfTheCodesTheScreensUse) {
+  struct Case {
+    int ch;
+    char32_t glyph;
+  } cases[] = {
+      {196, U'\u2500'},  {179, U'\u2502'},  {218, U'\u250C'},  {191, U'\u2510'},  {192, U'\u2514'},
+      {217, U'\u2518'},  {177, U'\u2592'},  {254, U'\u25A0'},  {1, U'\u263A'},    {127, U'\u2302'},
+      {0xE1, U'\u00DF'}, {0x80, U'\u00C7'}, {0xFF, U'\u00A0'}, {205, U'\u2550'},  {219, U'\u2588'},
+      {0x10, U'\u25BA'}, {0x1F, U'\u25BC'}, {0x9E, U'\u20A7'}, {0xA9, U'\u2310'}, {'A', U'A'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cp437::ToUnicode(static_cast<uint8_t>(c.ch)), c.glyph) << "code " << c.ch;
+  }
+}
+
+TEST(Cp437, AgreesWithTheHarnessTableAndRoundTrips) {
+  // The harness keeps a table of its own for reading screens back; the two must agree.
+  for (int ch = 1; ch < 256; ++ch) {
+    char32_t glyph = cp437::ToUnicode(static_cast<uint8_t>(ch));
+    EXPECT_EQ(glyph, harness::GlyphFromCp437(static_cast<uint8_t>(ch))) << "code " << ch;
+    EXPECT_EQ(cp437::Cp437FromUnicode(glyph), ch) << "code " << ch;
+  }
+}
+
+TEST(Cp437, UnicodeWithoutACodeAndLookAlikes) {
+  struct Case {
+    char32_t code;
+    int expected;
+  } cases[] = {
+      {U'\u20AC', -1},                  // euro sign
+      {U'\u4E2D', -1},                  // a CJK character
+      {U'\U0001F600', -1}, {0x7F, -1},  // DEL is no character
+      {U'\u03B2', 0xE1},                // Greek beta for the sharp s
+      {U'\u03BC', 0xE6},                // Greek mu for the micro sign
+      {U'\u00E9', 0x82},   {U'\u00A0', 0xFF},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cp437::Cp437FromUnicode(c.code), c.expected)
+        << "U+" << std::hex << static_cast<uint32_t>(c.code);
+  }
+}
+
+// Decodes one UTF-8 sequence; -1 when malformed.
+long DecodeUtf8(const char* s, int length) {
+  auto b = [s](int i) { return static_cast<unsigned char>(s[i]); };
+  if (length == 1 && b(0) < 0x80) return b(0);
+  if (length == 2 && (b(0) & 0xE0) == 0xC0 && (b(1) & 0xC0) == 0x80) {
+    long code = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    return code >= 0x80 ? code : -1;  // no overlong forms
+  }
+  if (length == 3 && (b(0) & 0xF0) == 0xE0 && (b(1) & 0xC0) == 0x80 && (b(2) & 0xC0) == 0x80) {
+    long code = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    return code >= 0x800 ? code : -1;
+  }
+  return -1;
+}
+
+TEST(Cp437, Utf8OfEveryCode) {
+  for (int ch = 0; ch < 256; ++ch) {
+    char out[4];
+    int length = cp437::EncodeUtf8(static_cast<uint8_t>(ch), out);
+    char32_t expected = ch == 0 ? U' ' : cp437::ToUnicode(static_cast<uint8_t>(ch));
+    EXPECT_EQ(DecodeUtf8(out, length), static_cast<long>(expected)) << "code " << ch;
+  }
+}
+
+TEST(Cp437, AsciiStandIns) {
+  struct Case {
+    int ch;
+    char expected;
+  } cases[] = {{196, '-'}, {179, '|'},  {205, '='}, {218, '+'}, {217, '+'},  {197, '+'},
+               {176, '#'}, {177, '#'},  {178, '#'}, {219, '#'}, {0x82, 'e'}, {0x9A, 'U'},
+               {0, ' '},   {0xFF, ' '}, {'x', 'x'}, {'~', '~'}, {0x1B, '<'}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(cp437::ToAscii(static_cast<uint8_t>(c.ch)), c.expected) << "code " << c.ch;
+  }
+  for (int ch = 0; ch < 256; ++ch) {
+    char a = cp437::ToAscii(static_cast<uint8_t>(ch));
+    EXPECT_TRUE(a >= 0x20 && a < 0x7F) << "code " << ch << " gives byte " << int(a);
+  }
+}
+
+}  // namespace

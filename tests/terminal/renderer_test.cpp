@@ -1,0 +1,438 @@
+// The renderer against a real terminal emulator: what Present writes is fed to libvterm, and
+// the emulator's screen must show the machine's cells, colours and cursor, in each colour mode
+// and character set, after a first paint and after every kind of change.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "console/colors.hpp"
+#include "console/cp437.hpp"
+#include "console/terminal.hpp"
+#include "dos/machine.hpp"
+
+namespace {
+
+using machine::Cell;
+using machine::kColumns;
+using machine::kRows;
+
+struct Setting {
+  const char* name;
+  const char* term;
+  const char* colorterm;  // nullptr: unset
+  const char* lang;
+  colors::Mode mode;
+  bool utf8;
+};
+
+const Setting kSettings[] = {
+    {"TrueColorUtf8", "xterm-256color", "truecolor", "C.UTF-8", colors::Mode::kTrueColor, true},
+    {"Palette256Utf8", "xterm-256color", nullptr, "en_US.UTF-8", colors::Mode::kPalette256, true},
+    {"Ansi16Utf8", "xterm", nullptr, "C.UTF-8", colors::Mode::kAnsi16, true},
+    {"Ansi16Ascii", "vt220", nullptr, "C", colors::Mode::kAnsi16, false},
+};
+
+void Apply(const Setting& s) {
+  setenv("TERM", s.term, 1);
+  if (s.colorterm != nullptr) {
+    setenv("COLORTERM", s.colorterm, 1);
+  } else {
+    unsetenv("COLORTERM");
+  }
+  unsetenv("LC_ALL");
+  unsetenv("LC_CTYPE");
+  setenv("LANG", s.lang, 1);
+}
+
+// Runs `draw` with standard output going to a memory file and gives back what it wrote.
+std::string Capture(const std::function<void()>& draw) {
+  std::fflush(stdout);
+  int file = memfd_create("terminal-output", 0);
+  int saved = dup(STDOUT_FILENO);
+  dup2(file, STDOUT_FILENO);
+  terminal::Attach();  // learns the output's modes with the capture in place
+  draw();
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  std::string bytes;
+  lseek(file, 0, SEEK_SET);
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(file, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+  close(file);
+  return bytes;
+}
+
+// A terminal emulator of 80 x 25 with what it says of its cursor.
+class Emulator {
+ public:
+  explicit Emulator(bool utf8, int rows = kRows, int columns = kColumns) {
+    vt_ = vterm_new(rows, columns);
+    vterm_set_utf8(vt_, utf8 ? 1 : 0);
+    screen_ = vterm_obtain_screen(vt_);
+    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+      auto* self = static_cast<Emulator*>(user);
+      if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = value->boolean;
+      if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape = value->number;
+      return 1;
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  VTermScreenCell At(int row, int col) {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+    return cell;
+  }
+  VTermPos Cursor() {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos;
+  }
+
+  bool cursor_visible = true;
+  int cursor_shape = 0;
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+};
+
+bool SameColor(const VTermColor& got, const Setting& s, int vga, bool foreground) {
+  switch (s.mode) {
+    case colors::Mode::kTrueColor: {
+      colors::Rgb want = colors::Vga(vga);
+      return VTERM_COLOR_IS_RGB(&got) && got.rgb.red == want.r && got.rgb.green == want.g &&
+             got.rgb.blue == want.b;
+    }
+    case colors::Mode::kPalette256:
+      return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == colors::Palette256(vga);
+    case colors::Mode::kAnsi16:
+      break;
+  }
+  static const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  int want = kAnsi[vga & 7] + (foreground && vga >= 8 ? 8 : 0);
+  return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == want;
+}
+
+class RendererTest : public ::testing::TestWithParam<Setting> {
+ protected:
+  void SetUp() override {
+    Apply(GetParam());
+    m_ = &machine::Get();
+    Fill(Cell{' ', 0x07});
+    m_->cursor_row = m_->cursor_col = 0;
+    m_->cursor_start = 6;
+    m_->cursor_end = 7;
+    terminal::Invalidate();
+    emulator_ = std::make_unique<Emulator>(GetParam().utf8);
+  }
+
+  void Fill(Cell c) {
+    for (auto& row : m_->cells) {
+      for (auto& cell : row) cell = c;
+    }
+  }
+
+  std::string Present() {
+    std::string bytes = Capture([] { terminal::Present(); });
+    emulator_->Feed(bytes);
+    return bytes;
+  }
+
+  // Every cell of the emulator against the machine's; stops at the first few faults.
+  void ExpectScreen(const std::string& when) {
+    int faults = 0;
+    for (int r = 0; r < kRows && faults < 5; ++r) {
+      for (int c = 0; c < kColumns && faults < 5; ++c) {
+        Cell want = m_->cells[r][c];
+        VTermScreenCell got = emulator_->At(r, c);
+        char32_t glyph = got.chars[0] == 0 ? U' ' : got.chars[0];
+        char32_t want_glyph = GetParam().utf8 ? cp437::ToUnicode(want.ch)
+                                              : static_cast<char32_t>(cp437::ToAscii(want.ch));
+        if (want_glyph == 0) want_glyph = U' ';
+        bool ok = glyph == want_glyph && SameColor(got.fg, GetParam(), want.attr & 15, true) &&
+                  SameColor(got.bg, GetParam(), (want.attr >> 4) & 7, false) &&
+                  (got.attrs.blink != 0) == ((want.attr & 0x80) != 0) && got.width == 1;
+        if (!ok) {
+          ++faults;
+          ADD_FAILURE() << when << ": cell at row " << r + 1 << ", column " << c + 1
+                        << " should be code " << int(want.ch) << " attribute " << std::hex
+                        << int(want.attr) << "; shows U+" << uint32_t(glyph);
+        }
+      }
+    }
+    VTermPos cursor = emulator_->Cursor();
+    EXPECT_EQ(cursor.row, m_->cursor_row) << when;
+    EXPECT_EQ(cursor.col, m_->cursor_col) << when;
+  }
+
+  machine::Machine* m_ = nullptr;
+  std::unique_ptr<Emulator> emulator_;
+};
+
+TEST_P(RendererTest, FirstPaintShowsEveryGlyphAndColour) {
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      int n = r * kColumns + c;
+      m_->cells[r][c] = Cell{static_cast<uint8_t>(n), static_cast<uint8_t>(n * 7 / 3)};
+    }
+  }
+  m_->cursor_row = 12;
+  m_->cursor_col = 40;
+  Present();
+  ExpectScreen("first paint");
+}
+
+TEST_P(RendererTest, LastCellOfTheScreenDoesNotScroll) {
+  for (int c = 0; c < kColumns; ++c)
+    m_->cells[0][c] = Cell{static_cast<uint8_t>('A' + c % 26), 0x1F};
+  Present();
+  m_->cells[kRows - 1][kColumns - 1] = Cell{'Z', 0x4E};
+  m_->cells[kRows - 1][kColumns - 2] = Cell{'Y', 0x4E};
+  m_->cursor_row = kRows - 1;
+  m_->cursor_col = kColumns - 1;
+  Present();
+  ExpectScreen("after the last cell");
+}
+
+TEST_P(RendererTest, EveryKindOfChangeArrives) {
+  std::mt19937 random(1234);
+  auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+  auto any_cell = [&] {
+    static const uint8_t kGlyphs[] = {' ', ' ', ' ', 'a', 'Z', 196, 179,
+                                      218, 191, 177, 254, 0,   7,   27};
+    return Cell{kGlyphs[pick(sizeof kGlyphs)], static_cast<uint8_t>(pick(256))};
+  };
+  Present();
+  for (int round = 0; round < 60; ++round) {
+    std::string kind;
+    switch (round % 6) {
+      case 0:
+        kind = "one cell";
+        m_->cells[pick(kRows)][pick(kColumns)] = any_cell();
+        break;
+      case 1: {
+        kind = "scattered cells";
+        for (int i = 0; i < 12; ++i) m_->cells[pick(kRows)][pick(kColumns)] = any_cell();
+        break;
+      }
+      case 2: {
+        kind = "a line of text";
+        int r = pick(kRows), c = pick(kColumns - 10);
+        uint8_t attr = static_cast<uint8_t>(pick(128));
+        for (int i = 0; i < 10 + pick(kColumns - c - 10); ++i) {
+          m_->cells[r][c + i] = Cell{static_cast<uint8_t>('a' + i % 26), attr};
+        }
+        break;
+      }
+      case 3:
+        kind = "a scroll";
+        for (int r = 0; r + 1 < kRows; ++r) {
+          for (int c = 0; c < kColumns; ++c) m_->cells[r][c] = m_->cells[r + 1][c];
+        }
+        for (int c = 0; c < kColumns; ++c) m_->cells[kRows - 1][c] = Cell{' ', 0x17};
+        break;
+      case 4: {
+        kind = "cleared to the end of a line";
+        int r = pick(kRows), c = pick(kColumns);
+        uint8_t attr = static_cast<uint8_t>(pick(128));
+        for (; c < kColumns; ++c) m_->cells[r][c] = Cell{' ', attr};
+        break;
+      }
+      case 5:
+        if (round % 12 == 5) {
+          kind = "a cleared screen";
+          Fill(Cell{' ', static_cast<uint8_t>(pick(128))});
+        } else {
+          kind = "a full screen";
+          for (auto& row : m_->cells) {
+            for (auto& cell : row) cell = any_cell();
+          }
+        }
+        break;
+    }
+    m_->cursor_row = static_cast<uint8_t>(pick(kRows));
+    m_->cursor_col = static_cast<uint8_t>(pick(kColumns));
+    Present();
+    ExpectScreen("round " + std::to_string(round) + ", " + kind);
+    if (HasFailure()) break;
+  }
+}
+
+TEST_P(RendererTest, OneChangedCellSendsThatCellOnly) {
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) m_->cells[r][c] = Cell{static_cast<uint8_t>('A' + r), 0x1E};
+  }
+  Present();
+  m_->cells[10][33] = Cell{196, 0x4F};
+  m_->cursor_row = 10;
+  m_->cursor_col = 34;
+  std::string bytes = Capture([] { terminal::Present(); });
+  // On a blank terminal, those bytes must draw that one cell and nothing else.
+  Emulator fresh(GetParam().utf8);
+  fresh.Feed(bytes);
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      uint32_t ch = fresh.At(r, c).chars[0];
+      if (r == 10 && c == 33) {
+        EXPECT_EQ(ch, GetParam().utf8 ? U'\u2500' : U'-');
+      } else {
+        EXPECT_EQ(ch, 0u) << "row " << r + 1 << ", column " << c + 1 << " was drawn again";
+      }
+    }
+  }
+  emulator_->Feed(bytes);
+  ExpectScreen("after one cell");
+}
+
+TEST_P(RendererTest, RepaintAfterInvalidateCoversWhateverWasThere) {
+  for (auto& row : m_->cells) {
+    for (int c = 0; c < kColumns; ++c) row[c] = Cell{static_cast<uint8_t>(c % 3 ? ' ' : 'x'), 0x30};
+  }
+  Present();
+  emulator_->Feed("\x1b[1;7;4m\x1b[5;5Hsomeone else's output\x1b[20;1H\x1b[41mmore\x1b[?7h");
+  terminal::Invalidate();
+  Present();
+  ExpectScreen("after a repaint");
+}
+
+TEST_P(RendererTest, CursorShapeFollowsTheBiosScanLines) {
+  struct Case {
+    int start, end;
+    bool visible;
+    int shape;
+  } cases[] = {
+      {6, 7, true, VTERM_PROP_CURSORSHAPE_UNDERLINE},
+      {0, 7, true, VTERM_PROP_CURSORSHAPE_BLOCK},
+      {0x20, 7, false, 0},
+      {0x26, 7, false, 0},
+      {8, 7, false, 0},  // start below end: no cursor
+      {12, 13, true, VTERM_PROP_CURSORSHAPE_UNDERLINE},
+      {6, 7, true, VTERM_PROP_CURSORSHAPE_UNDERLINE},
+  };
+  for (const Case& c : cases) {
+    m_->cursor_start = static_cast<uint8_t>(c.start);
+    m_->cursor_end = static_cast<uint8_t>(c.end);
+    m_->cursor_col = static_cast<uint8_t>(c.start + 3);
+    Present();
+    EXPECT_EQ(emulator_->cursor_visible, c.visible) << "scan lines " << c.start << "-" << c.end;
+    if (c.visible) {
+      EXPECT_EQ(emulator_->cursor_shape, c.shape) << "scan lines " << c.start << "-" << c.end;
+    }
+    EXPECT_EQ(emulator_->Cursor().col, c.start + 3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RendererTest, ::testing::ValuesIn(kSettings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// On a real terminal device: LF there moves to column 1 too, and the size counts.
+class PtyRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Apply(kSettings[0]);
+    struct winsize size = {25, 80, 0, 0};
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    m_ = &machine::Get();
+    for (auto& row : m_->cells) {
+      for (auto& cell : row) cell = Cell{' ', 0x07};
+    }
+    m_->cursor_row = m_->cursor_col = 0;
+    m_->view.term_columns = 0;  // read the pty's size afresh
+    terminal::Invalidate();
+  }
+  void TearDown() override {
+    close(master_);
+    close(slave_);
+    m_->view.term_columns = 0;
+  }
+
+  // Presents with standard output on the pty; gives what came out at the other end.
+  std::string Present() {
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    dup2(slave_, STDOUT_FILENO);
+    terminal::Attach();
+    terminal::Present();
+    static const char kMark[] = "\x01end\x01";
+    (void)!write(STDOUT_FILENO, kMark, sizeof kMark - 1);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string bytes;
+    while (bytes.find(kMark) == std::string::npos) {
+      struct pollfd p = {master_, POLLIN, 0};
+      if (poll(&p, 1, 10000) <= 0) break;
+      char buffer[4096];
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes.append(buffer, n);
+    }
+    size_t mark = bytes.find(kMark);
+    EXPECT_NE(mark, std::string::npos) << "the output never arrived";
+    return mark == std::string::npos ? bytes : bytes.substr(0, mark);
+  }
+
+  int master_ = -1, slave_ = -1;
+  machine::Machine* m_ = nullptr;
+};
+
+TEST_F(PtyRendererTest, RowsDrawnThroughTheLineDiscipline) {
+  Emulator emulator(true);
+  emulator.Feed(Present());
+  // Cells down the left and right edges: the cheap moves between them are line feeds.
+  for (int r = 0; r < kRows; ++r) {
+    m_->cells[r][r % 2 ? 0 : kColumns - 1] = Cell{static_cast<uint8_t>('a' + r), 0x0A};
+    m_->cells[r][5] = Cell{218, 0x1F};
+  }
+  m_->cursor_row = 3;
+  m_->cursor_col = 7;
+  emulator.Feed(Present());
+  for (int r = 0; r < kRows; ++r) {
+    EXPECT_EQ(emulator.At(r, r % 2 ? 0 : kColumns - 1).chars[0], uint32_t('a' + r))
+        << "row " << r + 1;
+    EXPECT_EQ(emulator.At(r, 5).chars[0], U'\u250C') << "row " << r + 1;
+  }
+  EXPECT_EQ(emulator.Cursor().row, 3);
+  EXPECT_EQ(emulator.Cursor().col, 7);
+}
+
+TEST_F(PtyRendererTest, TooSmallShowsANoticeThenTheScreenOnceLargeEnough) {
+  struct winsize small = {20, 60, 0, 0};
+  ioctl(master_, TIOCSWINSZ, &small);
+  m_->cells[3][3] = Cell{'Q', 0x1E};
+  std::string notice = Present();
+  EXPECT_NE(notice.find("Please make the terminal at least 80 x 25"), std::string::npos) << notice;
+
+  struct winsize enough = {30, 100, 0, 0};
+  ioctl(master_, TIOCSWINSZ, &enough);
+  raise(SIGWINCH);  // what the kernel sends the terminal's foreground programs
+  Emulator emulator(true, 30, 100);
+  emulator.Feed(notice);
+  emulator.Feed(Present());
+  EXPECT_EQ(emulator.At(3, 3).chars[0], uint32_t('Q'));
+  // Nothing of the notice is left beside or below the screen.
+  for (int c = 0; c < 60; ++c) {
+    uint32_t ch = emulator.At(0, c).chars[0];
+    EXPECT_TRUE(ch == 0 || ch == ' ') << "column " << c + 1;
+  }
+}
+
+}  // namespace

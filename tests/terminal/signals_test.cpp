@@ -1,0 +1,108 @@
+// The ways out of a program that booted the machine: each gives the terminal back (raw mode
+// off, autowrap and cursor back), and the exit status still names the signal.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "console/terminal.hpp"
+#include "dos/machine.hpp"
+
+namespace {
+
+struct Outcome {
+  int status = 0;
+  std::string output;
+  tcflag_t lflag_after = 0;
+};
+
+// Forks a child with the pty's slave as its terminal; it boots, then `die` ends it.
+Outcome RunChild(void (*die)()) {
+  Outcome outcome;
+  int master = -1, slave = -1;
+  struct winsize size = {25, 80, 0, 0};
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    ADD_FAILURE() << "no pty";
+    return outcome;
+  }
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    close(master);
+    setenv("TERM", "xterm", 1);
+    machine::Get();
+    terminal::Boot();
+    terminal::Present();
+    die();
+    _exit(0);
+  }
+  close(slave);
+  // Read until the child has gone and the pty reports the end.
+  for (;;) {
+    struct pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 20000) <= 0) break;
+    char buffer[4096];
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    outcome.output.append(buffer, n);
+  }
+  waitpid(pid, &outcome.status, 0);
+  close(master);
+  return outcome;
+}
+
+bool Restored(const std::string& output) {
+  return output.find("\x1b[?7h") != std::string::npos &&
+         output.rfind("\x1b[0m") != std::string::npos;
+}
+
+TEST(Signals, EndingSignalsRestoreTheTerminalAndKeepTheirStatus) {
+  struct Case {
+    int sig;
+    void (*die)();
+  } cases[] = {
+      {SIGTERM, [] { raise(SIGTERM); }},
+      {SIGHUP, [] { raise(SIGHUP); }},
+      {SIGQUIT, [] { raise(SIGQUIT); }},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunChild(c.die);
+    EXPECT_TRUE(WIFSIGNALED(o.status) && WTERMSIG(o.status) == c.sig)
+        << "signal " << c.sig << ": status " << o.status;
+    EXPECT_TRUE(Restored(o.output)) << "signal " << c.sig;
+  }
+}
+
+TEST(Signals, CrashRestoresTheTerminalAndStillFails) {
+  Outcome o = RunChild([] {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+  });
+  // Without a sanitizer the child dies of SIGSEGV; with one, the sanitizer reports and exits
+  // non-zero. Either way the crash is not hidden.
+  EXPECT_TRUE(WIFSIGNALED(o.status) || (WIFEXITED(o.status) && WEXITSTATUS(o.status) != 0))
+      << "status " << o.status;
+  EXPECT_TRUE(Restored(o.output));
+}
+
+TEST(Signals, InterruptIsCtrlBreakNotDeath) {
+  Outcome o = RunChild([] {
+    raise(SIGINT);
+    terminal::Restore();
+    terminal::Restore();  // a second time does nothing
+    _exit(7);
+  });
+  EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 7) << "status " << o.status;
+  size_t first = o.output.find("\x1b[?7h");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(o.output.find("\x1b[?7h", first + 1), std::string::npos) << "restored twice";
+}
+
+}  // namespace
