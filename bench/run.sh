@@ -1,10 +1,20 @@
 #!/bin/sh
-# Runs every benchmark of a build: sh bench/run.sh <build directory>.
-set -eu
+# Runs every benchmark of a build, each printing our figures beside a peer's:
+#   sh bench/run.sh <build directory>
+# The render benchmark counts the bytes our renderer and ncurses write for the same screens.
+set -u
 build=${1:-build}
 status=0
-echo "== render: bytes to the terminal, ours beside ncurses"
-"$build/bench/render_bench" || status=1
-echo "== esc: lone Esc key latency, ours beside ncurses' default ESCDELAY"
-"$build/bench/esc_latency" || status=1
+found=0
+for bin in "$build"/bench/*; do
+  [ -f "$bin" ] && [ -x "$bin" ] || continue
+  found=1
+  echo "== $(basename "$bin")"
+  "$bin" || status=1
+  echo
+done
+if [ "$found" -eq 0 ]; then
+  echo "No benchmarks in $build/bench; build first (make)." >&2
+  exit 1
+fi
 exit $status
