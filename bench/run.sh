@@ -17,4 +17,6 @@ if [ "$found" -eq 0 ]; then
   echo "No benchmarks in $build/bench; build first (make)." >&2
   exit 1
 fi
+echo "== copy: COMMAND.COM /C COPY beside cp, /C MD beside sh -c mkdir"
+sh bench/copy/copy_bench.sh "$build" || status=1
 exit $status

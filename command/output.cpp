@@ -108,7 +108,6 @@ void Output::Line(std::string_view text) {
 
 bool Output::Close() {
   bool ok = true;
-  // A child program may have written to the descriptor too: its failures show in close.
   if (write_errno_ != 0) {
     ConsoleLine(write_errno_ == ENOSPC
                     ? "Insufficient disk space - " + name_

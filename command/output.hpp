@@ -23,9 +23,6 @@ class Output {
   void Write(std::string_view bytes);
   void Line(std::string_view text);  // the text and CR LF
 
-  // A descriptor for a child program's standard output, or -1 to leave the child's own.
-  int ChildFd() const { return fd_; }
-
   // Ends the output: a print job goes to the printer here. False, with the reason told on the
   // console, when output was lost (a failed write, a printer not ready).
   bool Close();

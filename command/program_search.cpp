@@ -18,6 +18,8 @@
 namespace command {
 namespace {
 
+constexpr int kInvalidFormat = 11;  // the DOS code for a file that is no executable
+
 char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -96,18 +98,12 @@ bool RunProgram(const CommandLine& line, Output& out) {
              ": it is a DOS program, and this machine runs only native programs.");
     return false;
   }
-  // The child's standard output goes where ours is redirected, as in DOS.
-  int saved_stdout = -1;
-  if (out.ChildFd() >= 0) {
-    saved_stdout = dup(STDOUT_FILENO);
-    dup2(out.ChildFd(), STDOUT_FILENO);
-  }
+  // The child's output is not redirected. Our programs write to the emulated screen, like a
+  // DOS program that writes to video memory, which no redirection catches either; sending
+  // their terminal output into a file or a print job would put escape sequences there and
+  // leave the screen out of step with what the machine believes it shows.
   dos::RunCommand(program, line.tail);
   int error = dos::LastRunError();
-  if (saved_stdout >= 0) {
-    dup2(saved_stdout, STDOUT_FILENO);
-    close(saved_stdout);
-  }
   switch (error) {
     case 0:
       return true;
@@ -117,6 +113,9 @@ bool RunProgram(const CommandLine& line, Output& out) {
       break;
     case dos::kAccessDenied:
       out.Line("Access denied - " + shown);
+      break;
+    case kInvalidFormat:
+      out.Line("Cannot run " + shown + ": it is not a program this machine can run");
       break;
     case dos::kNotEnoughMemory:
       out.Line("Not enough memory to run " + shown);

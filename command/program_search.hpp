@@ -18,8 +18,8 @@ std::string FindProgram(std::string_view name);
 // True when the file starts with the "MZ" header of a DOS executable.
 bool IsDosExecutable(const std::string& dos_path);
 
-// Runs the command's program with the command's tail; its standard output goes where the
-// command's output goes. False, with the message, when it could not be started.
+// Runs the command's program with the command's tail. False, with the message (written to
+// `out`), when it could not be started.
 bool RunProgram(const CommandLine& line, Output& out);
 
 }  // namespace command
