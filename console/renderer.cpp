@@ -6,7 +6,8 @@
 // absolute move (CUP, with the parameters that default left out), relative moves (CR, LF, BS,
 // reverse index, CUU/CUD/CUF/CUB), or simply writing again the few unchanged cells in between
 // when that costs fewer bytes. Colours change only between cells whose attributes differ, in
-// the shortest SGR form (colors.cpp). A row whose end is blank in one colour is finished with
+// the shortest SGR form (colors.cpp). A run of equal cells goes as one cell and REP where the
+// terminal has it. A row whose end is blank in one colour is finished with
 // EL; a screen that is mostly blank in one colour starts from ED.
 //
 // Autowrap (DECAWM) is off while we draw, so writing the last cell of the last row never
@@ -254,7 +255,29 @@ class Painter {
       }
       Reach(row, c, want[c].attr);
       PutCell(row, c, want[c]);
+      if (CurrentCaps().repeat) c = Repeat(row, c);
     }
+  }
+
+  // After the cell at `col`: repeats it with REP over the run of equal cells that follow, up
+  // to the last one that needs drawing, when that is shorter than writing them. Gives the
+  // column of the last cell drawn.
+  int Repeat(int row, int col) {
+    const Cell* want = m_.cells[row];
+    Cell* shown = v_.shown[row];
+    Cell cell = Shown(want[col]);
+    int end = col;
+    for (int j = col + 1; j < kColumns && Shown(want[j]) == cell; ++j) {
+      if (shown[j] != cell) end = j;
+    }
+    int count = end - col;
+    char glyph[4];
+    if (count == 0 || CsiLength(count) >= count * Glyph(cell.ch, glyph)) return col;
+    char rep[8];
+    g_out.Put(rep, static_cast<int>(Csi(rep, count, 'b') - rep));
+    for (int j = col + 1; j <= end; ++j) shown[j] = cell;
+    v_.cursor_col = static_cast<int16_t>(end < last_column_ ? end + 1 : last_column_);
+    return end;
   }
 
  private:

@@ -10,6 +10,9 @@
 //   - Otherwise printable ASCII.
 // Colours: 24-bit when COLORTERM is "truecolor" or "24bit"; the 256-colour palette when TERM
 // contains "256color"; else the 16 ANSI colours.
+// REP (repeat the last character) where the terminal is known to have it: TERM beginning with
+// "xterm" or "tmux", or naming kitty, alacritty or foot. The Linux console, GNU screen and
+// the BBS terminals lack it.
 #include "console/terminal_caps.hpp"
 
 #include <langinfo.h>
@@ -75,6 +78,8 @@ void DetectCaps() {
   }
 
   caps.linux_console = term == "linux";
+  caps.repeat = term.starts_with("xterm") || term.starts_with("tmux") || Contains(term, "kitty") ||
+                Contains(term, "alacritty") || term.starts_with("foot");
   // GNU screen clears in the default colours unless its entry says bce.
   caps.back_color_erase = !(term.starts_with("screen") && !Contains(term, "bce"));
 

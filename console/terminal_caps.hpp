@@ -19,6 +19,7 @@ struct Caps {
   bool linux_console = false;    // TERM=linux: its own cursor shapes and bell settings
   bool back_color_erase = true;  // erased cells take the current background
   bool newline_on_lf = false;    // the output's driver turns LF into CR LF (ONLCR)
+  bool repeat = false;           // REP (CSI n b) repeats the last character
 };
 
 // Learns the capabilities from the environment and standard output (again, when called again).
