@@ -1,0 +1,77 @@
+// DOS path text against the current drive and directories, as DOS resolves it.
+#include "dos/dos_path.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using dos::path::Kind;
+
+struct PathCase {
+  const char* text;
+  Kind kind;
+  int error;          // expected DOS code
+  char drive;         // expected drive letter (when no error)
+  const char* parts;  // expected components in DOS form (when no error)
+};
+
+// Current drive C:, C:\BBS\DOORS current there; D:\GAMES current on D:.
+std::string_view CurrentDir(int drive) {
+  if (drive == 2) return "BBS\\DOORS";
+  if (drive == 3) return "GAMES";
+  return "";
+}
+
+TEST(DosPath, ResolvesAgainstTheCurrentDriveAndDirectories) {
+  const PathCase cases[] = {
+      {"", Kind::kDirectory, 0, 'C', "BBS\\DOORS"},
+      {".", Kind::kDirectory, 0, 'C', "BBS\\DOORS"},
+      {"..", Kind::kDirectory, 0, 'C', "BBS"},
+      {"..\\..", Kind::kDirectory, 0, 'C', ""},
+      {"..\\..\\..", Kind::kDirectory, 3, 0, ""},
+      {"\\..", Kind::kDirectory, 3, 0, ""},
+      {"\\", Kind::kDirectory, 0, 'C', ""},
+      {"/", Kind::kDirectory, 0, 'C', ""},
+      {"GOLD", Kind::kDirectory, 0, 'C', "BBS\\DOORS\\GOLD"},
+      {"gold/mine", Kind::kDirectory, 0, 'C', "BBS\\DOORS\\GOLD\\MINE"},
+      {"\\bbs\\.\\files\\", Kind::kDirectory, 0, 'C', "BBS\\FILES"},
+      {"..\\FILES\\.\\x.txt", Kind::kFile, 0, 'C', "BBS\\FILES\\X.TXT"},
+      {"D:", Kind::kDirectory, 0, 'D', "GAMES"},
+      {"d:..", Kind::kDirectory, 0, 'D', ""},
+      {"D:\\", Kind::kDirectory, 0, 'D', ""},
+      {"E:TOOLS", Kind::kDirectory, 0, 'E', "TOOLS"},
+      {"A Long Directory Name", Kind::kDirectory, 0, 'C', "BBS\\DOORS\\A LONG DIRECTORY NAME"},
+      {"1:\\X", Kind::kDirectory, 15, 0, ""},
+      {"C::\\X", Kind::kDirectory, 3, 0, ""},
+      {"\\BBS:X", Kind::kDirectory, 3, 0, ""},
+      {"A>B", Kind::kDirectory, 3, 0, ""},
+      {"A<B", Kind::kDirectory, 3, 0, ""},
+      {"A|B", Kind::kDirectory, 3, 0, ""},
+      {"\"AB\"", Kind::kDirectory, 3, 0, ""},
+      {"*.*", Kind::kDirectory, 3, 0, ""},
+      {"A?", Kind::kDirectory, 3, 0, ""},
+      {"A\tB", Kind::kDirectory, 3, 0, ""},
+      {"FILE?.TXT", Kind::kFile, 2, 0, ""},
+      {"BAD>DIR\\FILE.TXT", Kind::kFile, 3, 0, ""},
+      {"DIR\\BAD|NAME", Kind::kFile, 2, 0, ""},
+  };
+  for (const PathCase& c : cases) {
+    dos::path::Resolved r = dos::path::Resolve(c.text, 2, CurrentDir, c.kind);
+    EXPECT_EQ(r.error, c.error) << "path \"" << c.text << "\"";
+    if (c.error != 0 || r.error != 0) continue;
+    EXPECT_EQ(r.drive, c.drive - 'A') << "path \"" << c.text << "\"";
+    EXPECT_EQ(dos::path::DosForm(r.parts), c.parts) << "path \"" << c.text << "\"";
+  }
+}
+
+TEST(DosPath, KeepsTheSpellingForTheHostLookup) {
+  dos::path::Resolved r = dos::path::Resolve("Doors\\Gold.cfg", 2, CurrentDir, Kind::kFile);
+  ASSERT_EQ(r.error, 0);
+  ASSERT_EQ(r.parts.size(), 4u);
+  EXPECT_EQ(r.parts[2], "Doors");
+  EXPECT_EQ(r.parts[3], "Gold.cfg");
+}
+
+}  // namespace

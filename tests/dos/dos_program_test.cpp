@@ -1,0 +1,171 @@
+// The DOS services as a whole program shows them, through the probe DOSPROBE.EXE under a
+// pseudo-terminal: the run-time error report and exit code, the console's pending-error rule
+// and number input, and RunCommand's children.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "tests/dos/dos_fixture.hpp"
+
+namespace {
+
+class ProbeTest : public ::testing::Test {
+ protected:
+  // The probe started on drive C: (the scratch directory) with `steps` as its argument.
+  std::unique_ptr<harness::Screen> Start(const std::string& steps,
+                                         std::map<std::string, std::string> env = {}) {
+    env.emplace("DOSDRIVE_C", c.Path());
+    env.emplace("DOSPROBE_OUT", log.Path() + "/log");
+    harness::Options options;
+    options.cwd = c.Path();
+    options.env = env;
+    options.unset_env = {"COMSPEC"};
+    return std::make_unique<harness::Screen>(
+        std::vector<std::string>{harness::Program("DOSPROBE.EXE"), steps}, options);
+  }
+  std::string Log() {
+    std::error_code ec;
+    if (!std::filesystem::exists(log.Path() + "/log", ec)) return "";
+    return harness::ReadFile(log.Path() + "/log");
+  }
+  harness::TempDir c;
+  harness::TempDir log;
+};
+
+TEST_F(ProbeTest, AFailedStopReportsTheRunTimeErrorAndEndsWithItsCode) {
+  struct {
+    const char* steps;
+    int code;  // expected exit code, and the code in the report; 0: no report
+  } cases[] = {
+      {"open:MISSING.TXT check", 2},
+      {"open:NODIR\\X.TXT check", 3},
+      {"cd:Q: check", 15},
+      {"open:MISSING.TXT create:NEW.TXT check", 2},  // a stop reports an earlier failure
+      {"close check", 103},
+      {"open:MISSING.TXT err check", 0},  // LastIoError cleared it
+      {"create:NEW.TXT check close check", 0},
+  };
+  const std::regex report("Runtime error ([0-9]{3}) at 00F0:[0-9A-F]{4}\\. *");
+  for (const auto& c : cases) {
+    auto s = Start(c.steps);
+    int exit_code = s->WaitExit();
+    EXPECT_EQ(exit_code, c.code) << c.steps;
+    std::string row = s->Row(1);
+    if (c.code != 0) {
+      std::smatch m;
+      EXPECT_TRUE(std::regex_match(row, m, report)) << c.steps << ": row 1 is \"" << row << "\"";
+      if (!m.empty()) {
+        EXPECT_EQ(std::stoi(m[1]), c.code) << c.steps;
+      }
+      EXPECT_EQ(s->CursorRow(), 2) << c.steps << ": the report ends with CR LF";
+      EXPECT_EQ(s->CursorColumn(), 1) << c.steps;
+      EXPECT_NE(s->Output().find("Runtime error"), std::string::npos);
+    } else {
+      EXPECT_EQ(s->Output().find("Runtime error"), std::string::npos) << c.steps;
+    }
+    EXPECT_EQ(s->TerminalModes(), s->InitialModes()) << c.steps << ": terminal not restored";
+  }
+}
+
+TEST_F(ProbeTest, TheReportNamesTheLineOfTheStop) {
+  // The probe's "check" step is one IoCheck call; its line is the offset of the place.
+  std::string source = harness::ReadFile(std::string(DT_SOURCE_DIR) + "/tests/dos/dos_probe.cpp");
+  size_t at = source.find("dos::IoCheck();");
+  ASSERT_NE(at, std::string::npos);
+  int line = 1 + static_cast<int>(std::count(source.begin(), source.begin() + at, '\n'));
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "Runtime error 002 at 00F0:%04X.", line);
+  auto s = Start("open:MISSING.TXT check");
+  EXPECT_EQ(s->WaitExit(), 2);
+  EXPECT_EQ(s->Text(1, 1, 31), expected);
+}
+
+TEST_F(ProbeTest, TerminateEndsWithItsCodeAndNoReport) {
+  auto s = Start("conwrite:bye exit:7");
+  EXPECT_EQ(s->WaitExit(), 7);
+  EXPECT_EQ(s->Text(1, 1, 3), "bye");
+  EXPECT_EQ(s->TerminalModes(), s->InitialModes());
+}
+
+TEST_F(ProbeTest, ConsoleWritesDoNothingWhileACodeIsPending) {
+  auto s = Start("conwrite:A open:MISSING.TXT conwrite:HIDDEN conwriteln err conwrite:B");
+  EXPECT_EQ(s->WaitExit(), 0);
+  EXPECT_EQ(s->Text(1, 1, 3), "AB ");
+  EXPECT_EQ(Log(), "err=2\n");
+}
+
+TEST_F(ProbeTest, ConsoleReadIntegerAsksFurtherLinesAndLeavesTheRestForReadLine) {
+  auto s = Start("conwrite:> conreadint conreadline conreadint conreadline conreadint err");
+  s->WaitForText(">");  // the console is up: keys now reach the line editor
+  s->Type("\r");        // a line without a number: asks for another, no prompt repeated
+  s->Settle();
+  EXPECT_EQ(s->CursorRow(), 2);
+  EXPECT_EQ(s->CursorColumn(), 1) << s->Dump();
+  s->Type("   \r");
+  s->Type(" 42 doors\r");  // the number, then " doors" stays for the ReadLine
+  s->Type("$1F\r");        // the ReadLine after it takes the empty rest of this line
+  s->Type("abc\r");
+  EXPECT_EQ(s->WaitExit(), 0);
+  EXPECT_EQ(Log(), "int=42\nline= doors\nint=31\nline=\nint=0\nerr=106\n");
+  EXPECT_EQ(s->Text(1, 3, 9), " 42 doors") << s->Dump();
+}
+
+TEST_F(ProbeTest, ConsoleReadLineReadsAFreshLineWhenNothingIsHeld) {
+  auto s = Start("conwrite:> conreadline:3 conreadline");
+  s->WaitForText(">");
+  s->Type("abcdef\r");
+  s->Type("second\r");
+  EXPECT_EQ(s->WaitExit(), 0);
+  EXPECT_EQ(Log(), "line=abc\nline=second\n");
+}
+
+TEST_F(ProbeTest, BootSetsComspecToTheInterpreterOnDriveZ) {
+  auto s = Start("env:COMSPEC cwd:26 cwd:0");
+  EXPECT_EQ(s->WaitExit(), 0);
+  EXPECT_EQ(Log(), "env=Z:\\COMMAND.COM\ncwd=Z:\\\ncwd=C:\\\n");
+}
+
+TEST_F(ProbeTest, RunCommandReportsWhyAProgramCouldNotStart) {
+  harness::WriteFile(c / "PLAIN.EXE", "not a program");
+  ASSERT_EQ(chmod((c / "PLAIN.EXE").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((c / "ADIR.EXE").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("/bin/true", (c / "TRUE.EXE").c_str()), 0);
+  struct {
+    const char* program;
+    const char* result;
+  } cases[] = {
+      {"C:\\NONE.EXE", "run=2\n"}, {"", "run=2\n"},          {"NODIR\\X.EXE", "run=3\n"},
+      {"Q:\\X.EXE", "run=15\n"},   {"PLAIN.EXE", "run=5\n"}, {"ADIR.EXE", "run=5\n"},
+      {"true.exe", "run=0\n"},  // a host program that does not attach
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(log.Path() + "/log");
+    auto s = Start(std::string("run:") + c.program);
+    EXPECT_EQ(s->WaitExit(), 0) << c.program;
+    EXPECT_EQ(Log(), c.result) << "program \"" << c.program << "\"";
+  }
+}
+
+TEST_F(ProbeTest, RunCommandPassesTheTailCutTo126AsOneArgument) {
+  std::string tail(200, 'x');
+  tail.replace(10, 1, "_");  // a blank in the tail
+  auto s = Start("setenv:DOSPROBE_ECHO=1 run:Z:\\DOSPROBE.EXE|" + tail + " run:Z:\\DOSPROBE.EXE|");
+  EXPECT_EQ(s->WaitExit(), 0);
+  std::string expected_tail = std::string(10, 'x') + " " + std::string(115, 'x');
+  EXPECT_EQ(Log(), "argc=2\nargv1=" + expected_tail + "\nrun=0\nargc=1\nrun=0\n");
+}
+
+TEST_F(ProbeTest, AChildsDriveAndDirectoryChangesStayInForce) {
+  harness::TempDir d;
+  ASSERT_EQ(mkdir((d / "sub").c_str(), 0755), 0);
+  auto s = Start("run:Z:\\DOSPROBE.EXE|cd:D:\\SUB_cwd:0_conwrite:child cwd:0 hostcwd conwrite:!",
+                 {{"DOSDRIVE_D", d.Path()}});
+  EXPECT_EQ(s->WaitExit(), 0);
+  std::string host = std::filesystem::canonical(d / "sub").string();
+  EXPECT_EQ(Log(), "cwd=D:\\SUB\nrun=0\ncwd=D:\\SUB\nhostcwd=" + host + "\n");
+  EXPECT_EQ(s->Text(1, 1, 6), "child!");  // the child's output at the cursor, then ours
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// Drives and directories: the drive table booted from DOSDRIVE_x, ChangeDir and
+// GetCurrentDir across drives, the host working directory following them, FindFile and
+// GetEnvVar.
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/dos/dos_fixture.hpp"
+
+namespace {
+
+std::string HostCwd() {
+  char buffer[PATH_MAX];
+  return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
+}
+
+std::string Canonical(const std::string& path) {
+  return std::filesystem::canonical(path).string();
+}
+
+class DrivesTest : public DosTest {
+ protected:
+  // C: and D: on two scratch directories, started at C:'s root.
+  void BootTwoDrives() { Boot({{"DOSDRIVE_C", c.Path()}, {"DOSDRIVE_D", d.Path()}}, c.Path()); }
+  harness::TempDir c;
+  harness::TempDir d;
+};
+
+TEST_F(DrivesTest, NoSettingMakesTheStartDirectoryDriveC) {
+  MakeDir("BBS");
+  Boot({}, dir / "BBS");
+  EXPECT_EQ(dos::GetCurrentDir(0), "C:\\");
+  EXPECT_EQ(dos::drives::Root(2), Canonical(dir / "BBS"));
+  EXPECT_EQ(HostCwd(), Canonical(dir / "BBS"));
+}
+
+TEST_F(DrivesTest, TheStartDirectoryBecomesCurrentOnItsDrive) {
+  ASSERT_EQ(mkdir((c / "bbs").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((c / "bbs/Doors").c_str(), 0755), 0);
+  Boot({{"DOSDRIVE_C", c.Path()}, {"DOSDRIVE_D", d.Path()}}, c / "bbs/Doors");
+  EXPECT_EQ(dos::GetCurrentDir(0), "C:\\BBS\\DOORS");
+  EXPECT_EQ(dos::GetCurrentDir(4), "D:\\");
+  EXPECT_EQ(HostCwd(), Canonical(c / "bbs/Doors"));
+
+  // A nested drive is the deeper one.
+  Boot({{"DOSDRIVE_C", c.Path()}, {"DOSDRIVE_E", c / "bbs"}}, c / "bbs/Doors");
+  EXPECT_EQ(dos::GetCurrentDir(0), "E:\\DOORS");
+}
+
+TEST_F(DrivesTest, SettingsThatNameNoDirectoryGiveNoDrive) {
+  MakeDir("DATA");
+  MakeDir("START");
+  Boot({{"DOSDRIVE_C", dir / "START"}, {"DOSDRIVE_D", "../DATA"}, {"DOSDRIVE_E", dir / "NONE"}},
+       dir / "START");
+  EXPECT_EQ(dos::drives::Root(3), Canonical(dir / "DATA"));  // relative to the start directory
+  EXPECT_FALSE(dos::drives::Exists(4));
+  dos::ChangeDir("E:");
+  EXPECT_EQ(dos::LastIoError(), 15);
+  EXPECT_EQ(dos::GetCurrentDir(0), "C:\\");
+  EXPECT_EQ(dos::GetCurrentDir(5), "E:\\");  // no such drive: never fails
+}
+
+TEST_F(DrivesTest, AStartDirectoryOnNoDriveGetsALetterOfItsOwn) {
+  Boot({{"DOSDRIVE_C", c.Path()}, {"DOSDRIVE_D", d.Path()}}, dir.Path());
+  EXPECT_EQ(dos::GetCurrentDir(0), "E:\\");
+  EXPECT_EQ(dos::drives::Root(4), Canonical(dir.Path()));
+  EXPECT_EQ(HostCwd(), Canonical(dir.Path()));
+}
+
+TEST_F(DrivesTest, ChangeDirAcrossTwoDrives) {
+  ASSERT_EQ(mkdir((c / "bbs").c_str(), 0755), 0);  // lower case on the host
+  ASSERT_EQ(mkdir((c / "bbs/doors").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((d / "GAMES").c_str(), 0755), 0);
+  BootTwoDrives();
+
+  struct {
+    const char* path;
+    int error;
+    const char* current;  // GetCurrentDir(0) afterwards
+    const char* on_c;     // GetCurrentDir(3) afterwards
+    const char* on_d;     // GetCurrentDir(4) afterwards
+  } steps[] = {
+      {"BBS\\DOORS", 0, "C:\\BBS\\DOORS", "C:\\BBS\\DOORS", "D:\\"},
+      {"..", 0, "C:\\BBS", "C:\\BBS", "D:\\"},
+      {"D:games", 0, "D:\\GAMES", "C:\\BBS", "D:\\GAMES"},
+      {"C:", 0, "C:\\BBS", "C:\\BBS", "D:\\GAMES"},
+      {"d:", 0, "D:\\GAMES", "C:\\BBS", "D:\\GAMES"},
+      {"C:\\NOWHERE", 3, "C:\\BBS", "C:\\BBS", "D:\\GAMES"},  // drive stays selected
+      {"D:..\\..", 3, "D:\\GAMES", "C:\\BBS", "D:\\GAMES"},   // .. at the root
+      {"\\..", 3, "D:\\GAMES", "C:\\BBS", "D:\\GAMES"},
+      {"Q:\\", 15, "D:\\GAMES", "C:\\BBS", "D:\\GAMES"},
+      {"", 0, "D:\\GAMES", "C:\\BBS", "D:\\GAMES"},
+      {"C:/bbs/doors/", 0, "C:\\BBS\\DOORS", "C:\\BBS\\DOORS", "D:\\GAMES"},
+      {"GA*ES", 3, "C:\\BBS\\DOORS", "C:\\BBS\\DOORS", "D:\\GAMES"},
+      {"\\", 0, "C:\\", "C:\\", "D:\\GAMES"},
+  };
+  for (const auto& s : steps) {
+    dos::ChangeDir(s.path);
+    EXPECT_EQ(dos::LastIoError(), s.error) << "ChangeDir(\"" << s.path << "\")";
+    EXPECT_EQ(dos::GetCurrentDir(0), s.current) << "after ChangeDir(\"" << s.path << "\")";
+    EXPECT_EQ(dos::GetCurrentDir(3), s.on_c) << "after ChangeDir(\"" << s.path << "\")";
+    EXPECT_EQ(dos::GetCurrentDir(4), s.on_d) << "after ChangeDir(\"" << s.path << "\")";
+  }
+}
+
+TEST_F(DrivesTest, TheHostDirectoryFollowsTheCurrentDirectory) {
+  ASSERT_EQ(mkdir((c / "bbs").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((d / "GAMES").c_str(), 0755), 0);
+  BootTwoDrives();
+  dos::ChangeDir("BBS");
+  EXPECT_EQ(HostCwd(), Canonical(c / "bbs"));
+  dos::ChangeDir("D:\\GAMES");
+  EXPECT_EQ(HostCwd(), Canonical(d / "GAMES"));
+  dos::ChangeDir("C:");
+  EXPECT_EQ(HostCwd(), Canonical(c / "bbs"));
+  dos::ChangeDir("D:\\MISSING");
+  EXPECT_EQ(dos::LastIoError(), 3);
+  EXPECT_EQ(HostCwd(), Canonical(d / "GAMES"));
+
+  // Files are found relative to the DOS current directory.
+  harness::WriteFile(d / "GAMES/score.txt", "9\r\n");
+  dos::TextFile f("SCORE.TXT");
+  dos::OpenText(f);
+  EXPECT_EQ(dos::ReadInteger(f), 9);
+  dos::CloseText(f);
+  EXPECT_EQ(dos::LastIoError(), 0);
+}
+
+TEST_F(DrivesTest, ChangeDirRefusesAFile) {
+  BootTwoDrives();
+  harness::WriteFile(c / "FILE.TXT", "");
+  dos::ChangeDir("FILE.TXT");
+  EXPECT_EQ(dos::LastIoError(), 3);
+  EXPECT_EQ(dos::GetCurrentDir(0), "C:\\");
+}
+
+TEST_F(DrivesTest, FindFileSeesFilesOnlyThenTheList) {
+  ASSERT_EQ(mkdir((c / "BBS").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((c / "BBS/TALLY.EXE").c_str(), 0755), 0);  // a directory: never counts
+  ASSERT_EQ(mkdir((c / "TOOLS").c_str(), 0755), 0);
+  harness::WriteFile(c / "tally.exe", "");
+  harness::WriteFile(c / "TOOLS/punch.exe", "");
+  harness::WriteFile(d / "INSTALL.EXE", "");
+  BootTwoDrives();
+  dos::ChangeDir("BBS");
+
+  struct {
+    const char* name;
+    const char* list;
+    const char* found;
+  } cases[] = {
+      {"TALLY.EXE", "", ""},
+      {"TALLY.EXE", "C:\\", "C:\\TALLY.EXE"},
+      {"TALLY.EXE", "C:\\TOOLS;C:\\", "C:\\TALLY.EXE"},
+      {"PUNCH.EXE", ";;C:\\;C:\\TOOLS", "C:\\TOOLS\\PUNCH.EXE"},
+      {"INSTALL.EXE", "C:\\TOOLS;D:", "D:INSTALL.EXE"},
+      {"..\\TOOLS\\PUNCH.EXE", "", "..\\TOOLS\\PUNCH.EXE"},
+      {"NONE.EXE", "C:\\;D:\\;Q:\\", ""},
+      {"", "C:\\", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dos::FindFile(c.name, c.list), c.found) << c.name << " in \"" << c.list << "\"";
+  }
+  dos::ChangeDir("\\");
+  EXPECT_EQ(dos::FindFile("TALLY.EXE", ""), "TALLY.EXE");
+  EXPECT_EQ(dos::LastIoError(), 0);
+}
+
+TEST(Environment, GetEnvVarMatchesTheWholeUpperCaseName) {
+  setenv("DTPROBE", "first", 1);
+  setenv("DTPROBEX", "longer", 1);
+  setenv("DTPROBE_EMPTY", "", 1);
+  EXPECT_EQ(dos::GetEnvVar("dtprobe"), "first");
+  EXPECT_EQ(dos::GetEnvVar("DTPROBEX"), "longer");
+  EXPECT_EQ(dos::GetEnvVar("DTPROBE_EMPTY"), "");
+  EXPECT_EQ(dos::GetEnvVar("DTPROB"), "");
+  EXPECT_EQ(dos::GetEnvVar(""), "");
+  std::string long_name(31, 'Q');
+  setenv(long_name.c_str(), "cut", 1);
+  EXPECT_EQ(dos::GetEnvVar(long_name + "EXTRA"), "cut");
+}
+
+TEST(SystemDate, GivesAPlausibleDate) {
+  dos::Date d = dos::GetSystemDate();
+  EXPECT_GE(d.year, 2024);
+  EXPECT_GE(d.month, 1);
+  EXPECT_LE(d.month, 12);
+  EXPECT_GE(d.day, 1);
+  EXPECT_LE(d.day, 31);
+  EXPECT_GE(d.weekday, 0);
+  EXPECT_LE(d.weekday, 6);
+}
+
+}  // namespace

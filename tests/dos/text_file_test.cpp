@@ -1,0 +1,316 @@
+// Text files: line reading with bounds and line ends, writing byte for byte, AppendText's
+// Ctrl-Z cut, the open states, names, the pending-error rules and host failures as DOS codes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "dos/io_error.hpp"
+#include "tests/dos/dos_fixture.hpp"
+
+namespace {
+
+class TextFileTest : public DosTest {
+ protected:
+  void SetUp() override {
+    DosTest::SetUp();
+    BootC();
+  }
+  std::string Read(const std::string& name) { return harness::ReadFile(dir / name); }
+};
+
+TEST_F(TextFileTest, ReadLineTakesLinesUpToCrWithinTheirBound) {
+  struct {
+    const char* bytes;
+    int bound;
+    std::vector<std::string> lines;  // successive ReadLine results, then "" at the end
+  } cases[] = {
+      {"one\r\ntwo\r\n", 255, {"one", "two", ""}},
+      {"one\rtwo", 255, {"one", "two", ""}},        // CR alone ends a line
+      {"one\ntwo\r\n", 255, {"one\ntwo", ""}},      // LF alone is text
+      {"one\r\n\ntwo", 255, {"one", "\ntwo", ""}},  // one LF after the CR is skipped
+      {"one\r\r\ntwo", 255, {"one", "", "two"}},
+      {"\r\n\r\n", 255, {"", "", ""}},
+      {"last line", 255, {"last line", ""}},         // no line end at the end
+      {"abcdefgh\r\nij\r\n", 3, {"abc", "ij", ""}},  // the rest is skipped
+      {"abc\r\n", 0, {"", "", ""}},
+      {"one\r\ntwo\x1a"
+       "three\r\n",
+       255,
+       {"one", "two", "", ""}},  // Ctrl-Z ends the text
+      {"\x1a\r\nhidden", 255, {"", ""}},
+      {"", 255, {"", ""}},
+  };
+  for (const auto& c : cases) {
+    harness::WriteFile(dir / "LINES.TXT", c.bytes);
+    dos::TextFile f("LINES.TXT");
+    dos::OpenText(f);
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(std::string(dos::ReadLine(f, c.bound).View()), c.lines[i])
+          << "bytes \"" << c.bytes << "\" bound " << c.bound << " line " << i + 1;
+    }
+    EXPECT_EQ(dos::LastIoError(), 0) << "bytes \"" << c.bytes << "\"";
+    dos::CloseText(f);
+  }
+}
+
+TEST_F(TextFileTest, ReadLineKeepsAtMost255OfALongLine) {
+  harness::WriteFile(dir / "LONG.TXT", std::string(300, 'x') + "\r\nnext\r\n");
+  dos::TextFile f("LONG.TXT");
+  dos::OpenText(f);
+  EXPECT_EQ(dos::ReadLine(f, 400).Length(), 255);
+  EXPECT_EQ(dos::ReadLine(f), "next");
+}
+
+TEST_F(TextFileTest, LinesLongerThanTheBufferReadWhole) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  harness::WriteFile(dir / "MANY.TXT", text);
+  dos::TextFile f("MANY.TXT");
+  dos::OpenText(f);
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_EQ(std::string(dos::ReadLine(f).View()), "line " + std::to_string(i));
+  }
+  EXPECT_EQ(dos::ReadLine(f), "");
+}
+
+TEST_F(TextFileTest, WritesReachTheFileByteForByte) {
+  dos::TextFile f("OUT.TXT");
+  dos::CreateText(f);
+  dos::WriteText(f, "Name", 6);
+  dos::WriteText(f, "toolong", 3);
+  dos::WriteChar(f, 196);
+  dos::WriteChar(f, 'x', 3);
+  dos::WriteNumber(f, -42, 5);
+  dos::WriteNumber(f, 7);
+  dos::WriteLine(f);
+  dos::WriteText(f, std::string_view("\0\x1a\xff", 3));
+  std::string big(10000, 'b');
+  dos::WriteText(f, big);
+  dos::CloseText(f);
+  EXPECT_EQ(dos::LastIoError(), 0);
+  EXPECT_EQ(Read("OUT.TXT"), "  Nametoolong\xc4  x  -427\r\n" + std::string("\0\x1a\xff", 3) + big);
+}
+
+TEST_F(TextFileTest, CreateTextEmptiesAndNamesNewFilesInUpperCase) {
+  harness::WriteFile(dir / "old.txt", "old contents");
+  dos::TextFile existing("OLD.TXT");
+  dos::CreateText(existing);
+  dos::WriteText(existing, "new");
+  dos::CloseText(existing);
+  EXPECT_EQ(Read("old.txt"), "new");  // found whatever its case, not a second file
+  EXPECT_FALSE(std::filesystem::exists(dir / "OLD.TXT"));
+
+  dos::TextFile fresh("fresh.cfg");
+  dos::CreateText(fresh);
+  dos::CloseText(fresh);
+  EXPECT_TRUE(std::filesystem::exists(dir / "FRESH.CFG"));
+  EXPECT_EQ(dos::LastIoError(), 0);
+}
+
+TEST_F(TextFileTest, TheNameIsCutTo79) {
+  std::string name(100, 'N');
+  dos::TextFile f(name);
+  EXPECT_EQ(f.Name(), name.substr(0, 79));
+  dos::CreateText(f);
+  dos::CloseText(f);
+  EXPECT_TRUE(std::filesystem::exists(dir / name.substr(0, 79)));
+}
+
+TEST_F(TextFileTest, AppendTextCutsAtAFinalCtrlZ) {
+  struct {
+    std::string before;
+    std::string after;  // after appending "+\r\n"
+  } cases[] = {
+      {"abc\r\n", "abc\r\n+\r\n"},
+      {"abc\r\n\x1a", "abc\r\n+\r\n"},
+      {"abc\x1a\x1a\x1a", "abc+\r\n"},  // at the first of them
+      {"a\x1a"
+       "b\x1a",
+       "a+\r\n"},
+      {std::string(200, 'x') + "\x1a", std::string(200, 'x') + "+\r\n"},
+      // A Ctrl-Z further back than the last 128 bytes is data.
+      {"\x1a" + std::string(200, 'x'), "\x1a" + std::string(200, 'x') + "+\r\n"},
+      {"", "+\r\n"},
+  };
+  for (const auto& c : cases) {
+    harness::WriteFile(dir / "LOG.TXT", c.before);
+    dos::TextFile f("LOG.TXT");
+    dos::AppendText(f);
+    dos::WriteText(f, "+");
+    dos::WriteLine(f);
+    dos::CloseText(f);
+    EXPECT_EQ(dos::LastIoError(), 0);
+    EXPECT_EQ(Read("LOG.TXT"), c.after) << "file of " << c.before.size() << " bytes";
+  }
+}
+
+TEST_F(TextFileTest, OpeningClosesAnOpenFileFirst) {
+  dos::TextFile f("TALLY.CFG");
+  dos::CreateText(f);
+  dos::WriteText(f, "first");
+  dos::AppendText(f);  // the created text is written before the file is reopened
+  dos::WriteText(f, " second");
+  dos::OpenText(f);
+  EXPECT_EQ(dos::ReadLine(f), "first second");
+  dos::CreateText(f);
+  dos::CloseText(f);
+  EXPECT_EQ(Read("TALLY.CFG"), "");
+  EXPECT_EQ(dos::LastIoError(), 0);
+}
+
+TEST_F(TextFileTest, ReadsAndWritesNeedTheRightState) {
+  harness::WriteFile(dir / "IN.TXT", "42\r\n");
+  dos::TextFile f("IN.TXT");
+  struct {
+    const char* what;
+    int expected;
+    void (*op)(dos::TextFile&);
+  } closed_ops[] = {
+      {"CloseText", 103, [](dos::TextFile& f) { dos::CloseText(f); }},
+      {"WriteText", 103, [](dos::TextFile& f) { dos::WriteText(f, "x"); }},
+      {"WriteLine", 103, [](dos::TextFile& f) { dos::WriteLine(f); }},
+      {"ReadLine", 103, [](dos::TextFile& f) { dos::ReadLine(f); }},
+      {"ReadInteger", 103, [](dos::TextFile& f) { dos::ReadInteger(f); }},
+  };
+  for (const auto& c : closed_ops) {
+    c.op(f);
+    EXPECT_EQ(dos::LastIoError(), c.expected) << c.what << " on a closed file";
+  }
+  dos::OpenText(f);
+  dos::WriteText(f, "x");
+  EXPECT_EQ(dos::LastIoError(), 105) << "WriteText on a file open for reading";
+  dos::WriteNumber(f, 1);
+  EXPECT_EQ(dos::LastIoError(), 105) << "WriteNumber on a file open for reading";
+  dos::CreateText(f);
+  dos::ReadLine(f);
+  EXPECT_EQ(dos::LastIoError(), 104) << "ReadLine on a file open for writing";
+  dos::ReadInteger(f);
+  EXPECT_EQ(dos::LastIoError(), 104) << "ReadInteger on a file open for writing";
+  dos::CloseText(f);
+  EXPECT_EQ(dos::LastIoError(), 0);
+}
+
+TEST_F(TextFileTest, WhilePendingReadsAndWritesDoNothingAndOthersAct) {
+  harness::WriteFile(dir / "IN.TXT", "first\r\n12\r\n");
+  dos::TextFile in("IN.TXT");
+  dos::TextFile out("OUT.TXT");
+  dos::CreateText(out);
+  dos::WriteText(out, "before ");
+  dos::OpenText(in);
+
+  dos::TextFile missing("MISSING.TXT");
+  dos::OpenText(missing);  // 2 pending
+  dos::WriteText(out, "lost");
+  dos::WriteLine(out);
+  dos::WriteNumber(out, 5);
+  dos::WriteChar(out, 'c');
+  EXPECT_EQ(dos::ReadLine(in), "");
+  EXPECT_EQ(dos::ReadInteger(in), 0);
+  dos::CloseText(missing);  // a further failure keeps the first code
+  dos::CloseText(out);      // closing still acts: the text before the failure is written
+  EXPECT_EQ(Read("OUT.TXT"), "before ");
+
+  EXPECT_EQ(dos::LastIoError(), 2);
+  EXPECT_EQ(dos::LastIoError(), 0);       // LastIoError clears it
+  EXPECT_EQ(dos::ReadLine(in), "first");  // nothing was taken while it was pending
+  EXPECT_EQ(dos::ReadInteger(in), 12);
+  dos::CloseText(in);
+}
+
+TEST_F(TextFileTest, EraseFileDeletesAClosedFileByName) {
+  harness::WriteFile(dir / "punch.cfg", "x");
+  dos::TextFile f("PUNCH.CFG");
+  dos::EraseFile(f);
+  EXPECT_EQ(dos::LastIoError(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "punch.cfg"));
+  dos::EraseFile(f);
+  EXPECT_EQ(dos::LastIoError(), 2);
+
+  dos::CreateText(f);
+  dos::EraseFile(f);  // an open file is not erased under its writer
+  EXPECT_EQ(dos::LastIoError(), 5);
+  dos::CloseText(f);
+  EXPECT_TRUE(std::filesystem::exists(dir / "PUNCH.CFG"));
+}
+
+// Every host failure a user can cause, as its DOS code.
+TEST_F(TextFileTest, HostFailuresBecomeDosCodes) {
+  MakeDir("SUB");
+  MakeDir("ADIR");
+  harness::WriteFile(dir / "READONLY.TXT", "keep");
+  ASSERT_EQ(chmod((dir / "READONLY.TXT").c_str(), 0444), 0);
+  ASSERT_EQ(symlink("/dev/full", (dir / "FULL.TXT").c_str()), 0);
+
+  struct {
+    const char* what;
+    const char* name;
+    void (*op)(dos::TextFile&);
+    int expected;
+  } cases[] = {
+      {"OpenText, missing file", "MISSING.TXT", dos::OpenText, 2},
+      {"AppendText, missing file", "MISSING.TXT", dos::AppendText, 2},
+      {"EraseFile, missing file", "MISSING.TXT", dos::EraseFile, 2},
+      {"OpenText, missing path", "NODIR\\X.TXT", dos::OpenText, 3},
+      {"CreateText, missing path", "NODIR\\X.TXT", dos::CreateText, 3},
+      {"CreateText, a file as directory", "READONLY.TXT\\X.TXT", dos::CreateText, 3},
+      {"CreateText, read-only file", "READONLY.TXT", dos::CreateText, 5},
+      {"AppendText, read-only file", "READONLY.TXT", dos::AppendText, 5},
+      {"EraseFile, read-only file", "READONLY.TXT", dos::EraseFile, 5},
+      {"CreateText, a directory", "ADIR", dos::CreateText, 5},
+      {"OpenText, a directory", "adir", dos::OpenText, 5},
+      {"AppendText, a directory", "ADIR", dos::AppendText, 5},
+      {"EraseFile, a directory", "ADIR", dos::EraseFile, 5},
+      {"OpenText, invalid drive", "Q:\\X.TXT", dos::OpenText, 15},
+      {"CreateText, invalid drive", "Q:X.TXT", dos::CreateText, 15},
+      {"CreateText, refused name", "A*B.TXT", dos::CreateText, 2},
+      {"OpenText, refused name", "SUB\\A?B.TXT", dos::OpenText, 2},
+      {"CreateText, refused directory", "S<B\\AB.TXT", dos::CreateText, 3},
+      {"OpenText, .. at the root", "..\\X.TXT", dos::OpenText, 3},
+  };
+  for (const auto& c : cases) {
+    dos::TextFile f(c.name);
+    c.op(f);
+    EXPECT_EQ(dos::LastIoError(), c.expected) << c.what;
+    EXPECT_EQ(f.State(), dos::TextFile::Mode::kClosed) << c.what;
+  }
+  EXPECT_EQ(Read("READONLY.TXT"), "keep");
+
+  // A full disk shows when the text is written out: at CloseText for a short text.
+  dos::TextFile full("full.txt");
+  dos::CreateText(full);
+  EXPECT_EQ(dos::LastIoError(), 0);
+  dos::WriteText(full, "no room");
+  dos::CloseText(full);
+  EXPECT_EQ(dos::LastIoError(), 101);
+  EXPECT_EQ(full.State(), dos::TextFile::Mode::kClosed);
+  // And while writing, once the buffer fills.
+  dos::CreateText(full);
+  dos::WriteText(full, std::string(5000, 'x'));
+  EXPECT_EQ(dos::LastIoError(), 101);
+  dos::CloseText(full);
+  EXPECT_EQ(dos::LastIoError(), 0);
+}
+
+TEST(RunTimeErrorReport, NamesTheCodeModuleAndLine) {
+  struct {
+    int code;
+    const char* file;
+    unsigned line;
+    const char* report;
+  } cases[] = {
+      {2, "/work/main/tallycfg/tallycfg.cpp", 42, "Runtime error 002 at 0001:002A.\r\n"},
+      {101, "punchcfg/punchcfg.cpp", 255, "Runtime error 101 at 0002:00FF.\r\n"},
+      {5, "/src/install/install.cpp", 0x1234, "Runtime error 005 at 0003:1234.\r\n"},
+      {3, "/src/install/some_stage.cpp", 7, "Runtime error 003 at 000F:0007.\r\n"},
+      {162, "/src/command/main.cpp", 70000, "Runtime error 162 at 0010:FFFF.\r\n"},
+      {15, "elsewhere.cpp", 1, "Runtime error 015 at 0000:0001.\r\n"},
+      {2, "/src/nottallycfg/tallycfg.cpp", 1, "Runtime error 002 at 0000:0001.\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dos::RunTimeErrorReport(c.code, c.file, c.line), c.report) << c.file;
+  }
+}
+
+}  // namespace
