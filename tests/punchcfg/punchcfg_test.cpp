@@ -67,7 +67,9 @@ TEST(PunchcfgWorkedExample, WritesTheNameAndZeroAndDrawsTheScreen) {
   for (int column = 1; column <= 80; ++column) {
     bool bar = column >= 32 && column <= 46;
     EXPECT_EQ(s.Cell(column, 2).ch, bar ? 196 : ' ') << column;
-    if (bar) EXPECT_EQ(s.Cell(column, 2).fg, 3) << column;
+    if (bar) {
+      EXPECT_EQ(s.Cell(column, 2).fg, 3) << column;
+    }
   }
   EXPECT_EQ(s.Row(3),
             std::string(21, ' ') + "Individual Door Configuration Utility" + std::string(22, ' '));
@@ -129,7 +131,9 @@ TEST(PunchcfgNames, AreWrittenExactlyAsTyped) {
     for (int column = 25 + static_cast<int>(c.line.size()); column <= 40; ++column) {
       EXPECT_EQ(s.Cell(column, 5), (harness::CellInfo{177, 1, 0, false})) << column;
     }
-    if (c.line.size() <= 56) EXPECT_EQ(s.Text(37, 7, 5), "Done!") << s.Dump();
+    if (c.line.size() <= 56) {
+      EXPECT_EQ(s.Text(37, 7, 5), "Done!") << s.Dump();
+    }
     ExpectRestored(s);
   }
 }
@@ -168,7 +172,9 @@ TEST(PunchcfgFile, AConfigFileThatCannotBeWrittenEndsTheRun) {
     std::string screen = s.Dump();
     EXPECT_NE(screen.find("Runtime error 005 at "), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Done!"), std::string::npos) << screen;
-    if (!directory) EXPECT_EQ(door.Config(), "Old Name\r\n0\r\n");
+    if (!directory) {
+      EXPECT_EQ(door.Config(), "Old Name\r\n0\r\n");
+    }
     ExpectRestored(s);
   }
 }

@@ -150,9 +150,13 @@ TEST(TallycfgWorkedExample, WritesThe109ByteFileAndDrawsEveryRow) {
     bool in_title = column >= 33 && column <= 47;
     for (int row : {1, 3}) {
       EXPECT_EQ(s.Cell(column, row).ch, in_title ? 196 : ' ') << column << "," << row;
-      if (in_title) EXPECT_EQ(s.Cell(column, row).fg, 3) << column << "," << row;
+      if (in_title) {
+        EXPECT_EQ(s.Cell(column, row).fg, 3) << column << "," << row;
+      }
     }
-    if (in_title) EXPECT_EQ(s.Cell(column, 2).fg, 15) << column;
+    if (in_title) {
+      EXPECT_EQ(s.Cell(column, 2).fg, 15) << column;
+    }
   }
   EXPECT_EQ(s.Row(2), std::string(32, ' ') + "TALLY v1.0 bETA" + std::string(33, ' '));
   EXPECT_EQ(s.Row(4), std::string(33, ' ') + "Configuration" + std::string(34, ' '));
@@ -411,7 +415,9 @@ TEST(TallycfgFile, AConfigFileThatCannotBeWrittenEndsTheRunBeforeTheHeader) {
     EXPECT_NE(screen.find("Runtime error 005 at "), std::string::npos) << screen;
     EXPECT_EQ(screen.find("TALLY v1.0 bETA"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Path & Name"), std::string::npos) << screen;
-    if (!directory) EXPECT_EQ(m.Config(), "old\r\n");
+    if (!directory) {
+      EXPECT_EQ(m.Config(), "old\r\n");
+    }
     ExpectRestored(s);
   }
 }
