@@ -37,13 +37,13 @@ bool IsDriveName(std::string_view name) {
 // One word at most; false with the message when there are more.
 bool AtMostOneWord(const CommandLine& line, Output& out) {
   if (line.args.size() <= 1) return true;
-  out.Line("Too many parameters - " + line.args[1]);
+  out.Error("Too many parameters - " + line.args[1]);
   return false;
 }
 
 bool OneWord(const CommandLine& line, Output& out) {
   if (line.args.empty()) {
-    out.Line("Required parameter missing");
+    out.Error("Required parameter missing");
     return false;
   }
   return AtMostOneWord(line, out);
@@ -53,7 +53,7 @@ bool ChangeDrive(const CommandLine& line, Output& out) {
   dos::LastIoError();
   dos::ChangeDir(line.name);
   if (dos::LastIoError() != 0) {
-    out.Line("Invalid drive specification");
+    out.Error("Invalid drive specification");
     return false;
   }
   return true;
@@ -71,7 +71,7 @@ bool ChangeDirCommand(const CommandLine& line, Output& out) {
   const std::string& path = line.args[0];
   if (IsDriveName(path)) {
     if (ResolvePath(path).error == dos::kInvalidDrive) {
-      out.Line("Invalid drive specification");
+      out.Error("Invalid drive specification");
       return false;
     }
     out.Line(dos::GetCurrentDir(Upper(path[0]) - 'A' + 1));
@@ -86,11 +86,11 @@ bool ChangeDirCommand(const CommandLine& line, Output& out) {
     dos::LastIoError();
   }
   if (error == dos::kInvalidDrive) {
-    out.Line("Invalid drive specification");
+    out.Error("Invalid drive specification");
     return false;
   }
   if (error != 0) {
-    out.Line("Invalid directory");
+    out.Error("Invalid directory");
     return false;
   }
   return true;
@@ -100,11 +100,11 @@ bool MakeDirCommand(const CommandLine& line, Output& out) {
   if (!OneWord(line, out)) return false;
   ResolvedPath path = ResolvePath(line.args[0]);
   if (path.error == dos::kInvalidDrive) {
-    out.Line("Invalid drive specification");
+    out.Error("Invalid drive specification");
     return false;
   }
   if (path.error != 0 || mkdir(path.host.c_str(), 0777) != 0) {
-    out.Line("Unable to create directory");
+    out.Error("Unable to create directory");
     return false;
   }
   return true;
@@ -115,17 +115,17 @@ bool TypeCommand(const CommandLine& line, Output& out) {
   const std::string& name = line.args[0];
   ResolvedPath path = ResolvePath(name);
   if (path.error == dos::kInvalidDrive) {
-    out.Line("Invalid drive specification");
+    out.Error("Invalid drive specification");
     return false;
   }
   struct stat st {};
   if (path.error != 0 || stat(path.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    out.Line("File not found - " + name);
+    out.Error("File not found - " + name);
     return false;
   }
   int fd = open(path.host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    out.Line("Access denied - " + name);
+    out.Error("Access denied - " + name);
     return false;
   }
   // The bytes unchanged, all of them: a form feed or a Ctrl-Z is the printer's business.
@@ -139,7 +139,7 @@ bool TypeCommand(const CommandLine& line, Output& out) {
     out.Write(std::string_view(buffer, static_cast<size_t>(n)));
   }
   close(fd);
-  if (!ok) out.Line("Read error - " + name);
+  if (!ok) out.Error("Read error - " + name);
   return ok;
 }
 
@@ -148,17 +148,17 @@ bool DeleteCommand(const CommandLine& line, Output& out) {
   const std::string& name = line.args[0];
   ResolvedPath path = ResolvePath(name);
   if (path.error == dos::kInvalidDrive) {
-    out.Line("Invalid drive specification");
+    out.Error("Invalid drive specification");
     return false;
   }
   struct stat st {};
   if (path.error != 0 || lstat(path.host.c_str(), &st) != 0) {
-    out.Line("File not found - " + name);
+    out.Error("File not found - " + name);
     return false;
   }
   // A directory is never deleted here (DOS would empty it after asking).
   if (S_ISDIR(st.st_mode) || unlink(path.host.c_str()) != 0) {
-    out.Line("Access denied - " + name);
+    out.Error("Access denied - " + name);
     return false;
   }
   return true;

@@ -143,11 +143,11 @@ std::string ResolveTarget(std::string_view source_name, std::string_view target_
 
 bool CopyCommand(const CommandLine& line, Output& out) {
   if (line.args.empty()) {
-    out.Line("Required parameter missing");
+    out.Error("Required parameter missing");
     return false;
   }
   if (line.args.size() > 2) {
-    out.Line("Too many parameters - " + line.args[2]);
+    out.Error("Too many parameters - " + line.args[2]);
     return false;
   }
   const std::string& source_name = line.args[0];
@@ -155,7 +155,7 @@ bool CopyCommand(const CommandLine& line, Output& out) {
   std::string target_name = line.args.size() > 1 ? line.args[1] : ".";
 
   auto fail = [&out](std::string_view message) {
-    out.Line(message);
+    out.Error(message);
     out.Line(kNoneCopied);
     return false;
   };

@@ -9,6 +9,9 @@
 
 namespace command {
 
+// Writes a message on the console, at the cursor, and a line end.
+void ConsoleLine(std::string_view text);
+
 class Output {
  public:
   Output() = default;
@@ -22,6 +25,9 @@ class Output {
 
   void Write(std::string_view bytes);
   void Line(std::string_view text);  // the text and CR LF
+  // A command's error message goes to the console whatever the redirection, so that it is
+  // seen (and, with "TYPE NOFILE>PRN", not printed instead of the file).
+  void Error(std::string_view text) { ConsoleLine(text); }
 
   // Ends the output: a print job goes to the printer here. False, with the reason told on the
   // console, when output was lost (a failed write, a printer not ready).
@@ -37,8 +43,5 @@ class Output {
 
 // The device that a redirection target names ("PRN", "lpt1:", ...), or "" for a file.
 std::string_view DeviceName(std::string_view target);
-
-// Writes a message on the console, at the cursor, and a line end.
-void ConsoleLine(std::string_view text);
 
 }  // namespace command

@@ -89,13 +89,13 @@ bool IsDosExecutable(const std::string& dos_path) {
 bool RunProgram(const CommandLine& line, Output& out) {
   std::string program = FindProgram(line.name);
   if (program.empty()) {
-    out.Line("Bad command or file name");
+    out.Error("Bad command or file name");
     return false;
   }
   std::string shown = UpperCase(LastName(program));
   if (IsDosExecutable(program)) {
-    out.Line("Cannot run " + shown +
-             ": it is a DOS program, and this machine runs only native programs.");
+    out.Error("Cannot run " + shown +
+              ": it is a DOS program, and this machine runs only native programs.");
     return false;
   }
   // The child's output is not redirected. Our programs write to the emulated screen, like a
@@ -109,19 +109,19 @@ bool RunProgram(const CommandLine& line, Output& out) {
       return true;
     case dos::kFileNotFound:
     case dos::kPathNotFound:
-      out.Line("Bad command or file name");
+      out.Error("Bad command or file name");
       break;
     case dos::kAccessDenied:
-      out.Line("Access denied - " + shown);
+      out.Error("Access denied - " + shown);
       break;
     case kInvalidFormat:
-      out.Line("Cannot run " + shown + ": it is not a program this machine can run");
+      out.Error("Cannot run " + shown + ": it is not a program this machine can run");
       break;
     case dos::kNotEnoughMemory:
-      out.Line("Not enough memory to run " + shown);
+      out.Error("Not enough memory to run " + shown);
       break;
     default:
-      out.Line("Cannot run " + shown + " (error " + std::to_string(error) + ")");
+      out.Error("Cannot run " + shown + " (error " + std::to_string(error) + ")");
       break;
   }
   return false;

@@ -196,9 +196,14 @@ TEST_F(Interpreter, RedirectsToAFileUnchanged) {
   EXPECT_EQ(r.code, 0);
   EXPECT_FALSE(harness::FileExists(C("NUL")));
 
-  // A command's messages go where its output goes.
-  r = Run("/C TYPE MISSING.TXT>MSG.TXT");
-  EXPECT_EQ(harness::ReadFile(C("MSG.TXT")), "File not found - MISSING.TXT\r\n");
+  // A command's report goes where its output goes, an error message to the screen.
+  harness::WriteFile(C("A.TXT"), "x");
+  r = Run("/C COPY A.TXT D:\\>COPY.LOG");
+  EXPECT_EQ(harness::ReadFile(C("COPY.LOG")), "        1 file(s) copied\r\n");
+  EXPECT_EQ(r.screen.find("copied"), std::string::npos) << r.screen;
+  r = Run("/C TYPE MISSING.TXT>PRN", {{"DOSPRN", d_ / "printer.out"}});
+  EXPECT_NE(r.screen.find("File not found - MISSING.TXT"), std::string::npos) << r.screen;
+  EXPECT_FALSE(harness::FileExists(D("printer.out"))) << "an empty job is not sent";
 }
 
 TEST_F(Interpreter, QuotedGreaterThanIsPartOfThePath) {
@@ -288,6 +293,35 @@ TEST_F(Interpreter, ExplainsABadDriveOrDirectory) {
     EXPECT_NE(r.code, 0) << tail;
     EXPECT_NE(r.screen.find(message), std::string::npos) << tail << "\n" << r.screen;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Each interpreter's output starts where the one before left the cursor, as the installer
+// relies on: the cursor is the session's, not each program's.
+TEST(InterpreterScreen, OutputStartsAtTheSharedCursor) {
+  harness::TempDir c;
+  WriteScript(c / "TWICE.COM",
+              "\"$CMD\" '/C CD'\n"
+              "\"$CMD\" '/C COPY NOPE.TXT X'\n"
+              "\"$CMD\" '/C CD'\n");
+  harness::Options options;
+  options.cwd = c.Path();
+  options.env = {{"DOSDRIVE_C", c.Path()}, {"CMD", harness::Program("COMMAND.COM")}};
+  harness::Screen screen({harness::Program("COMMAND.COM"), "/C TWICE"}, options);
+  ASSERT_EQ(screen.WaitExit(30s), 0) << screen.Dump();
+  int first = 0;
+  for (int row = 1; row <= 21 && first == 0; ++row) {
+    if (screen.Text(1, row, 4) == "C:\\ ") first = row;
+  }
+  ASSERT_NE(first, 0) << screen.Dump();
+  EXPECT_EQ(screen.Text(1, first + 1, 25), "File not found - NOPE.TXT") << screen.Dump();
+  EXPECT_EQ(screen.Text(1, first + 2, 24), "        0 file(s) copied") << screen.Dump();
+  EXPECT_EQ(screen.Text(1, first + 3, 4), "C:\\ ") << screen.Dump();
+  EXPECT_EQ(screen.CursorRow(), first + 4);
+  EXPECT_EQ(screen.CursorColumn(), 1);
 }
 
 }  // namespace
