@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 #include "console/console.hpp"
@@ -108,7 +107,19 @@ int16_t ReadInteger();
 
 // The error convention.
 int LastIoError();
-void IoCheck(std::source_location where = std::source_location::current());
+
+// Where a stopping call stands in the source: the caller's file and line, filled in at the
+// call through the default argument. (std::source_location is missing from the clang and
+// library pair on our machines; these builtins are what it is made of.)
+struct SourcePlace {
+  const char* file;
+  unsigned line;
+  static constexpr SourcePlace Current(const char* file = __builtin_FILE(),
+                                       unsigned line = __builtin_LINE()) {
+    return SourcePlace{file, line};
+  }
+};
+void IoCheck(SourcePlace where = SourcePlace::Current());
 
 // Directories. Drive 0 is the current drive, 1 A:, 2 B: and so on.
 ShortString GetCurrentDir(int drive = 0);

@@ -84,11 +84,11 @@ std::string RunTimeErrorReport(int code, std::string_view source_file, unsigned 
   return text;
 }
 
-void IoCheck(std::source_location where) {
+void IoCheck(SourcePlace where) {
   if (g_pending == 0) return;
   int code = g_pending;
   // The report is the system's own last words: written whatever is pending.
-  console::WriteText(RunTimeErrorReport(code, where.file_name(), where.line()));
+  console::WriteText(RunTimeErrorReport(code, where.file, where.line));
   Terminate(code);
 }
 
