@@ -186,4 +186,31 @@ TEST(PunchcfgScripted, PipedKeysWriteTheSameFile) {
   EXPECT_EQ(door.Config(), "Gold Mine\r\n0\r\n");
 }
 
+// The package's PUNCH.EXE stand-in reads PUNCH.CFG as the door logger does: PUNCHCFG's file
+// and the installer's (no line end after the "0") both pass; others are refused.
+TEST(PunchReadsTheFile, AcceptsBothVariantsAndRefusesOthers) {
+  struct Case {
+    std::string what;
+    std::string bytes;  // "" with no file at all
+    int exit_code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"PUNCHCFG's file", "Gold Mine\r\n0\r\n", 0, "\"Gold Mine\""},
+      {"the installer's file", "Gold Mine\r\n0", 0, "\"Gold Mine\""},
+      {"no PUNCH.CFG", "", 1, "cannot open PUNCH.CFG"},
+      {"the 0 line missing", "Gold Mine\r\n", 1, "line 2"},
+      {"another number", "Gold Mine\r\n1\r\n", 1, "line 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorDir door;
+    if (!c.bytes.empty()) harness::WriteFile(door.ConfigPath(), c.bytes);
+    Screen punch({harness::Program("PUNCH.EXE")}, door.Options());
+    EXPECT_EQ(punch.WaitExit(), c.exit_code) << punch.Dump();
+    EXPECT_NE(punch.Dump().find(c.message), std::string::npos) << punch.Dump();
+    ExpectRestored(punch);
+  }
+}
+
 }  // namespace

@@ -460,12 +460,9 @@ TEST(TallycfgFile, ADiskThatFillsWhileADoorIsAppendedIsReported) {
       Answer(s, kNamePrompt, k == c.full_on ? long_name : "D" + std::to_string(k));
       Answer(s, kPathPrompt, "");
     }
-    int code = s.WaitExit();
+    ASSERT_EQ(s.WaitExit(), 101) << s.Dump();
     std::string screen = s.Dump();
-    char report[40];
-    std::snprintf(report, sizeof report, "Runtime error %03d at ", code);
-    EXPECT_NE(code, 0) << screen;
-    EXPECT_NE(screen.find(report), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Runtime error 101 at "), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Done!"), std::string::npos) << screen;
     // The next door is not asked: the report comes at its first line.
     EXPECT_EQ(Count(screen, kNamePrompt), c.full_on) << screen;
@@ -473,6 +470,55 @@ TEST(TallycfgFile, ADiskThatFillsWhileADoorIsAppendedIsReported) {
     EXPECT_EQ(file.substr(0, 23), "7 March 1994\r\nA\r\nB\r\n" + std::to_string(c.doors) + "\r\n");
     EXPECT_LE(file.size(), 64u);
     ExpectRestored(s);
+  }
+}
+
+// The package's TALLY.EXE stand-in reads the file back the way the statistics program does:
+// what TALLYCFG writes passes, a file cut short or with a bad line is refused.
+TEST(TallyReadsTheFile, WhatTallycfgWroteIsRead) {
+  Machine m;
+  {
+    Screen s(Tallycfg(), m.Options());
+    Dialogue(
+        s, "2", "2",
+        {{{"Gold Mine", "C:\\DOORS\\GOLD", true}}, {{"Space Trader", "D:\\GAMES\\SPACE", true}}});
+    ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+  }
+  Screen tally({harness::Program("TALLY.EXE")}, m.Options());
+  ASSERT_EQ(tally.WaitExit(), 0) << tally.Dump();
+  std::string screen = tally.Dump();
+  for (const char* line :
+       {"7 March 1994", "C:\\BBS\\BULL5.ANS", "C:\\BBS\\BULL5.ASC",
+        "Door 1: Gold Mine in C:\\DOORS\\GOLD", "Door 2: Space Trader in D:\\GAMES\\SPACE"}) {
+    EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+  }
+}
+
+TEST(TallyReadsTheFile, AMissingOrMalformedFileIsRefused) {
+  struct BadFile {
+    std::string what;
+    std::string bytes;  // "" with no file at all
+    std::string message;
+  };
+  const std::string head = "7 March 1994\r\nA\r\nB\r\n";
+  const std::vector<BadFile> cases = {
+      {"no TALLY.CFG", "", "cannot open TALLY.CFG"},
+      {"three lines, no door count", head, "line 4"},
+      {"a door count that is not a number", head + "two\r\n", "line 4"},
+      {"a door pair missing", head + "2\r\nGold\r\nC:\\G\r\n", "ends after 6"},
+      {"a door path missing", head + "1\r\nGold\r\n", "ends after 5"},
+      {"no date", "\r\nA\r\nB\r\n0\r\n", "line 1"},
+      {"a month that does not exist", "7 Marchember 1994\r\nA\r\nB\r\n0\r\n", "line 1"},
+  };
+  for (const BadFile& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    if (!c.bytes.empty()) harness::WriteFile(m.ConfigPath(), c.bytes);
+    Screen tally({harness::Program("TALLY.EXE")}, m.Options());
+    EXPECT_EQ(tally.WaitExit(), 1) << tally.Dump();
+    std::string screen = tally.Dump();
+    EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+    ExpectRestored(tally);
   }
 }
 
