@@ -194,13 +194,19 @@ class Painter {
     if (col < last_column_) v_.cursor_col = static_cast<int16_t>(col + 1);
   }
 
-  // Clears the terminal in attribute `attr` (all of it, also beyond 80 x 25).
-  void Clear(uint8_t attr, bool back_color_erase) {
-    SetAttr(attr);
+  // Clears the whole terminal, also beyond 80 x 25: in attribute `attr` when `in_colour`,
+  // else in the terminal's default colours, leaving every cell to be drawn.
+  void Clear(uint8_t attr, bool in_colour) {
+    if (in_colour) {
+      SetAttr(attr);
+    } else {
+      g_out.Put("\x1b[m");
+      v_.attr = -1;
+    }
     v_.cursor_row = v_.cursor_col = -1;
     MoveTo(0, 0);
     g_out.Put("\x1b[2J");
-    Cell blank = back_color_erase ? Cell{' ', attr} : kUnknownCell;
+    Cell blank = in_colour ? Cell{' ', attr} : kUnknownCell;
     for (auto& row : v_.shown) {
       for (auto& cell : row) cell = blank;
     }
@@ -230,12 +236,12 @@ class Painter {
     MoveTo(row, col);
   }
 
-  void DrawRow(int row, bool back_color_erase) {
+  void DrawRow(int row, bool erase_in_colour) {
     const Cell* want = m_.cells[row];
     Cell* shown = v_.shown[row];
     // Where the row's blank end, in the last cell's colours, begins.
     int tail = kColumns;
-    if (back_color_erase && IsBlank(want[kColumns - 1])) {
+    if (erase_in_colour && IsBlank(want[kColumns - 1])) {
       uint8_t attr = want[kColumns - 1].attr;
       while (tail > 0 && IsBlank(want[tail - 1]) && want[tail - 1].attr == attr) --tail;
     }
@@ -376,17 +382,22 @@ void Present() {
     v.cursor_visible = 0;
   }
 
+  // Erasing in colour needs a terminal that erases in the current background, and one no
+  // larger than the screen where it would colour cells beyond it.
+  bool known_size = v.term_columns != 0;
+  bool erase_rows = caps.back_color_erase && (!known_size || v.term_columns == kColumns);
+  bool erase_screen = erase_rows && (!known_size || v.term_rows == kRows);
   int blanks = 0;
   uint8_t clear_attr = CommonBlankAttr(m, blanks);
   if (!v.valid) {
     g_out.Put("\x1b[?7l");
     v.attr = -1;
-    painter.Clear(clear_attr, caps.back_color_erase);
+    painter.Clear(clear_attr, erase_screen);
     v.valid = true;
-  } else if (caps.back_color_erase && kRows * kColumns - blanks + 8 < ChangedCells(m)) {
+  } else if (erase_screen && kRows * kColumns - blanks + 8 < ChangedCells(m)) {
     painter.Clear(clear_attr, true);  // fewer cells to draw on a cleared screen
   }
-  for (int row = 0; row < kRows; ++row) painter.DrawRow(row, caps.back_color_erase);
+  for (int row = 0; row < kRows; ++row) painter.DrawRow(row, erase_rows);
 
   if (style != 0) {
     if (v.cursor_style != style) {

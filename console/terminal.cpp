@@ -32,6 +32,8 @@ void EnterRawMode(machine::Machine& m) {
   m.modes_saved = true;
   modes.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
   modes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // Output flags that would drop or change a CR or LF behind the renderer's back.
+  modes.c_oflag &= ~(OCRNL | ONOCR | ONLRET);
   modes.c_cflag &= ~(CSIZE | PARENB);
   modes.c_cflag |= CS8;
   modes.c_cc[VMIN] = 1;
@@ -91,6 +93,8 @@ void Restore() {
   // At most a few dozen bytes; built on the stack, since this may run in a signal handler.
   char out[128];
   char* p = out;
+  // CAN first: a signal may have cut one of Present's sequences short, and CAN ends it.
+  *p++ = '\x18';
   if (v.cursor_visible != 1) p = Append(p, "\x1b[?25h");
   if (v.cursor_style >= 0) {
     p = Append(p, CurrentCaps().linux_console ? "\x1b[?0c" : "\x1b[0 q");

@@ -42,6 +42,8 @@ const Setting kSettings[] = {
     {"Ansi16Ascii", "vt220", nullptr, "C", colors::Mode::kAnsi16, false},
 };
 
+void PrintTo(const Setting& s, std::ostream* out) { *out << s.name; }
+
 void Apply(const Setting& s) {
   setenv("TERM", s.term, 1);
   if (s.colorterm != nullptr) {
@@ -417,6 +419,9 @@ TEST_F(PtyRendererTest, RowsDrawnThroughTheLineDiscipline) {
 TEST_F(PtyRendererTest, TooSmallShowsANoticeThenTheScreenOnceLargeEnough) {
   struct winsize small = {20, 60, 0, 0};
   ioctl(master_, TIOCSWINSZ, &small);
+  for (auto& row : m_->cells) {
+    for (auto& cell : row) cell = Cell{' ', 0x17};
+  }
   m_->cells[3][3] = Cell{'Q', 0x1E};
   std::string notice = Present();
   EXPECT_NE(notice.find("Please make the terminal at least 80 x 25"), std::string::npos) << notice;
@@ -428,10 +433,17 @@ TEST_F(PtyRendererTest, TooSmallShowsANoticeThenTheScreenOnceLargeEnough) {
   emulator.Feed(notice);
   emulator.Feed(Present());
   EXPECT_EQ(emulator.At(3, 3).chars[0], uint32_t('Q'));
-  // Nothing of the notice is left beside or below the screen.
+  EXPECT_EQ(emulator.At(24, 79).bg.rgb.blue, 0xAA);
+  // Nothing of the notice is left, and the screen's blue stays on the screen: beside and
+  // below it the terminal keeps its own background.
   for (int c = 0; c < 60; ++c) {
     uint32_t ch = emulator.At(0, c).chars[0];
     EXPECT_TRUE(ch == 0 || ch == ' ') << "column " << c + 1;
+  }
+  for (VTermPos p : {VTermPos{0, 80}, VTermPos{24, 99}, VTermPos{25, 0}, VTermPos{29, 99}}) {
+    VTermScreenCell cell = emulator.At(p.row, p.col);
+    EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg))
+        << "row " << p.row + 1 << ", column " << p.col + 1;
   }
 }
 
