@@ -243,6 +243,82 @@ TEST_F(ConsoleTest, ColoursBlinkAndBackgroundModEight) {
   EXPECT_EQ(s->WaitExit(), 0);
 }
 
+// Every attribute drawn and read back, on each kind of colour terminal: exact 24-bit colour,
+// the nearest of 256, and the 16 ANSI colours (bright foregrounds as 90-97).
+TEST_F(ConsoleTest, AllColoursOnEachKindOfTerminal) {
+  struct Terminal {
+    const char* term;
+    const char* colorterm;  // nullptr: not set
+  } terminals[] = {
+      {"xterm-256color", "truecolor"}, {"xterm-256color", nullptr}, {"xterm", nullptr}};
+  std::vector<std::string> ops = {"cls"};
+  for (int bg = 0; bg < 8; ++bg) {
+    ops.insert(ops.end(), {"goto", "1", std::to_string(bg + 1)});
+    for (int fg = 0; fg < 16; ++fg) {
+      ops.insert(ops.end(), {"attr", std::to_string(fg | bg << 4), "text", "A"});
+    }
+  }
+  ops.insert(ops.end(), {"attr", "7", "goto", "1", "20", "text", "done", "key"});
+  for (const Terminal& t : terminals) {
+    harness::Options options = Options();
+    options.env["TERM"] = t.term;
+    if (t.colorterm == nullptr) options.unset_env.push_back("COLORTERM");
+    Screen s(Probe(ops), options);
+    std::string what = std::string("TERM=") + t.term +
+                       " COLORTERM=" + (t.colorterm != nullptr ? t.colorterm : "(unset)");
+    ASSERT_TRUE(s.WaitForText("done")) << what;
+    int wrong = 0;
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < 16; ++fg) {
+        CellInfo cell = s.Cell(fg + 1, bg + 1);
+        if (cell != CellInfo{'A', fg, bg, false}) {
+          ADD_FAILURE() << what << ": foreground " << fg << " on " << bg << " read back as "
+                        << cell.fg << " on " << cell.bg << (cell.blink ? " blinking" : "");
+          if (++wrong > 5) break;
+        }
+      }
+      if (wrong > 5) break;
+    }
+    if (wrong > 0) ADD_FAILURE() << s.DumpColors();
+    s.Type("x");
+    EXPECT_EQ(s.WaitExit(), 0) << what;
+  }
+}
+
+// Where the locale is not UTF-8, the line-drawing characters become ASCII.
+TEST_F(ConsoleTest, AsciiApproximationsWithoutUtf8) {
+  harness::Options options = Options();
+  options.env["LANG"] = "C";
+  Screen s(Probe({"cls", "char", "218", "char", "196", "char", "191", "char", "179", "char", "177",
+                  "char", "192", "char", "217", "text", "Ok", "key"}),
+           options);
+  ASSERT_TRUE(s.WaitForText("Ok"));
+  EXPECT_EQ(s.Text(1, 1, 9), "+-+|#++Ok") << s.Dump();
+  s.Type("x");
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+// A terminal smaller than 80 x 25: the program asks for 80 x 25 and, once the terminal has
+// grown, draws the whole screen at once, even while it waits for a key.
+TEST_F(ConsoleTest, SmallTerminalGetsTheWholeScreenWhenItGrows) {
+  harness::Options options = Options();
+  options.columns = 70;
+  options.rows = 20;
+  Screen s(Probe({"cls", "goto", "75", "24", "text", "corner", "goto", "1", "25", "text", "ready",
+                  "key", "text", "+more", "key"}),
+           options);
+  s.Settle(200ms);
+  EXPECT_NE(s.Output().find("\x1b[8;25;80t"), std::string::npos)
+      << "the xterm window operation asking for 80 x 25";
+  s.Resize(80, 25);
+  EXPECT_TRUE(s.WaitForTextAt(75, 24, "corner", 3s)) << "drawn while waiting for a key";
+  s.Type("x");
+  EXPECT_TRUE(s.WaitForTextAt(1, 25, "ready+more"));
+  EXPECT_EQ(s.Text(75, 24, 6), "corner") << s.Dump();
+  s.Type("y");
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
 TEST_F(ConsoleTest, MoveToOutsideTheScreenIsIgnored) {
   auto s = Start({"cls",  "goto", "5",     "5",    "goto", "0",    "5",    "goto", "81",    "1",
                   "goto", "1",    "0",     "goto", "1",    "26",   "goto", "-3",   "4",     "goto",

@@ -96,6 +96,15 @@ TEST(Harness, KeysArriveAsXtermSendsThem) {
   }
 }
 
+TEST(Harness, CursorKeysFollowTheApplicationCursorMode) {
+  Screen s(Shell("printf '\\033[?1h'; stty raw -echo; od -An -tx1 -N6; stty sane"));
+  s.Settle(100ms);
+  s.Key("Up");
+  s.Key("Home");
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_NE(s.Output().find("1b 4f 41 1b 4f 48"), std::string::npos) << s.Output();
+}
+
 TEST(Harness, TerminalModesShowWhatTheProgramLeft) {
   Screen s(Shell("stty raw -echo; printf changed; sleep 10"));
   ASSERT_TRUE(s.WaitForText("changed"));

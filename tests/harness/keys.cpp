@@ -44,7 +44,7 @@ std::string SpecialKey(const Sequence& s, int modifier) {
 
 }  // namespace
 
-std::string KeyBytes(std::string_view full_name) {
+std::string KeyBytes(std::string_view full_name, bool application_cursor) {
   static const std::map<std::string, std::string> plain = {
       {"Esc", "\x1b"}, {"Enter", "\r"},         {"Backspace", "\x7f"},
       {"Tab", "\t"},   {"Shift-Tab", "\x1b[Z"}, {"Space", " "},
@@ -69,7 +69,9 @@ std::string KeyBytes(std::string_view full_name) {
     }
   }
   if (auto it = SpecialKeys().find(rest); it != SpecialKeys().end()) {
-    return SpecialKey(it->second, modifier);
+    Sequence sequence = it->second;
+    if (application_cursor && sequence.final_letter != 0) sequence.ss3 = true;
+    return SpecialKey(sequence, modifier);
   }
   if (rest.size() == 1 && std::isalpha(static_cast<unsigned char>(rest[0]))) {
     char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0])));

@@ -36,7 +36,9 @@ int ExitCodeFromStatus(int status);
 // The terminal modes as readable text: flags by name, then the control characters.
 std::string DescribeModes(int fd);
 
-// The bytes xterm sends for a named key, or "" for a name it does not know.
-std::string KeyBytes(std::string_view name);
+// The bytes xterm sends for a named key, or "" for a name it does not know. In application
+// cursor key mode (DECCKM, set by the program) the unmodified cursor keys, Home and End are
+// ESC O <letter> instead of ESC [ <letter>.
+std::string KeyBytes(std::string_view name, bool application_cursor = false);
 
 }  // namespace harness

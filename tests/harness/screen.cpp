@@ -76,6 +76,7 @@ struct Screen::Impl {
   bool cursor_visible = true;
   int cursor_shape = VTERM_PROP_CURSORSHAPE_BLOCK;
   bool altscreen = false;
+  bool application_cursor = false;  // DECCKM, as the program last set it
   int bells = 0;
   bool exited = false;
 
@@ -192,9 +193,17 @@ void Screen::Pump(std::chrono::milliseconds wait) {
       if (master_ < 0) break;
       ssize_t n = read(master_, buf, sizeof buf);
       if (n <= 0) break;
+      size_t from = output_.size() < 7 ? 0 : output_.size() - 7;
       output_.append(buf, static_cast<size_t>(n));
       vterm_input_write(impl_->vt, buf, static_cast<size_t>(n));
       got_any = true;
+      // libvterm keeps the cursor key mode to itself; follow it in the bytes, so that keys
+      // are typed as xterm would send them in that mode.
+      for (size_t at = from; (at = output_.find("\x1b[?1", at)) != std::string::npos; ++at) {
+        if (at + 4 < output_.size() && (output_[at + 4] == 'h' || output_[at + 4] == 'l')) {
+          impl_->application_cursor = output_[at + 4] == 'h';
+        }
+      }
     }
     for (;;) {
       if (impl_->err_pipe < 0) break;
@@ -245,7 +254,7 @@ void Screen::Type(std::string_view bytes) {
 }
 
 void Screen::Key(std::string_view name, Where where) {
-  std::string bytes = KeyBytes(name);
+  std::string bytes = KeyBytes(name, impl_->application_cursor);
   if (bytes.empty()) {
     ADD_FAILURE_AT(where.file, where.line) << "the harness knows no key named \"" << name << "\"";
     return;
