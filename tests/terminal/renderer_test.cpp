@@ -42,7 +42,9 @@ const Setting kSettings[] = {
     {"Ansi16Ascii", "vt220", nullptr, "C", colors::Mode::kAnsi16, false},
 };
 
-void PrintTo(const Setting& s, std::ostream* out) { *out << s.name; }
+void PrintTo(const Setting& s, std::ostream* out) {
+  *out << s.name;
+}
 
 void Apply(const Setting& s) {
   setenv("TERM", s.term, 1);

@@ -1,0 +1,148 @@
+// What the terminal is taken to show, from TERM, COLORTERM and the locale; and the sequences
+// that differ by terminal (the Linux console's cursor and bell, CP437 bytes).
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "console/terminal.hpp"
+#include "console/terminal_caps.hpp"
+#include "dos/machine.hpp"
+
+namespace {
+
+using terminal::Charset;
+using Mode = colors::Mode;
+
+void Set(const char* name, const char* value) {
+  if (value != nullptr) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
+void Environment(const char* term, const char* colorterm, const char* lc_all, const char* lang) {
+  Set("TERM", term);
+  Set("COLORTERM", colorterm);
+  Set("LC_ALL", lc_all);
+  Set("LC_CTYPE", nullptr);
+  Set("LANG", lang);
+}
+
+TEST(Caps, FromTheEnvironment) {
+  struct Case {
+    const char *term, *colorterm, *lc_all, *lang;
+    Charset charset;
+    Mode color;
+    bool repeat;
+  } cases[] = {
+      {"xterm-256color", "truecolor", nullptr, "C.UTF-8", Charset::kUtf8, Mode::kTrueColor, true},
+      {"xterm-256color", "24bit", nullptr, "en_GB.utf8", Charset::kUtf8, Mode::kTrueColor, true},
+      {"xterm-256color", nullptr, nullptr, "de_DE.UTF-8", Charset::kUtf8, Mode::kPalette256, true},
+      {"tmux-256color", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kPalette256, true},
+      {"screen", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi16, false},
+      {"linux", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi16, false},
+      {"xterm", nullptr, "C", "en_US.UTF-8", Charset::kAscii, Mode::kAnsi16, true},  // LC_ALL wins
+      {"vt100", nullptr, nullptr, nullptr, Charset::kAscii, Mode::kAnsi16, false},
+      {"ansi-bbs", nullptr, nullptr, "C.UTF-8", Charset::kCp437, Mode::kAnsi16, false},
+      {"pcansi", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16, false},
+      {"syncterm", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16, false},
+      {"ansi", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16, false},
+      {"xterm", nullptr, nullptr, "en_US.IBM437", Charset::kCp437, Mode::kAnsi16, true},
+  };
+  for (const Case& c : cases) {
+    Environment(c.term, c.colorterm, c.lc_all, c.lang);
+    terminal::DetectCaps();
+    const terminal::Caps& caps = terminal::CurrentCaps();
+    std::string where =
+        std::string("TERM=") + c.term + " COLORTERM=" + (c.colorterm ? c.colorterm : "-") +
+        " LC_ALL=" + (c.lc_all ? c.lc_all : "-") + " LANG=" + (c.lang ? c.lang : "-");
+    EXPECT_EQ(caps.charset, c.charset) << where;
+    EXPECT_EQ(caps.color, c.color) << where;
+    EXPECT_EQ(caps.repeat, c.repeat) << where;
+  }
+}
+
+std::string Capture(const std::function<void()>& draw) {
+  std::fflush(stdout);
+  int file = memfd_create("terminal-output", 0);
+  int saved = dup(STDOUT_FILENO);
+  dup2(file, STDOUT_FILENO);
+  terminal::Attach();
+  draw();
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  std::string bytes;
+  lseek(file, 0, SEEK_SET);
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(file, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+  close(file);
+  return bytes;
+}
+
+// The text of the output without its escape sequences.
+std::string Printed(const std::string& bytes) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b') {
+      text += bytes[i];
+    } else if (i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      i += 2;
+      while (i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7E)) ++i;
+    } else {
+      ++i;
+    }
+  }
+  return text;
+}
+
+class TerminalKinds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_ = &machine::Get();
+    for (auto& row : m_->cells) {
+      for (auto& cell : row) cell = machine::Cell{' ', 0x07};
+    }
+    m_->cursor_row = m_->cursor_col = 0;
+    m_->cursor_start = 6;
+    m_->cursor_end = 7;
+    terminal::Invalidate();
+  }
+  machine::Machine* m_ = nullptr;
+};
+
+TEST_F(TerminalKinds, Cp437TerminalGetsTheBytesButNoControlCodes) {
+  Environment("ansi-bbs", nullptr, nullptr, nullptr);
+  const char row[] =
+      "A\xC4\xB3\x1B\x07\x10\x0D\x0A\x7F"
+      "B";
+  for (int i = 0; row[i] != '\0'; ++i) {
+    m_->cells[0][i] = machine::Cell{static_cast<uint8_t>(row[i]), 0x1E};
+  }
+  std::string out = Capture([] { terminal::Present(); });
+  // ESC, BEL, CR, LF and DEL as glyphs go as look-alikes; moves may still use CR and LF.
+  EXPECT_NE(Printed(out).find("A\xC4\xB3<*>*#^B"), std::string::npos) << Printed(out);
+  for (char c : out) {
+    EXPECT_TRUE(c != '\x07' && c != '\x7F') << "control byte " << int(c) << " sent";
+  }
+}
+
+TEST_F(TerminalKinds, LinuxConsoleCursorAndTone) {
+  Environment("linux", nullptr, nullptr, "C.UTF-8");
+  std::string out = Capture([] { terminal::Present(); });
+  EXPECT_NE(out.find("\x1b[?2c"), std::string::npos) << "the console's own underline cursor";
+  EXPECT_EQ(out.find(" q"), std::string::npos) << "DECSCUSR would print a q there";
+  std::string tone = Capture([] { terminal::Tone(440, 200); });
+  EXPECT_EQ(tone, "\x1b[10;440]\x1b[11;200]\a");
+
+  Environment("xterm", nullptr, nullptr, "C.UTF-8");
+  EXPECT_EQ(Capture([] { terminal::Tone(440, 200); }), "\a");
+  EXPECT_EQ(Capture([] { terminal::Bell(); }), "\a");
+}
+
+}  // namespace
