@@ -168,4 +168,18 @@ TEST_F(ProbeTest, AChildsDriveAndDirectoryChangesStayInForce) {
   EXPECT_EQ(s->Text(1, 1, 6), "child!");  // the child's output at the cursor, then ours
 }
 
+// The interpreter run as a child, as INSTALL runs it: its drive change and CD stay in force.
+TEST_F(ProbeTest, AChildInterpretersDriveChangeAndCdStayInForce) {
+  if (!std::filesystem::exists(harness::Program("COMMAND.COM"))) {
+    GTEST_SKIP() << "COMMAND.COM is not built";
+  }
+  harness::TempDir d;
+  ASSERT_EQ(mkdir((d / "doors").c_str(), 0755), 0);
+  auto s = Start("run:Z:\\COMMAND.COM|/C_D: cwd:0 run:Z:\\COMMAND.COM|/C_CD\\DOORS cwd:0 hostcwd",
+                 {{"DOSDRIVE_D", d.Path()}});
+  EXPECT_EQ(s->WaitExit(), 0);
+  std::string host = std::filesystem::canonical(d / "doors").string();
+  EXPECT_EQ(Log(), "run=0\ncwd=D:\\\nrun=0\ncwd=D:\\DOORS\nhostcwd=" + host + "\n");
+}
+
 }  // namespace
