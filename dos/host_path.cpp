@@ -76,6 +76,15 @@ std::string FindEntry(const std::string& dir, std::string_view name, int& error)
 
 HostPath ToHost(std::string_view dos_path, Want want) {
   HostPath out;
+  if (want != Want::kDirectory) {
+    // A file needs a name: "", "D:" or a path ending in a separator names none.
+    std::string_view name =
+        dos_path.size() >= 2 && dos_path[1] == ':' ? dos_path.substr(2) : dos_path;
+    if (name.empty() || name.back() == '\\' || name.back() == '/') {
+      out.error = kFileNotFound;
+      return out;
+    }
+  }
   path::Kind kind = want == Want::kDirectory ? path::Kind::kDirectory : path::Kind::kFile;
   path::Resolved resolved = path::Resolve(dos_path, drives::Current(), drives::Dir, kind);
   out.drive = resolved.drive;

@@ -268,6 +268,10 @@ TEST_F(TextFileTest, HostFailuresBecomeDosCodes) {
       {"OpenText, refused name", "SUB\\A?B.TXT", dos::OpenText, 2},
       {"CreateText, refused directory", "S<B\\AB.TXT", dos::CreateText, 3},
       {"OpenText, .. at the root", "..\\X.TXT", dos::OpenText, 3},
+      {"OpenText, no name", "", dos::OpenText, 2},
+      {"CreateText, no name", "C:", dos::CreateText, 2},
+      {"CreateText, a directory path alone", "SUB\\", dos::CreateText, 2},
+      {"OpenText, the parent directory", "SUB\\..", dos::OpenText, 5},
   };
   for (const auto& c : cases) {
     dos::TextFile f(c.name);
