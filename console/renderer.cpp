@@ -261,14 +261,14 @@ class Painter {
       }
       Reach(row, c, want[c].attr);
       PutCell(row, c, want[c]);
-      if (CurrentCaps().repeat) c = Repeat(row, c);
+      if (CurrentCaps().repeat != Repeat::kNone) c = RepeatCell(row, c);
     }
   }
 
   // After the cell at `col`: repeats it with REP over the run of equal cells that follow, up
   // to the last one that needs drawing, when that is shorter than writing them. Gives the
   // column of the last cell drawn.
-  int Repeat(int row, int col) {
+  int RepeatCell(int row, int col) {
     const Cell* want = m_.cells[row];
     Cell* shown = v_.shown[row];
     Cell cell = Shown(want[col]);
@@ -278,7 +278,9 @@ class Painter {
     }
     int count = end - col;
     char glyph[4];
-    if (count == 0 || CsiLength(count) >= count * Glyph(cell.ch, glyph)) return col;
+    int length = Glyph(cell.ch, glyph);
+    if (CurrentCaps().repeat == Repeat::kAscii && length > 1) return col;
+    if (count == 0 || CsiLength(count) >= count * length) return col;
     char rep[8];
     g_out.Put(rep, static_cast<int>(Csi(rep, count, 'b') - rep));
     for (int j = col + 1; j <= end; ++j) shown[j] = cell;

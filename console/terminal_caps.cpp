@@ -10,9 +10,11 @@
 //   - Otherwise printable ASCII.
 // Colours: 24-bit when COLORTERM is "truecolor" or "24bit"; the 256-colour palette when TERM
 // contains "256color"; else the 16 ANSI colours.
-// REP (repeat the last character) where the terminal is known to have it: TERM beginning with
-// "xterm" or "tmux", or naming kitty, alacritty or foot. The Linux console, GNU screen and
-// the BBS terminals lack it.
+// REP (repeat the last character) where the terminal's terminfo entry has it, as ncurses would
+// use it: TERM beginning with "xterm", or naming kitty, alacritty or foot. Inside tmux (TMUX
+// set or TERM beginning with "tmux") only for ASCII characters, since tmux repeats no UTF-8
+// character; inside GNU screen (STY set, or TERM beginning with "screen") not at all. The
+// Linux console and the BBS terminals have none.
 #include "console/terminal_caps.hpp"
 
 #include <langinfo.h>
@@ -78,8 +80,16 @@ void DetectCaps() {
   }
 
   caps.linux_console = term == "linux";
-  caps.repeat = term.starts_with("xterm") || term.starts_with("tmux") || Contains(term, "kitty") ||
-                Contains(term, "alacritty") || term.starts_with("foot");
+  bool inside_tmux = std::getenv("TMUX") != nullptr || term.starts_with("tmux");
+  bool inside_screen = std::getenv("STY") != nullptr || term.starts_with("screen");
+  if (inside_screen && !inside_tmux) {
+    caps.repeat = Repeat::kNone;
+  } else if (inside_tmux) {
+    caps.repeat = Repeat::kAscii;
+  } else if (term.starts_with("xterm") || Contains(term, "kitty") || Contains(term, "alacritty") ||
+             term.starts_with("foot")) {
+    caps.repeat = Repeat::kAny;
+  }
   // GNU screen clears in the default colours unless its entry says bce.
   caps.back_color_erase = !(term.starts_with("screen") && !Contains(term, "bce"));
 

@@ -7,6 +7,13 @@
 
 namespace terminal {
 
+// Which characters REP (CSI n b, repeat the last character) repeats on this terminal.
+enum class Repeat : uint8_t {
+  kNone,   // no REP: every cell is written
+  kAscii,  // only single-byte characters (tmux forgets a UTF-8 character for REP)
+  kAny,
+};
+
 enum class Charset : uint8_t {
   kUtf8,   // each CP437 byte as its Unicode glyph
   kCp437,  // the bytes themselves (BBS terminals, PC consoles)
@@ -19,7 +26,7 @@ struct Caps {
   bool linux_console = false;    // TERM=linux: its own cursor shapes and bell settings
   bool back_color_erase = true;  // erased cells take the current background
   bool newline_on_lf = false;    // the output's driver turns LF into CR LF (ONLCR)
-  bool repeat = false;           // REP (CSI n b) repeats the last character
+  Repeat repeat = Repeat::kNone;
 };
 
 // Learns the capabilities from the environment and standard output (again, when called again).

@@ -16,6 +16,9 @@ namespace {
 
 using terminal::Charset;
 using Mode = colors::Mode;
+constexpr auto kNone = terminal::Repeat::kNone;
+constexpr auto kAscii = terminal::Repeat::kAscii;
+constexpr auto kAny = terminal::Repeat::kAny;
 
 void Set(const char* name, const char* value) {
   if (value != nullptr) {
@@ -38,24 +41,26 @@ TEST(Caps, FromTheEnvironment) {
     const char *term, *colorterm, *lc_all, *lang;
     Charset charset;
     Mode color;
-    bool repeat;
+    terminal::Repeat repeat;
   } cases[] = {
-      {"xterm-256color", "truecolor", nullptr, "C.UTF-8", Charset::kUtf8, Mode::kTrueColor, true},
-      {"xterm-256color", "24bit", nullptr, "en_GB.utf8", Charset::kUtf8, Mode::kTrueColor, true},
-      {"xterm-256color", nullptr, nullptr, "de_DE.UTF-8", Charset::kUtf8, Mode::kPalette256, true},
-      {"tmux-256color", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kPalette256, true},
-      {"screen", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi16, false},
-      {"linux", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi16, false},
-      {"xterm", nullptr, "C", "en_US.UTF-8", Charset::kAscii, Mode::kAnsi16, true},  // LC_ALL wins
-      {"vt100", nullptr, nullptr, nullptr, Charset::kAscii, Mode::kAnsi16, false},
-      {"ansi-bbs", nullptr, nullptr, "C.UTF-8", Charset::kCp437, Mode::kAnsi16, false},
-      {"pcansi", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16, false},
-      {"syncterm", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16, false},
-      {"ansi", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16, false},
-      {"xterm", nullptr, nullptr, "en_US.IBM437", Charset::kCp437, Mode::kAnsi16, true},
+      {"xterm-256color", "truecolor", nullptr, "C.UTF-8", Charset::kUtf8, Mode::kTrueColor, kAny},
+      {"xterm-256color", "24bit", nullptr, "en_GB.utf8", Charset::kUtf8, Mode::kTrueColor, kAny},
+      {"xterm-256color", nullptr, nullptr, "de_DE.UTF-8", Charset::kUtf8, Mode::kPalette256, kAny},
+      {"tmux-256color", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kPalette256, kAscii},
+      {"screen", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi16, kNone},
+      {"linux", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi16, kNone},
+      {"xterm", nullptr, "C", "en_US.UTF-8", Charset::kAscii, Mode::kAnsi16, kAny},  // LC_ALL wins
+      {"vt100", nullptr, nullptr, nullptr, Charset::kAscii, Mode::kAnsi16, kNone},
+      {"ansi-bbs", nullptr, nullptr, "C.UTF-8", Charset::kCp437, Mode::kAnsi16, kNone},
+      {"pcansi", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16, kNone},
+      {"syncterm", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16, kNone},
+      {"ansi", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16, kNone},
+      {"xterm", nullptr, nullptr, "en_US.IBM437", Charset::kCp437, Mode::kAnsi16, kAny},
   };
   for (const Case& c : cases) {
     Environment(c.term, c.colorterm, c.lc_all, c.lang);
+    unsetenv("TMUX");
+    unsetenv("STY");
     terminal::DetectCaps();
     const terminal::Caps& caps = terminal::CurrentCaps();
     std::string where =
@@ -65,6 +70,12 @@ TEST(Caps, FromTheEnvironment) {
     EXPECT_EQ(caps.color, c.color) << where;
     EXPECT_EQ(caps.repeat, c.repeat) << where;
   }
+  // A terminal that says it is xterm, inside tmux.
+  Environment("xterm-256color", nullptr, nullptr, "C.UTF-8");
+  setenv("TMUX", "/tmp/tmux-0/default,1,0", 1);
+  terminal::DetectCaps();
+  EXPECT_EQ(terminal::CurrentCaps().repeat, kAscii);
+  unsetenv("TMUX");
 }
 
 std::string Capture(const std::function<void()>& draw) {

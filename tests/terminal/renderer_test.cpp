@@ -55,6 +55,8 @@ void Apply(const Setting& s) {
   }
   unsetenv("LC_ALL");
   unsetenv("LC_CTYPE");
+  unsetenv("TMUX");
+  unsetenv("STY");
   setenv("LANG", s.lang, 1);
 }
 
