@@ -1,12 +1,15 @@
 // COPY: one file to a file, or into a directory under its own name.
 //
-// The data moves inside the kernel where it can (copy_file_range, else sendfile, else a read
-// and write loop), so a large copy runs at the speed of the host's own copy. The copy is
-// written to a temporary file beside the target and renamed over it at the end: a copy that
-// fails half-way (a full disk) leaves the old target as it was. A copy onto the source itself
-// is refused by comparing the host files (device and inode), so that no spelling of the path
-// (another case, "..", another drive on the same directory, a hard link) can empty the source.
+// The data moves inside the kernel where it can (a clone of the blocks, else copy_file_range,
+// else sendfile, else a read and write loop), so a large copy runs at the speed of the host's
+// own copy. The copy is written to a temporary file beside the target and renamed over it at
+// the end: a copy that fails half-way (a full disk) leaves the old target as it was. A copy
+// onto the source itself is refused by comparing the host files (device and inode), so that no
+// spelling of the path (another case, "..", another drive on the same directory, a hard link) can
+// empty the source.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,8 +39,12 @@ bool WriteAll(int out, const char* data, size_t size) {
   return true;
 }
 
-// Copies from the current offset of `in` to its end. False with errno set on failure.
+// Copies all of `in` (from offset 0, `out` empty) to `out`. False with errno set on failure.
 bool CopyData(int in, int out) {
+  // A file system that shares blocks between files (btrfs, XFS) makes the copy a clone, as
+  // the host's cp does.
+  if (ioctl(out, FICLONE, in) == 0) return true;
+  posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
   constexpr size_t kChunk = size_t{1} << 30;
   bool use_range = true;
   bool use_sendfile = true;

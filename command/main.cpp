@@ -2,6 +2,7 @@
 // ends; the installer starts it for each of its commands.
 //
 // Exit code 0 when the command did what was asked, 1 when it failed (its message said why).
+#include <optional>
 #include <string>
 #include <string_view>
 

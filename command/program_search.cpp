@@ -81,7 +81,9 @@ bool IsDosExecutable(const std::string& dos_path) {
   int fd = path.error == 0 ? open(path.host.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (fd < 0) return false;
   char header[2] = {};
-  bool dos = read(fd, header, 2) == 2 && header[0] == 'M' && header[1] == 'Z';
+  // DOS's loader takes "ZM" as well as "MZ".
+  bool dos = read(fd, header, 2) == 2 &&
+             ((header[0] == 'M' && header[1] == 'Z') || (header[0] == 'Z' && header[1] == 'M'));
   close(fd);
   return dos;
 }

@@ -15,7 +15,7 @@ namespace command {
 // there alone. "" when there is none.
 std::string FindProgram(std::string_view name);
 
-// True when the file starts with the "MZ" header of a DOS executable.
+// True when the file starts with the "MZ" (or "ZM") header of a DOS executable.
 bool IsDosExecutable(const std::string& dos_path);
 
 // Runs the command's program with the command's tail. False, with the message (written to

@@ -3,7 +3,7 @@
 #
 #   sh bench/copy/copy_bench.sh <build directory>
 #
-# A 256 MiB file of random bytes is copied five times by each, alternating, in a scratch
+# A 256 MiB file of random bytes is copied seven times by each, alternating, in a scratch
 # directory that is drive C:; the median time of each gives its throughput. Every copy is
 # compared with the source. Then 50 directories are made by each and the mean time shown.
 set -eu
@@ -26,20 +26,26 @@ cat SOURCE.DAT >/dev/null  # both copies read from the page cache
 
 : >cp.times
 : >ours.times
-for run in 1 2 3 4 5; do
-  rm -f CP.DAT OURS.DAT
+run_cp() {
+  rm -f CP.DAT
   sync
   t0=$(now)
   cp SOURCE.DAT CP.DAT
   t1=$(now)
   echo $((t1 - t0)) >>cp.times
-
+}
+run_ours() {
+  rm -f OURS.DAT
   sync
   t0=$(now)
   "$interpreter" "/C COPY SOURCE.DAT OURS.DAT" </dev/null >/dev/null
   t1=$(now)
   echo $((t1 - t0)) >>ours.times
-  cmp -s SOURCE.DAT OURS.DAT || { echo "COPY run $run: the copy differs from the source" >&2; exit 1; }
+  cmp -s SOURCE.DAT OURS.DAT || { echo "COPY: the copy differs from the source" >&2; exit 1; }
+}
+# Alternating which goes first, so that neither always meets the other's write-back.
+for run in 1 2 3 4 5 6 7; do
+  if [ $((run % 2)) -eq 1 ]; then run_cp; run_ours; else run_ours; run_cp; fi
 done
 
 cp_ns=$(median <cp.times)
