@@ -80,6 +80,20 @@ bool WaitPrompt(Screen& s, std::string_view prompt, std::chrono::milliseconds ti
   }
 }
 
+// Waits until the cursor stands at the column and row given.
+bool WaitCursor(Screen& s, int column, int row, std::chrono::milliseconds timeout = 10s) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (s.CursorColumn() != column || s.CursorRow() != row) {
+    if (!s.Running() || std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the cursor did not reach column " << column << ", row " << row << "\n"
+                    << s.Dump();
+      return false;
+    }
+    s.Settle(20ms);
+  }
+  return true;
+}
+
 void Answer(Screen& s, std::string_view prompt, std::string_view answer) {
   if (WaitPrompt(s, prompt)) s.Type(std::string(answer) + "\r");
 }
@@ -250,14 +264,9 @@ TEST(TallycfgDoorCount, EnterAloneReadsTheNextLinesWithoutAskingAgain) {
   Answer(s, kAsciiPrompt, "");
   ASSERT_TRUE(WaitPrompt(s, kCountPrompt));
   s.Type("\r");
-  ASSERT_TRUE(s.WaitInputTaken());
-  s.Settle();
-  EXPECT_EQ(s.CursorColumn(), 1);
-  EXPECT_EQ(s.CursorRow(), 9);
+  ASSERT_TRUE(WaitCursor(s, 1, 9));
   s.Type("\r");
-  ASSERT_TRUE(s.WaitInputTaken());
-  s.Settle();
-  EXPECT_EQ(s.CursorRow(), 10);
+  ASSERT_TRUE(WaitCursor(s, 1, 10));
   s.Type("1\r");
   Answer(s, kNamePrompt, "Gold Mine");
   Answer(s, kPathPrompt, "C:\\DOORS\\GOLD");
