@@ -98,7 +98,13 @@ bool ChangeDirCommand(const CommandLine& line, Output& out) {
 
 bool MakeDirCommand(const CommandLine& line, Output& out) {
   if (!OneWord(line, out)) return false;
-  ResolvedPath path = ResolvePath(line.args[0]);
+  // "MD C:\NEW\" makes NEW, as "MD C:\NEW" does.
+  std::string_view name = line.args[0];
+  if (name.size() > 1 && (name.back() == '\\' || name.back() == '/') &&
+      name[name.size() - 2] != ':') {
+    name.remove_suffix(1);
+  }
+  ResolvedPath path = ResolvePath(name);
   if (path.error == dos::kInvalidDrive) {
     out.Error("Invalid drive specification");
     return false;

@@ -6,9 +6,15 @@
 namespace command {
 
 ResolvedPath ResolvePath(std::string_view dos_path) {
-  // kCreate: an existing entry is found whatever its case; a missing last name in an existing
-  // directory gives its upper-case spelling, for the commands that create it.
-  dos::HostPath path = dos::ToHost(dos_path, dos::Want::kCreate);
+  // A path that names no file ("D:", "C:\TALLY\") is a directory; any other is looked up as
+  // a file that may be new (kCreate): an existing entry is found whatever its case, a missing
+  // last name in an existing directory gets its upper-case spelling, for the commands that
+  // create it.
+  std::string_view name =
+      dos_path.size() >= 2 && dos_path[1] == ':' ? dos_path.substr(2) : dos_path;
+  bool directory = name.empty() || name.back() == '\\' || name.back() == '/';
+  dos::HostPath path =
+      dos::ToHost(dos_path, directory ? dos::Want::kDirectory : dos::Want::kCreate);
   ResolvedPath out;
   out.error = path.error;
   if (path.error == 0) out.host = std::move(path.host);

@@ -74,6 +74,10 @@ TEST_F(Interpreter, MakesADirectoryOnceOnly) {
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.screen.find("Unable to create directory"), std::string::npos) << r.screen;
 
+  r = Run("/C MD D:\\DOORS\\");
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_TRUE(IsDirectory(D("DOORS")));
+
   r = Run("/C MD C:\\NOPE\\SUB");
   EXPECT_NE(r.screen.find("Unable to create directory"), std::string::npos) << r.screen;
   EXPECT_FALSE(harness::FileExists(C("NOPE")));
