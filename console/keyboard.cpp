@@ -31,6 +31,7 @@
 #include <ctime>
 
 #include "console/key_decoder.hpp"
+#include "console/terminal.hpp"
 #include "console/terminal_caps.hpp"
 #include "dos/machine.hpp"
 
@@ -207,6 +208,7 @@ bool WaitKey(uint16_t& key) {
     if (g_break) return false;
     if (Take(key)) return true;
     if (machine::Get().input_ended) return false;
+    if (terminal::ResizePending()) terminal::Present();  // a grown terminal gets the screen now
     WaitForInput();
   }
 }

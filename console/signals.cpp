@@ -86,6 +86,10 @@ void InstallSignalHandlers(bool booter) {
   }
 }
 
+bool ResizePending() {
+  return g_resized != 0;
+}
+
 bool TakeResize() {
   if (g_resized == 0) return false;
   g_resized = 0;

@@ -18,6 +18,10 @@ void Attach();
 // terminal shows, with as few bytes as it can, and flushes. Every console write ends with it.
 void Present();
 
+// True when the terminal has changed size since the last Present. A program that waits for a
+// key presents then, so that a terminal made large enough shows the screen at once.
+bool ResizePending();
+
 // Forget what the terminal shows: the next Present repaints the whole screen. Used after a
 // child program that did not attach to the machine.
 void Invalidate();
