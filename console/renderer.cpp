@@ -374,6 +374,10 @@ void Present() {
     if (!v.too_small) ShowTooSmall(v);
     return;
   }
+  // A program that died in the middle of a Present (a child killed while drawing) leaves a
+  // view that claims more than reached the terminal.
+  if (v.drawing) v.valid = false;
+  v.drawing = true;
   int term_columns = v.term_columns != 0 ? v.term_columns : kColumns;
   Painter painter(m, term_columns);
   const Caps& caps = CurrentCaps();
@@ -413,6 +417,7 @@ void Present() {
     v.cursor_visible = 1;
   }
   if (!g_out.Flush()) v.valid = false;
+  v.drawing = false;
 }
 
 void Invalidate() {

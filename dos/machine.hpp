@@ -47,6 +47,7 @@ struct TerminalView {
   uint16_t term_rows = 0;
   bool too_small = false;       // the "terminal too small" notice is up
   bool bell_changed = false;    // a tone changed the Linux console's bell pitch or length
+  bool drawing = false;         // a Present is under way (left set by one that never finished)
 };
 
 struct Machine {

@@ -320,6 +320,16 @@ TEST_P(RendererTest, RepaintAfterInvalidateCoversWhateverWasThere) {
   ExpectScreen("after a repaint");
 }
 
+TEST_P(RendererTest, ADrawingCutShortIsDrawnAgainWhole) {
+  Fill(Cell{'o', 0x2F});
+  Present();
+  // A child killed in the middle of a Present: the view claims cells that never arrived.
+  emulator_->Feed("\x1b[m\x1b[2J");
+  m_->view.drawing = true;
+  Present();
+  ExpectScreen("after a drawing cut short");
+}
+
 TEST_P(RendererTest, CursorShapeFollowsTheBiosScanLines) {
   struct Case {
     int start, end;
