@@ -7,8 +7,8 @@
 // reverse index, CUU/CUD/CUF/CUB), or simply writing again the few unchanged cells in between
 // when that costs fewer bytes. Colours change only between cells whose attributes differ, in
 // the shortest SGR form (colors.cpp). A run of equal cells goes as one cell and REP where the
-// terminal has it. A row whose end is blank in one colour is finished with
-// EL; a screen that is mostly blank in one colour starts from ED.
+// terminal has it. A row whose end is blank in one colour is finished with EL; a screen that
+// is mostly blank in one colour starts from ED.
 //
 // Autowrap (DECAWM) is off while we draw, so writing the last cell of the last row never
 // scrolls the terminal and the cursor stays on that cell; Restore turns it back on.
