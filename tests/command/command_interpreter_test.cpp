@@ -187,6 +187,11 @@ TEST_F(Interpreter, ReportsAPrinterThatTakesNothing) {
   r = Run("/C TYPE A.TXT>PRN", {{"DOSPRN", d_ / "no-such-dir/printer.out"}});
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.screen.find("Printer not ready"), std::string::npos) << r.screen;
+
+  // A write that fails is reported, not dropped.
+  r = Run("/C TYPE A.TXT>PRN", {{"DOSPRN", "/dev/full"}});
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.screen.find("Printer error"), std::string::npos) << r.screen;
 }
 
 TEST_F(Interpreter, RedirectsToAFileUnchanged) {
@@ -199,6 +204,11 @@ TEST_F(Interpreter, RedirectsToAFileUnchanged) {
   r = Run("/C TYPE BIN.DAT>NUL");
   EXPECT_EQ(r.code, 0);
   EXPECT_FALSE(harness::FileExists(C("NUL")));
+
+  // A write that fails is reported: drive E: is /dev here, and E:\FULL its full disk.
+  r = Run("/C TYPE BIN.DAT>E:\\FULL", {{"DOSDRIVE_E", "/dev"}});
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.screen.find("Insufficient disk space - E:\\FULL"), std::string::npos) << r.screen;
 
   // A command's report goes where its output goes, an error message to the screen.
   harness::WriteFile(C("A.TXT"), "x");
