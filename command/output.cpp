@@ -50,7 +50,6 @@ bool Output::Open(const Redirection& redirection) {
   if (device == "CON") return true;
   if (device == "NUL") {
     kind_ = Kind::kNul;
-    fd_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
     return true;
   }
   if (device == "PRN" || device == "LPT1") {
