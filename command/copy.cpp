@@ -1,4 +1,4 @@
-// COPY: one file to a file, or into a directory under its own name.
+// COPY: one file to a file, into a directory under its own name, or to a device (PRN).
 //
 // The data moves inside the kernel where it can (a clone of the blocks, else copy_file_range,
 // else sendfile, else a read and write loop), so a large copy runs at the speed of the host's
@@ -131,6 +131,22 @@ std::string CopyInto(int in, const struct stat& source, const std::string& targe
   return "";
 }
 
+// The file open as `in` through a device (PRN, LPT1, NUL, CON), as output redirected there.
+bool CopyToDevice(int in, const std::string& device) {
+  Output target;
+  if (!target.Open({Redirection::Mode::kCreate, device})) return false;
+  static char buffer[1 << 16];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    target.Write(std::string_view(buffer, static_cast<size_t>(n)));
+  }
+  return target.Close() && ok;
+}
+
 // Finds the target's host path, or says why there is none (a message).
 std::string ResolveTarget(std::string_view source_name, std::string_view target_name,
                           std::string& target_host) {
@@ -176,6 +192,14 @@ bool CopyCommand(const CommandLine& line, Output& out) {
     in = -1;
   }
   if (in < 0) return fail("File not found - " + source_name);
+
+  // COPY FILE PRN prints the file, COPY FILE NUL reads it: a device is no file to create.
+  if (!DeviceName(target_name).empty()) {
+    bool copied = CopyToDevice(in, target_name);
+    close(in);
+    out.Line(copied ? kOneCopied : kNoneCopied);
+    return copied;
+  }
 
   std::string target_host;
   std::string message = ResolveTarget(source_name, target_name, target_host);

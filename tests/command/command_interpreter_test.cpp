@@ -165,6 +165,19 @@ TEST_F(Interpreter, TypesToPrinterFileWithEveryByte) {
   EXPECT_EQ(harness::ReadFile(D("printer.out")), form + form);
 }
 
+TEST_F(Interpreter, CopiesToADevice) {
+  const std::string form = "FORM\r\n\f";
+  harness::WriteFile(C("REGISTER.FRM"), form);
+  Result r = Run("/C COPY REGISTER.FRM prn", {{"DOSPRN", d_ / "printer.out"}});
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_NE(r.screen.find("        1 file(s) copied"), std::string::npos) << r.screen;
+  EXPECT_EQ(harness::ReadFile(D("printer.out")), form);
+  r = Run("/C COPY REGISTER.FRM NUL:");
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_FALSE(harness::FileExists(C("NUL")));
+  EXPECT_FALSE(harness::FileExists(C("NUL:")));
+}
+
 TEST_F(Interpreter, PipesAPrintJobToACommand) {
   const std::string manual = AllBytes() + "\f";
   harness::WriteFile(C("TALLY.DOC"), manual);
