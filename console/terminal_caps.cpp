@@ -88,7 +88,9 @@ void DetectCaps() {
     caps.repeat = Repeat::kAscii;
   } else if (term.starts_with("xterm") || Contains(term, "kitty") || Contains(term, "alacritty") ||
              term.starts_with("foot")) {
-    caps.repeat = Repeat::kAny;
+    // Many terminals that call themselves xterm repeat only ASCII characters (a box-drawing
+    // glyph after REP would come out short), so runs of blanks and letters use it, glyphs not.
+    caps.repeat = Repeat::kAscii;
   }
   // GNU screen clears in the default colours unless its entry says bce.
   caps.back_color_erase = !(term.starts_with("screen") && !Contains(term, "bce"));

@@ -18,7 +18,6 @@ using terminal::Charset;
 using Mode = colors::Mode;
 constexpr auto kNone = terminal::Repeat::kNone;
 constexpr auto kAscii = terminal::Repeat::kAscii;
-constexpr auto kAny = terminal::Repeat::kAny;
 
 void Set(const char* name, const char* value) {
   if (value != nullptr) {
@@ -43,19 +42,19 @@ TEST(Caps, FromTheEnvironment) {
     Mode color;
     terminal::Repeat repeat;
   } cases[] = {
-      {"xterm-256color", "truecolor", nullptr, "C.UTF-8", Charset::kUtf8, Mode::kTrueColor, kAny},
-      {"xterm-256color", "24bit", nullptr, "en_GB.utf8", Charset::kUtf8, Mode::kTrueColor, kAny},
-      {"xterm-256color", nullptr, nullptr, "de_DE.UTF-8", Charset::kUtf8, Mode::kPalette256, kAny},
+      {"xterm-256color", "truecolor", nullptr, "C.UTF-8", Charset::kUtf8, Mode::kTrueColor, kAscii},
+      {"xterm-256color", "24bit", nullptr, "en_GB.utf8", Charset::kUtf8, Mode::kTrueColor, kAscii},
+      {"xterm-256color", nullptr, nullptr, "de_DE.UTF-8", Charset::kUtf8, Mode::kPalette256, kAscii},
       {"tmux-256color", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kPalette256, kAscii},
       {"screen", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi16, kNone},
       {"linux", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi16, kNone},
-      {"xterm", nullptr, "C", "en_US.UTF-8", Charset::kAscii, Mode::kAnsi16, kAny},  // LC_ALL wins
+      {"xterm", nullptr, "C", "en_US.UTF-8", Charset::kAscii, Mode::kAnsi16, kAscii},  // LC_ALL wins
       {"vt100", nullptr, nullptr, nullptr, Charset::kAscii, Mode::kAnsi16, kNone},
       {"ansi-bbs", nullptr, nullptr, "C.UTF-8", Charset::kCp437, Mode::kAnsi16, kNone},
       {"pcansi", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16, kNone},
       {"syncterm", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16, kNone},
       {"ansi", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16, kNone},
-      {"xterm", nullptr, nullptr, "en_US.IBM437", Charset::kCp437, Mode::kAnsi16, kAny},
+      {"xterm", nullptr, nullptr, "en_US.IBM437", Charset::kCp437, Mode::kAnsi16, kAscii},
   };
   for (const Case& c : cases) {
     Environment(c.term, c.colorterm, c.lc_all, c.lang);
