@@ -17,6 +17,8 @@
 
 #include <array>
 
+#include "console/terminal_output.hpp"
+
 namespace colors {
 namespace {
 
@@ -64,14 +66,7 @@ constexpr std::array<uint8_t, 16> kNearest = NearestEntries();
 char* Param(char* p, bool& first, int value) {
   if (!first) *p++ = ';';
   first = false;
-  char digits[4];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  while (n > 0) *p++ = digits[--n];
-  return p;
+  return terminal::AppendDecimal(p, static_cast<unsigned>(value));
 }
 
 // One colour's parameters: base 30 for the foreground, 40 for the background.

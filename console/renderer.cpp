@@ -63,15 +63,7 @@ int Glyph(uint8_t ch, char* out) {
 char* Csi(char* p, int n, char final) {
   *p++ = '\x1b';
   *p++ = '[';
-  if (n != 1) {
-    char digits[8];
-    int k = 0;
-    do {
-      digits[k++] = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n > 0);
-    while (k > 0) *p++ = digits[--k];
-  }
+  if (n != 1) p = AppendDecimal(p, static_cast<unsigned>(n));
   *p++ = final;
   return p;
 }
@@ -118,19 +110,10 @@ int Motion(int fr, int fc, int tr, int tc, char* out) {
   char* p = out;
   *p++ = '\x1b';
   *p++ = '[';
-  auto number = [&p](int n) {
-    char digits[8];
-    int k = 0;
-    do {
-      digits[k++] = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n > 0);
-    while (k > 0) *p++ = digits[--k];
-  };
-  if (tr > 0) number(tr + 1);
+  if (tr > 0) p = AppendDecimal(p, static_cast<unsigned>(tr + 1));
   if (tc > 0) {
     *p++ = ';';
-    number(tc + 1);
+    p = AppendDecimal(p, static_cast<unsigned>(tc + 1));
   }
   *p++ = 'H';
   int best = static_cast<int>(p - out);

@@ -41,18 +41,6 @@ void EnterRawMode(machine::Machine& m) {
   tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
 }
 
-// Appends the decimal number (async-signal-safe).
-char* Number(char* p, int n) {
-  char digits[8];
-  int k = 0;
-  do {
-    digits[k++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (k > 0) *p++ = digits[--k];
-  return p;
-}
-
 char* Append(char* p, const char* s) {
   while (*s != '\0') *p++ = *s++;
   return p;
@@ -103,9 +91,9 @@ void Restore() {
   p = Append(p, "\x1b[0m\x1b[?7h\x1b[");
   int row = m->cursor_row < machine::kRows ? m->cursor_row : machine::kRows - 1;
   int col = m->cursor_col < machine::kColumns ? m->cursor_col : machine::kColumns - 1;
-  p = Number(p, row + 1);
+  p = AppendDecimal(p, static_cast<unsigned>(row + 1));
   *p++ = ';';
-  p = Number(p, col + 1);
+  p = AppendDecimal(p, static_cast<unsigned>(col + 1));
   *p++ = 'H';
   WriteAll(out, static_cast<size_t>(p - out), 2000);
   v.valid = false;  // autowrap and colours are the user's again

@@ -39,14 +39,9 @@ bool WriteAll(const char* data, size_t size, int stall_ms) {
 
 void Output::PutNumber(int value) {
   char digits[12];
-  int n = 0;
   unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v > 0);
   if (value < 0) Put('-');
-  while (n > 0) Put(digits[--n]);
+  Put(digits, static_cast<int>(AppendDecimal(digits, v) - digits));
 }
 
 void Output::Drain() {

@@ -7,6 +7,19 @@
 
 namespace terminal {
 
+// Appends the decimal digits of a number that is not negative and returns the end
+// (async-signal-safe: the escape sequences' parameters are written with it).
+inline char* AppendDecimal(char* p, unsigned value) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
 // Writes all `size` bytes to standard output. Gives false when the terminal has gone (hang-up,
 // broken pipe, I/O error) or accepted nothing for `stall_ms`; what was not written is lost.
 // Async-signal-safe.
