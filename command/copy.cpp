@@ -207,7 +207,8 @@ bool CopyCommand(const CommandLine& line, Output& out) {
   if (message.empty() && stat(target_host.c_str(), &target_stat) == 0) {
     if (target_stat.st_dev == source_stat.st_dev && target_stat.st_ino == source_stat.st_ino) {
       message = "File cannot be copied onto itself";
-    } else if (S_ISDIR(target_stat.st_mode)) {
+    } else if (S_ISDIR(target_stat.st_mode) || (target_stat.st_mode & 0222) == 0) {
+      // A read-only file is not replaced, as DOS refuses to write over it.
       message = "Access denied - " + target_name;
     }
   }

@@ -149,6 +149,17 @@ TEST_F(Interpreter, ExplainsACopyThatCannotBeMade) {
   EXPECT_FALSE(harness::FileExists(C("NOPE")));
 }
 
+TEST_F(Interpreter, LeavesAReadOnlyTargetAlone) {
+  harness::WriteFile(C("NEW.TXT"), "new");
+  harness::WriteFile(D("OLD.TXT"), "old");
+  chmod(D("OLD.TXT").c_str(), 0444);
+  Result r = Run("/C COPY NEW.TXT D:\\OLD.TXT");
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.screen.find("Access denied - D:\\OLD.TXT"), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("        0 file(s) copied"), std::string::npos) << r.screen;
+  EXPECT_EQ(harness::ReadFile(D("OLD.TXT")), "old");
+}
+
 TEST_F(Interpreter, TypesToPrinterFileWithEveryByte) {
   // An order form ends in a form feed; the printer must get it, and a Ctrl-Z too.
   const std::string form = "ORDER FORM\r\nName: Sysop\r\n\x1a\r\n\f";
