@@ -26,7 +26,6 @@ demo=$root/demo
 rm -rf "$demo"
 mkdir -p "$demo/C/BBS/DOORS/GOLD" "$demo/C/BBS/DOORS/SPACE" "$demo/C/BBS/DOORS/TRIVIA" \
   "$demo/C/BBS/BULLETIN"
-# build/package also holds CMake's own files for that folder; the package is its DOS-named files.
 mkdir -p "$demo/C/TALLYPKG"
 for file in "$build/package"/*.EXE "$build/package"/*.DOC "$build/package"/*.DIZ \
   "$build/package"/*.FRM; do
