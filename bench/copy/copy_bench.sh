@@ -3,8 +3,9 @@
 #
 #   sh bench/copy/copy_bench.sh <build directory>
 #
-# A 256 MiB file of random bytes is copied seven times by each, alternating, in a scratch
-# directory that is drive C:; the median time of each gives its throughput. Every copy is
+# A 256 MiB file of random bytes is copied eleven times by each, alternating, in a scratch
+# directory that is drive C:. The page cache's write-back makes single copies vary by half
+# their time, so the fastest copy of each gives its throughput (the median is shown too). Every copy is
 # compared with the source. Then 50 directories are made by each and the mean time shown.
 set -eu
 build=${1:-build}
@@ -44,17 +45,20 @@ run_ours() {
   cmp -s SOURCE.DAT OURS.DAT || { echo "COPY: the copy differs from the source" >&2; exit 1; }
 }
 # Alternating which goes first, so that neither always meets the other's write-back.
-for run in 1 2 3 4 5 6 7; do
+for run in 1 2 3 4 5 6 7 8 9 10 11; do
   if [ $((run % 2)) -eq 1 ]; then run_cp; run_ours; else run_ours; run_cp; fi
 done
 
-cp_ns=$(median <cp.times)
-ours_ns=$(median <ours.times)
-awk -v mib=$size_mib -v cp=$cp_ns -v ours=$ours_ns 'BEGIN {
+cp_ns=$(sort -n cp.times | head -n 1)
+ours_ns=$(sort -n ours.times | head -n 1)
+cp_median=$(median <cp.times)
+ours_median=$(median <ours.times)
+awk -v mib=$size_mib -v cp=$cp_ns -v ours=$ours_ns -v cpm=$cp_median -v oursm=$ours_median 'BEGIN {
   cp_rate = mib / (cp / 1e9); ours_rate = mib / (ours / 1e9)
-  printf "copy %d MiB:  cp %8.1f MiB/s (%.1f ms)   COMMAND.COM /C COPY %8.1f MiB/s (%.1f ms)\n",
+  printf "copy %d MiB, fastest of 11:  cp %8.1f MiB/s (%.1f ms)   COMMAND.COM /C COPY %8.1f MiB/s (%.1f ms)\n",
          mib, cp_rate, cp / 1e6, ours_rate, ours / 1e6
-  printf "copy ratio (ours / cp): %.3f   goal >= 0.95\n", ours_rate / cp_rate
+  printf "copy ratio (ours / cp): %.3f   goal >= 0.95   (medians: cp %.1f ms, ours %.1f ms, ratio %.3f)\n",
+         ours_rate / cp_rate, cpm / 1e6, oursm / 1e6, cpm / oursm
 }'
 rm -f SOURCE.DAT CP.DAT OURS.DAT
 
