@@ -26,7 +26,9 @@ bool g_shut_down = false;
 bool g_break_suspended = false;
 uint8_t g_attr = 0x07;
 
-machine::Machine& M() { return machine::Get(); }
+machine::Machine& M() {
+  return machine::Get();
+}
 
 void ScrollUp() {
   auto& m = M();
@@ -153,8 +155,12 @@ void MoveTo(int column, int row) {
   terminal::Present();
 }
 
-int WhereX() { return M().cursor_col + 1; }
-int WhereY() { return M().cursor_row + 1; }
+int WhereX() {
+  return M().cursor_col + 1;
+}
+int WhereY() {
+  return M().cursor_row + 1;
+}
 
 void SetTextColor(int color) {
   int fg = ((color % 16) + 16) % 16;
@@ -166,8 +172,12 @@ void SetTextBackground(int color) {
   g_attr = static_cast<uint8_t>((g_attr & 0x8F) | (bg << 4));
 }
 
-uint8_t TextAttr() { return g_attr; }
-void SetTextAttr(uint8_t attr) { g_attr = attr; }
+uint8_t TextAttr() {
+  return g_attr;
+}
+void SetTextAttr(uint8_t attr) {
+  g_attr = attr;
+}
 
 void WriteText(std::string_view text, int width) {
   CheckBreak();
@@ -180,9 +190,13 @@ void WriteChar(uint8_t ch, int width) {
   WriteText(std::string_view(&c, 1), width);
 }
 
-void WriteNumber(long value, int width) { WriteText(std::to_string(value), width); }
+void WriteNumber(long value, int width) {
+  WriteText(std::to_string(value), width);
+}
 
-void WriteLine() { WriteText("\r\n"); }
+void WriteLine() {
+  WriteText("\r\n");
+}
 
 void Beep(int hertz, int ms) {
   terminal::Present();
@@ -202,7 +216,9 @@ void SetCursorShape(uint8_t start, uint8_t end) {
   terminal::Present();
 }
 
-uint8_t BiosCursorEndLine() { return M().cursor_end; }
+uint8_t BiosCursorEndLine() {
+  return M().cursor_end;
+}
 
 void CheckBreak() {
   if (g_break_suspended) return;

@@ -23,12 +23,12 @@ void ShutDown();
 // The screen.
 void ClearScreen();
 void ClearToEol();
-void MoveTo(int column, int row);  // ignored when outside 1-80, 1-25
-int WhereX();                      // cursor column, 1-80
-int WhereY();                      // cursor row, 1-25
-void SetTextColor(int color);      // foreground color mod 16; blink when color >= 16
-void SetTextBackground(int color); // background color mod 8
-uint8_t TextAttr();                // the current colours as an attribute byte
+void MoveTo(int column, int row);   // ignored when outside 1-80, 1-25
+int WhereX();                       // cursor column, 1-80
+int WhereY();                       // cursor row, 1-25
+void SetTextColor(int color);       // foreground color mod 16; blink when color >= 16
+void SetTextBackground(int color);  // background color mod 8
+uint8_t TextAttr();                 // the current colours as an attribute byte
 void SetTextAttr(uint8_t attr);
 
 // Writes at the cursor in the current colours, after width - length blanks when the width is

@@ -36,8 +36,8 @@ Machine* TryAttach() {
       st.st_size != static_cast<off_t>(sizeof(Machine))) {
     return nullptr;
   }
-  void* p = mmap(nullptr, sizeof(Machine), PROT_READ | PROT_WRITE, MAP_SHARED,
-                 static_cast<int>(fd), 0);
+  void* p =
+      mmap(nullptr, sizeof(Machine), PROT_READ | PROT_WRITE, MAP_SHARED, static_cast<int>(fd), 0);
   if (p == MAP_FAILED) return nullptr;
   auto* m = static_cast<Machine*>(p);
   if (m->magic != kMagic || m->version != kVersion || m->size != sizeof(Machine)) {

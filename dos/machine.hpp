@@ -40,14 +40,14 @@ struct TerminalView {
   Cell shown[kRows][kColumns];
   int16_t cursor_col = -1;  // where the terminal's cursor is, 0-based; -1 unknown
   int16_t cursor_row = -1;
-  int16_t attr = -1;            // the SGR state the terminal is in; -1 unknown
-  int8_t cursor_visible = -1;   // -1 unknown, 0 hidden, 1 shown
-  int8_t cursor_style = -1;     // last DECSCUSR sent; -1 none
-  uint16_t term_columns = 0;    // size of the real terminal, 0 when unknown
+  int16_t attr = -1;           // the SGR state the terminal is in; -1 unknown
+  int8_t cursor_visible = -1;  // -1 unknown, 0 hidden, 1 shown
+  int8_t cursor_style = -1;    // last DECSCUSR sent; -1 none
+  uint16_t term_columns = 0;   // size of the real terminal, 0 when unknown
   uint16_t term_rows = 0;
-  bool too_small = false;       // the "terminal too small" notice is up
-  bool bell_changed = false;    // a tone changed the Linux console's bell pitch or length
-  bool drawing = false;         // a Present is under way (left set by one that never finished)
+  bool too_small = false;     // the "terminal too small" notice is up
+  bool bell_changed = false;  // a tone changed the Linux console's bell pitch or length
+  bool drawing = false;       // a Present is under way (left set by one that never finished)
 };
 
 struct Machine {
@@ -66,20 +66,20 @@ struct Machine {
 
   // Keyboard buffer: BIOS key words, scan code in the high byte, character in the low byte.
   uint16_t typeahead[kTypeAhead];
-  uint16_t key_head;  // next key to read
-  uint16_t key_tail;  // next free slot
-  bool input_ended;   // standard input (not a terminal) has reached its end
+  uint16_t key_head;    // next key to read
+  uint16_t key_tail;    // next free slot
+  bool input_ended;     // standard input (not a terminal) has reached its end
   bool input_after_cr;  // the last byte of that input was CR (an LF right after it is dropped)
 
   // The real terminal.
   TerminalView view;
-  bool modes_saved;        // saved_modes holds the user's terminal modes
+  bool modes_saved;  // saved_modes holds the user's terminal modes
   struct termios saved_modes;
 
   // DOS kernel state: drives and current directories.
-  uint8_t current_drive;                      // 0 = A:
-  char drive_root[kDrives][kHostPathMax];     // host directory of each drive; "" = no drive
-  char drive_dir[kDrives][kDosPathMax];       // current directory, upper case, no leading "\"
+  uint8_t current_drive;                   // 0 = A:
+  char drive_root[kDrives][kHostPathMax];  // host directory of each drive; "" = no drive
+  char drive_dir[kDrives][kDosPathMax];    // current directory, upper case, no leading "\"
 };
 
 // The machine of this session. Boots one when none is found; never fails (a program that

@@ -44,11 +44,13 @@ TEST(Caps, FromTheEnvironment) {
   } cases[] = {
       {"xterm-256color", "truecolor", nullptr, "C.UTF-8", Charset::kUtf8, Mode::kTrueColor, kAscii},
       {"xterm-256color", "24bit", nullptr, "en_GB.utf8", Charset::kUtf8, Mode::kTrueColor, kAscii},
-      {"xterm-256color", nullptr, nullptr, "de_DE.UTF-8", Charset::kUtf8, Mode::kPalette256, kAscii},
+      {"xterm-256color", nullptr, nullptr, "de_DE.UTF-8", Charset::kUtf8, Mode::kPalette256,
+       kAscii},
       {"tmux-256color", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kPalette256, kAscii},
       {"screen", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi16, kNone},
       {"linux", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi16, kNone},
-      {"xterm", nullptr, "C", "en_US.UTF-8", Charset::kAscii, Mode::kAnsi16, kAscii},  // LC_ALL wins
+      {"xterm", nullptr, "C", "en_US.UTF-8", Charset::kAscii, Mode::kAnsi16,
+       kAscii},  // LC_ALL wins
       {"vt100", nullptr, nullptr, nullptr, Charset::kAscii, Mode::kAnsi16, kNone},
       {"ansi-bbs", nullptr, nullptr, "C.UTF-8", Charset::kCp437, Mode::kAnsi16, kNone},
       {"pcansi", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16, kNone},
