@@ -162,8 +162,10 @@ bool DeleteCommand(const CommandLine& line, Output& out) {
     out.Error("File not found - " + name);
     return false;
   }
-  // A directory is never deleted here (DOS would empty it after asking).
-  if (S_ISDIR(st.st_mode) || unlink(path.host.c_str()) != 0) {
+  // A directory is never deleted here (DOS would empty it after asking), nor a read-only
+  // file (no write permission at all): the host would unlink it, whoever owns it.
+  bool read_only = S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+  if (S_ISDIR(st.st_mode) || read_only || unlink(path.host.c_str()) != 0) {
     out.Error("Access denied - " + name);
     return false;
   }

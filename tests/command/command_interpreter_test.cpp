@@ -261,6 +261,14 @@ TEST_F(Interpreter, DeletesAFile) {
   EXPECT_FALSE(harness::FileExists(C("PUNCH.CFG")));
   Result r = Run("/C ERASE PUNCH.CFG");
   EXPECT_NE(r.screen.find("File not found - PUNCH.CFG"), std::string::npos) << r.screen;
+
+  // A read-only file stays, whoever runs the interpreter.
+  harness::WriteFile(C("KEEP.TXT"), "keep");
+  chmod(C("KEEP.TXT").c_str(), 0444);
+  r = Run("/C DEL KEEP.TXT");
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.screen.find("Access denied - KEEP.TXT"), std::string::npos) << r.screen;
+  EXPECT_EQ(harness::ReadFile(C("KEEP.TXT")), "keep");
 }
 
 TEST_F(Interpreter, RunsProgramsFromTheCurrentDirectoryThenPath) {
