@@ -211,10 +211,11 @@ int main() {
       AppendDoor();
       if (DoorNumber == last_door) break;
     }
-    // A failure while the last door was appended (a full disk) would otherwise go unnoticed:
-    // every earlier door's is caught by the next door's first line.
-    IoCheck();
   }
+  // A failure while the last door was appended (a full disk), or while lines 1 to 4 were
+  // closed when no door is asked, would otherwise go unnoticed: every earlier one is caught by
+  // the next door's first line.
+  IoCheck();
 
   SetTextColor(31);
   WriteLine();

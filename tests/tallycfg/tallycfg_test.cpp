@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -433,18 +434,22 @@ TEST(TallycfgFile, AConfigFileThatCannotBeWrittenEndsTheRunBeforeTheHeader) {
 
 // A disk that fills while a door is appended. After any door but the last, the next door's
 // first line reports it; after the last door it used to be lost (exit 0, a cut file): now it
-// is reported the same way. The disk is "filled" with a file size limit, SIGXFSZ ignored so
-// that the write fails instead of killing the program.
+// is reported the same way, and so is a disk that fills as lines 1 to 4 are closed when no
+// door is asked. The disk is "filled" with a file size limit (set inside faketime, whose own
+// small files must not meet it), SIGXFSZ ignored so that the write fails instead of killing
+// the program.
 TEST(TallycfgFile, ADiskThatFillsWhileADoorIsAppendedIsReported) {
   struct FullCase {
     std::string what;
     int doors;
-    int full_on;  // the door whose lines do not fit
+    int full_on;  // the door whose lines do not fit, 0 for lines 1 to 4
+    int limit;    // the file size the disk takes
   };
   const std::vector<FullCase> cases = {
-      {"the last of one door", 1, 1},
-      {"the last of two doors", 2, 2},
-      {"the first of two doors", 2, 1},
+      {"the last of one door", 1, 1, 64},
+      {"the last of two doors", 2, 2, 64},
+      {"the first of two doors", 2, 1, 64},
+      {"lines 1 to 4, no door asked", 0, 0, 10},
   };
   // Lines 1-4 take 23 bytes, a door with a short name and an empty path 6 more.
   const std::string long_name(100, 'L');
@@ -455,11 +460,11 @@ TEST(TallycfgFile, ADiskThatFillsWhileADoorIsAppendedIsReported) {
                                      "-c",
                                      "trap '' XFSZ; exec \"$@\"",
                                      "sh",
-                                     "/usr/bin/prlimit",
-                                     "--fsize=64",
                                      "/usr/bin/faketime",
                                      "--exclude-monotonic",
                                      "1994-03-07 12:00:00",
+                                     "/usr/bin/prlimit",
+                                     "--fsize=" + std::to_string(c.limit),
                                      harness::Program("TALLYCFG.EXE")};
     Screen s(argv, m.Options());
     Answer(s, kAnsiPrompt, "A");
@@ -476,8 +481,11 @@ TEST(TallycfgFile, ADiskThatFillsWhileADoorIsAppendedIsReported) {
     // The next door is not asked: the report comes at its first line.
     EXPECT_EQ(Count(screen, kNamePrompt), c.full_on) << screen;
     std::string file = m.Config();
-    EXPECT_EQ(file.substr(0, 23), "7 March 1994\r\nA\r\nB\r\n" + std::to_string(c.doors) + "\r\n");
-    EXPECT_LE(file.size(), 64u);
+    std::string head = "7 March 1994\r\nA\r\nB\r\n" + std::to_string(c.doors) + "\r\n";
+    // What fitted of lines 1 to 4 is on disk.
+    size_t kept = std::min(head.size(), static_cast<size_t>(c.limit));
+    EXPECT_EQ(file.substr(0, kept), head.substr(0, kept));
+    EXPECT_LE(file.size(), static_cast<size_t>(c.limit));
     ExpectRestored(s);
   }
 }
