@@ -4,7 +4,8 @@
 //   SIGWINCH          the terminal's size changed: a flag that Present looks at.
 //   SIGPIPE, SIGTTOU  ignored: a vanished terminal shows as a failed write, and giving the
 //                     terminal back from the background must not stop the program.
-//   SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT
+//   SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, and every other
+//   signal whose default ends the program (SIGUSR1, SIGALRM, SIGXCPU, SIGXFSZ, SIGSYS...)
 //                     in the program that booted the machine: the terminal is given back,
 //                     then the signal takes its earlier course, so the exit status still
 //                     names it. The earlier handler is put back rather than the default, so
@@ -24,7 +25,13 @@ namespace {
 
 volatile sig_atomic_t g_resized = 0;
 
-constexpr int kFatal[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The ending and crash signals; a handler found on them (a sanitizer's) is chained to.
+constexpr int kFatal[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,
+                          SIGABRT, SIGUSR1, SIGUSR2, SIGALRM,   SIGXCPU, SIGXFSZ, SIGVTALRM,
+                          SIGPROF, SIGPWR,  SIGSYS,  SIGSTKFLT, SIGTRAP, SIGPOLL};
+// From here on, signals that merely end a program by default: taken over only while they
+// still do, since a handler on one (a profiler's SIGPROF) means someone else uses it.
+constexpr size_t kFirstOnlyIfDefault = 8;
 struct sigaction g_previous[sizeof kFatal / sizeof kFatal[0]];
 
 // Room to run the handler after a stack overflow.
@@ -77,6 +84,8 @@ void InstallSignalHandlers(bool booter) {
     if (sigaction(kFatal[i], nullptr, &previous) != 0) continue;
     if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) continue;
     if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction == OnFatal) continue;
+    bool is_default = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL;
+    if (i >= kFirstOnlyIfDefault && !is_default) continue;
     g_previous[i] = previous;
     struct sigaction action {};
     action.sa_sigaction = OnFatal;

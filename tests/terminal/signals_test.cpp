@@ -71,6 +71,18 @@ TEST(Signals, EndingSignalsRestoreTheTerminalAndKeepTheirStatus) {
       {SIGTERM, [] { raise(SIGTERM); }},
       {SIGHUP, [] { raise(SIGHUP); }},
       {SIGQUIT, [] { raise(SIGQUIT); }},
+      // Signals that end a program by default, sent by someone else (kill -USR1, an alarm)
+      // or by the system's limits (ulimit -t, ulimit -f).
+      {SIGUSR1, [] { raise(SIGUSR1); }},
+      {SIGUSR2, [] { raise(SIGUSR2); }},
+      {SIGALRM, [] { raise(SIGALRM); }},
+      {SIGXCPU, [] { raise(SIGXCPU); }},
+      {SIGXFSZ, [] { raise(SIGXFSZ); }},
+      {SIGVTALRM, [] { raise(SIGVTALRM); }},
+      {SIGPROF, [] { raise(SIGPROF); }},
+      {SIGPWR, [] { raise(SIGPWR); }},
+      {SIGSYS, [] { raise(SIGSYS); }},
+      {SIGTRAP, [] { raise(SIGTRAP); }},
   };
   for (const Case& c : cases) {
     Outcome o = RunChild(c.die);
