@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,13 @@ bool Output::Open(const Redirection& redirection) {
   if (path.error != 0) {
     ConsoleLine(path.error == dos::kInvalidDrive ? "Invalid drive specification"
                                                  : "File creation error - " + name_);
+    return false;
+  }
+  // A read-only file (no write permission at all) is not written over or appended to, not
+  // even when the host would let this user (root) do it.
+  struct stat st {};
+  if (stat(path.host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+    ConsoleLine("Access denied - " + name_);
     return false;
   }
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC |

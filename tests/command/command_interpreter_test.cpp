@@ -229,6 +229,16 @@ TEST_F(Interpreter, RedirectsToAFileUnchanged) {
   EXPECT_EQ(r.code, 0);
   EXPECT_FALSE(harness::FileExists(C("NUL")));
 
+  // A read-only file is neither replaced nor appended to, whoever runs the interpreter.
+  harness::WriteFile(C("KEEP.TXT"), "keep");
+  chmod(C("KEEP.TXT").c_str(), 0444);
+  for (std::string tail : {"/C TYPE BIN.DAT>KEEP.TXT", "/C TYPE BIN.DAT >> keep.txt"}) {
+    r = Run(tail);
+    EXPECT_NE(r.code, 0) << tail;
+    EXPECT_NE(r.screen.find("Access denied - "), std::string::npos) << tail << "\n" << r.screen;
+    EXPECT_EQ(harness::ReadFile(C("KEEP.TXT")), "keep") << tail;
+  }
+
   // A write that fails is reported: drive E: is /dev here, and E:\FULL its full disk.
   r = Run("/C TYPE BIN.DAT>E:\\FULL", {{"DOSDRIVE_E", "/dev"}});
   EXPECT_NE(r.code, 0);
