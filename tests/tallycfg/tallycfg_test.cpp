@@ -324,8 +324,8 @@ struct DoorCase {
 TEST(TallycfgDoors, DirectoriesAreProvenAndWrittenAsTyped) {
   const std::vector<DoorCase> cases = {
       {"an empty path is accepted", {{{"Empty", "", true}}}},
-      {"a relative path is tried from the start directory",
-       {{{"Rel", "GAMES", false}, {"Rel", "DOORS\\GOLD", true}}}},
+      {"a relative path is tried from the start directory, not from the root",
+       {{{"Rel", "BBS", false}, {"Rel", "DOORS\\GOLD", true}}}},
       {"a drive alone is accepted when the drive exists",
        {{{"Drive", "Q:", false}, {"Drive", "D:", true}}}},
       {"another drive keeps the door's directory as its own",
