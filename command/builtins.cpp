@@ -49,6 +49,15 @@ bool OneWord(const CommandLine& line, Output& out) {
   return AtMostOneWord(line, out);
 }
 
+// The host path of a command's word. False, with the message, when its drive does not exist;
+// any other fault stays in `path.error` for the command to word.
+bool ResolveOnDrive(std::string_view name, Output& out, ResolvedPath& path) {
+  path = ResolvePath(name);
+  if (path.error != dos::kInvalidDrive) return true;
+  out.Error("Invalid drive specification");
+  return false;
+}
+
 bool ChangeDrive(const CommandLine& line, Output& out) {
   dos::LastIoError();
   dos::ChangeDir(line.name);
@@ -104,11 +113,8 @@ bool MakeDirCommand(const CommandLine& line, Output& out) {
       name[name.size() - 2] != ':') {
     name.remove_suffix(1);
   }
-  ResolvedPath path = ResolvePath(name);
-  if (path.error == dos::kInvalidDrive) {
-    out.Error("Invalid drive specification");
-    return false;
-  }
+  ResolvedPath path;
+  if (!ResolveOnDrive(name, out, path)) return false;
   if (path.error != 0 || mkdir(path.host.c_str(), 0777) != 0) {
     out.Error("Unable to create directory");
     return false;
@@ -119,11 +125,8 @@ bool MakeDirCommand(const CommandLine& line, Output& out) {
 bool TypeCommand(const CommandLine& line, Output& out) {
   if (!OneWord(line, out)) return false;
   const std::string& name = line.args[0];
-  ResolvedPath path = ResolvePath(name);
-  if (path.error == dos::kInvalidDrive) {
-    out.Error("Invalid drive specification");
-    return false;
-  }
+  ResolvedPath path;
+  if (!ResolveOnDrive(name, out, path)) return false;
   struct stat st {};
   if (path.error != 0 || stat(path.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     out.Error("File not found - " + name);
@@ -135,15 +138,7 @@ bool TypeCommand(const CommandLine& line, Output& out) {
     return false;
   }
   // The bytes unchanged, all of them: a form feed or a Ctrl-Z is the printer's business.
-  static char buffer[1 << 16];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    out.Write(std::string_view(buffer, static_cast<size_t>(n)));
-  }
+  bool ok = out.WriteFile(fd);
   close(fd);
   if (!ok) out.Error("Read error - " + name);
   return ok;
@@ -152,11 +147,8 @@ bool TypeCommand(const CommandLine& line, Output& out) {
 bool DeleteCommand(const CommandLine& line, Output& out) {
   if (!OneWord(line, out)) return false;
   const std::string& name = line.args[0];
-  ResolvedPath path = ResolvePath(name);
-  if (path.error == dos::kInvalidDrive) {
-    out.Error("Invalid drive specification");
-    return false;
-  }
+  ResolvedPath path;
+  if (!ResolveOnDrive(name, out, path)) return false;
   struct stat st {};
   if (path.error != 0 || lstat(path.host.c_str(), &st) != 0) {
     out.Error("File not found - " + name);

@@ -135,15 +135,7 @@ std::string CopyInto(int in, const struct stat& source, const std::string& targe
 bool CopyToDevice(int in, const std::string& device) {
   Output target;
   if (!target.Open({Redirection::Mode::kCreate, device})) return false;
-  static char buffer[1 << 16];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    target.Write(std::string_view(buffer, static_cast<size_t>(n)));
-  }
+  bool ok = target.WriteFile(in);
   return target.Close() && ok;
 }
 

@@ -113,6 +113,17 @@ void Output::Line(std::string_view text) {
   Write("\r\n");
 }
 
+bool Output::WriteFile(int fd) {
+  static char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    Write(std::string_view(buffer, static_cast<size_t>(n)));
+  }
+}
+
 bool Output::Close() {
   bool ok = true;
   if (write_errno_ != 0) {

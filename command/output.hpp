@@ -25,6 +25,8 @@ class Output {
 
   void Write(std::string_view bytes);
   void Line(std::string_view text);  // the text and CR LF
+  // Writes every byte left in the open file `fd`, unchanged. False when reading it fails.
+  bool WriteFile(int fd);
   // A command's error message goes to the console whatever the redirection, so that it is
   // seen (and, with "TYPE NOFILE>PRN", not printed instead of the file).
   void Error(std::string_view text) { ConsoleLine(text); }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "capture.hpp"
 #include "console/terminal.hpp"
 #include "console/terminal_caps.hpp"
 #include "dos/machine.hpp"
@@ -79,23 +80,7 @@ TEST(Caps, FromTheEnvironment) {
   unsetenv("TMUX");
 }
 
-std::string Capture(const std::function<void()>& draw) {
-  std::fflush(stdout);
-  int file = memfd_create("terminal-output", 0);
-  int saved = dup(STDOUT_FILENO);
-  dup2(file, STDOUT_FILENO);
-  terminal::Attach();
-  draw();
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  std::string bytes;
-  lseek(file, 0, SEEK_SET);
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(file, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
-  close(file);
-  return bytes;
-}
+using terminal_test::Capture;
 
 // The text of the output without its escape sequences.
 std::string Printed(const std::string& bytes) {

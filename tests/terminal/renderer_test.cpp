@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "capture.hpp"
 #include "console/colors.hpp"
 #include "console/cp437.hpp"
 #include "console/terminal.hpp"
@@ -60,24 +61,7 @@ void Apply(const Setting& s) {
   setenv("LANG", s.lang, 1);
 }
 
-// Runs `draw` with standard output going to a memory file and gives back what it wrote.
-std::string Capture(const std::function<void()>& draw) {
-  std::fflush(stdout);
-  int file = memfd_create("terminal-output", 0);
-  int saved = dup(STDOUT_FILENO);
-  dup2(file, STDOUT_FILENO);
-  terminal::Attach();  // learns the output's modes with the capture in place
-  draw();
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  std::string bytes;
-  lseek(file, 0, SEEK_SET);
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(file, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
-  close(file);
-  return bytes;
-}
+using terminal_test::Capture;
 
 // A terminal emulator of 80 x 25 with what it says of its cursor.
 class Emulator {
