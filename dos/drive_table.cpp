@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dos/dos_path.hpp"
+#include "dos/host_path.hpp"
 #include "dos/machine.hpp"
 
 namespace dos::drives {
@@ -63,6 +64,19 @@ void SetDir(int drive, std::string_view dos_dir) {
   if (!ValidDrive(drive) || dos_dir.size() > path::kMaxDirLength) return;
   CopyInto(M().drive_dir[drive], machine::kDosPathMax, dos_dir);
 }
+
+namespace {
+
+// True when the DOS path of `dir` on the drive leads back to the host directory `host_dir`.
+// It does not when a name on the way holds a character that DOS refuses ("BBS:OLD") or when
+// the host has two names that differ only in case and DOS finds the other one.
+bool Reaches(int drive, const std::string& dir, const std::string& host_dir) {
+  std::string dos_path = std::string(1, static_cast<char>('A' + drive)) + ":\\" + dir;
+  HostPath found = ToHost(dos_path, Want::kDirectory);
+  return found.error == 0 && CanonicalDir(found.host) == host_dir;
+}
+
+}  // namespace
 
 int Current() {
   return M().current_drive;
@@ -129,13 +143,14 @@ void Boot(const std::function<const char*(const char*)>& setting, const std::str
 
   std::string dir;
   int drive = DriveOfHostDir(start, dir);
-  if (drive >= 0 && dir.size() <= path::kMaxDirLength) {
+  if (drive >= 0 && dir.size() <= path::kMaxDirLength && Reaches(drive, dir, start)) {
     SetCurrent(drive);
     SetDir(drive, dir);
     return;
   }
-  // The start directory lies on no drive: it becomes the root of a drive of its own, so the
-  // program works where it was started and never silently somewhere else.
+  // The start directory lies on no drive, or no DOS path reaches it there: it becomes the root
+  // of a drive of its own, so the program works where it was started and never silently
+  // somewhere else.
   for (int d = 'C' - 'A'; d < 'Z' - 'A'; ++d) {
     if (!Exists(d)) {
       SetRoot(d, start);

@@ -13,8 +13,8 @@ namespace dos::drives {
 // in. DOSDRIVE_C ... DOSDRIVE_Z name the host directory of each drive (a relative one taken
 // from the start directory; one that does not exist gives no drive). With none set, C: is the
 // start directory. The start directory becomes the current drive and directory; when it lies
-// on no drive it gets a drive of its own, the first free letter from C: to Y: (Z: is kept for
-// the interpreter's directory).
+// on no drive, or no DOS path on its drive leads to it, it gets a drive of its own, the first
+// free letter from C: to Y: (Z: is kept for the interpreter's directory).
 void Boot(const std::function<const char*(const char*)>& setting, const std::string& start_dir);
 
 bool Exists(int drive);  // 0 = A:
