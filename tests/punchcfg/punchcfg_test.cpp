@@ -179,6 +179,22 @@ TEST(PunchcfgFile, AConfigFileThatCannotBeWrittenEndsTheRun) {
   }
 }
 
+// The disk fills as PUNCH.CFG is closed: the name and "0" reach the file only then, so the
+// report comes after the name was typed, with no "Done!".
+TEST(PunchcfgFile, ADiskThatFillsAsTheFileIsClosedEndsTheRun) {
+  DoorDir door;
+  std::vector<std::string> argv = {
+      "/bin/sh",          "-c",        "trap '' XFSZ; exec \"$@\"",     "sh",
+      "/usr/bin/prlimit", "--fsize=5", harness::Program("PUNCHCFG.EXE")};
+  Screen s(argv, door.Options());
+  TypeName(s, "Gold Mine");
+  ASSERT_EQ(s.WaitExit(), 101) << s.Dump();
+  std::string screen = s.Dump();
+  EXPECT_NE(screen.find("Runtime error 101 at "), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Done!"), std::string::npos) << screen;
+  ExpectRestored(s);
+}
+
 TEST(PunchcfgScripted, PipedKeysWriteTheSameFile) {
   DoorDir door;
   harness::RunResult r = harness::RunPiped(Punchcfg(), "Gold Mine\r", door.Options());
