@@ -7,10 +7,8 @@
 // program starts with the colours of the cell under the cursor.
 #include "console/console.hpp"
 
-#include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -85,13 +83,6 @@ void PutText(std::string_view text, int width) {
 void WriteRaw(std::string_view text) {
   PutText(text, 0);
   terminal::Present();
-}
-
-void Sleep(int ms) {
-  if (ms <= 0) return;
-  timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
 }
 
 // Tests may shorten the fixed pauses: DOSPAUSE_PERCENT=0..100 scales every Pause.
@@ -201,12 +192,12 @@ void WriteLine() {
 void Beep(int hertz, int ms) {
   terminal::Present();
   if (hertz >= 19) terminal::Tone(hertz, ms);
-  Sleep(ms);
+  keyboard::Idle(ms);
 }
 
 void Pause(int ms) {
   terminal::Present();
-  Sleep(ScaledPause(ms));
+  keyboard::Idle(ScaledPause(ms));
 }
 
 void SetCursorShape(uint8_t start, uint8_t end) {

@@ -173,9 +173,10 @@ void PollStream() {
   }
 }
 
-// Waits until fd 0 has bytes, the Esc delay of pending bytes runs out, or a signal comes.
-void WaitForInput() {
-  int64_t wait = kMaxWaitNs;
+// Waits until fd 0 has bytes, the Esc delay of pending bytes runs out, a signal comes, or
+// `longest` nanoseconds have passed.
+void WaitForInput(int64_t longest = kMaxWaitNs) {
+  int64_t wait = longest;
   if (g_pending_length > 0) {
     int64_t left = g_pending_since + kEscDelayNs - Now();
     if (left <= 0) return;
@@ -210,6 +211,26 @@ bool WaitKey(uint16_t& key) {
     if (machine::Get().input_ended) return false;
     if (terminal::ResizePending()) terminal::Present();  // a grown terminal gets the screen now
     WaitForInput();
+  }
+}
+
+void Idle(int ms) {
+  const int64_t end = Now() + static_cast<int64_t>(ms) * 1'000'000;
+  for (;;) {
+    int64_t left = end - Now();
+    if (left <= 0) return;
+    Poll();
+    // A script's bytes have no timing to keep, and a full type-ahead takes nothing more: the
+    // rest of the wait is plain.
+    if (GetSource() != Source::kTerminal || machine::Get().input_ended ||
+        FreeSlots() - g_pending_length <= 0) {
+      timespec until{static_cast<time_t>(end / 1'000'000'000),
+                     static_cast<long>(end % 1'000'000'000)};
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+      }
+      return;
+    }
+    WaitForInput(left);
   }
 }
 

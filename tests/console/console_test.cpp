@@ -697,6 +697,23 @@ TEST_F(ConsoleTest, PauseTakesItsTimeAndKeepsKeysTypedMeanwhile) {
   EXPECT_EQ(log[2], "key:113");
 }
 
+// Esc typed during a pause and another key a moment later are two keys, as they were typed.
+TEST_F(ConsoleTest, EscTypedDuringAPauseStaysTheEscKey) {
+  auto s = Start({"cls", "text", "waiting", "pause", "600", "key", "key", "key", "key"});
+  ASSERT_TRUE(s->WaitForText("waiting"));
+  s->Type("\x1b");
+  s->Settle(100ms);
+  s->Type("x");
+  s->Settle(100ms);
+  s->Type("\x1b[A");  // and a cursor key stays whole
+  EXPECT_EQ(s->WaitExit(), 0);
+  auto log = Logged();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_GE(std::stoi(log[0].substr(9)), 600) << log[0];
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()),
+            (std::vector<std::string>{"key:27", "key:120", "key:0", "key:72"}));
+}
+
 // --- Scripted input --------------------------------------------------------------------------
 
 TEST_F(ConsoleTest, ScriptedInputFromAPipe) {
