@@ -25,9 +25,11 @@ int FollowCurrentDir() {
   if (target.error == 0 && chdir(target.host.c_str()) == 0) return 0;
   int error = target.error != 0 ? target.error : DosError(errno);
   // The directory has gone from under us (removed by a host program): fall back to the root.
+  // The code is the first failure's: 3 when the directory alone has gone, 152 (not ready) when
+  // the drive's host directory has gone with it.
   drives::SetDir(drive, "");
   std::string root(drives::Root(drive));
-  if (chdir(root.c_str()) != 0) return DosError(errno);
+  if (chdir(root.c_str()) != 0 && error == 0) error = DosError(errno);
   return error;
 }
 

@@ -140,6 +140,15 @@ TEST_F(DrivesTest, TheHostDirectoryFollowsTheCurrentDirectory) {
   EXPECT_EQ(dos::ReadInteger(f), 9);
   dos::CloseText(f);
   EXPECT_EQ(dos::LastIoError(), 0);
+
+  // A drive whose host directory has gone is not ready, like a drive without its disk.
+  dos::ChangeDir("C:");
+  std::filesystem::remove_all(d.Path());
+  for (const char* path : {"D:", "D:\\GAMES"}) {
+    dos::ChangeDir(path);
+    EXPECT_EQ(dos::LastIoError(), 152) << path;
+    EXPECT_EQ(dos::GetCurrentDir(0), "D:\\") << path;
+  }
 }
 
 TEST_F(DrivesTest, ChangeDirRefusesAFile) {
