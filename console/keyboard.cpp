@@ -230,6 +230,7 @@ void Idle(int ms) {
       }
       return;
     }
+    if (terminal::ResizePending()) terminal::Present();  // a grown terminal gets the screen now
     WaitForInput(left);
   }
 }

@@ -23,6 +23,7 @@ bool WaitKey(uint16_t& key);
 // Waits `ms` milliseconds, taking in what is typed meanwhile as it comes, so that every key
 // keeps the moment it was typed: an Esc stays the Esc key though another key follows it later
 // in the wait. The keys stay in the type-ahead, and a Ctrl-Break stays pending, for later reads.
+// A terminal that grows large enough meanwhile gets the screen at once.
 void Idle(int ms);
 
 // Empties the type-ahead (and anything received but not yet decoded).

@@ -299,7 +299,7 @@ TEST_F(ConsoleTest, AsciiApproximationsWithoutUtf8) {
 }
 
 // A terminal smaller than 80 x 25: the program asks for 80 x 25 and, once the terminal has
-// grown, draws the whole screen at once, even while it waits for a key.
+// grown, draws the whole screen at once, even while it waits for a key or pauses.
 TEST_F(ConsoleTest, SmallTerminalGetsTheWholeScreenWhenItGrows) {
   harness::Options options = Options();
   options.columns = 70;
@@ -317,6 +317,12 @@ TEST_F(ConsoleTest, SmallTerminalGetsTheWholeScreenWhenItGrows) {
   EXPECT_EQ(s.Text(75, 24, 6), "corner") << s.Dump();
   s.Type("y");
   EXPECT_EQ(s.WaitExit(), 0);
+
+  Screen p(Probe({"cls", "goto", "75", "24", "text", "corner", "pause", "2000"}), options);
+  p.Settle(200ms);
+  p.Resize(80, 25);
+  EXPECT_TRUE(p.WaitForTextAt(75, 24, "corner", 1s)) << "drawn during a pause";
+  EXPECT_EQ(p.WaitExit(), 0);
 }
 
 TEST_F(ConsoleTest, MoveToOutsideTheScreenIsIgnored) {
