@@ -6,14 +6,20 @@
 //                     terminal back from the background must not stop the program.
 //   SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, and every other
 //   signal whose default ends the program (SIGUSR1, SIGALRM, SIGXCPU, SIGXFSZ, SIGSYS...)
-//                     in the program that booted the machine: the terminal is given back,
-//                     then the signal takes its earlier course, so the exit status still
-//                     names it. The earlier handler is put back rather than the default, so
-//                     a sanitizer's crash report still appears; a fault raised by an
-//                     instruction is simply returned from, and the instruction faults again.
+//                     a child program that is running gets the signal too, and is waited
+//                     for, so that no program of the session draws on the terminal once it
+//                     has been given back; in the program that booted the machine the
+//                     terminal is given back then. The signal then takes its earlier
+//                     course, so the exit status still names it. The earlier handler is put
+//                     back rather than the default, so a sanitizer's crash report still
+//                     appears; a fault raised by an instruction is simply returned from, and
+//                     the instruction faults again.
 // A signal that was ignored when the program started (nohup) stays ignored.
 #include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
 
+#include <cerrno>
 #include <cstddef>
 
 #include "console/keyboard.hpp"
@@ -24,6 +30,11 @@ namespace terminal {
 namespace {
 
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_child = 0;  // the child program being waited for; 0 for none
+
+// How long an ending program waits for its child to end: a program of someone else's may
+// ignore the signal, and the terminal must still be given back.
+constexpr int kChildWaitMs = 2000;
 
 // The ending and crash signals; a handler found on them (a sanitizer's) is chained to.
 constexpr int kFatal[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,
@@ -45,14 +56,30 @@ void OnResize(int) {
   g_resized = 1;
 }
 
+// Passes the signal on to the running child and waits for it to end (async-signal-safe).
+void EndChild(int sig) {
+  pid_t child = g_child;
+  if (child <= 0) return;
+  g_child = 0;
+  kill(child, sig);
+  for (int waited = 0; waited < kChildWaitMs; waited += 10) {
+    pid_t done = waitpid(child, nullptr, WNOHANG);
+    if (done == child || (done < 0 && errno != EINTR)) return;
+    timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 void OnFatal(int sig, siginfo_t* info, void*) {
+  bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+  bool raised_by_instruction = fault && info != nullptr && info->si_code > 0;
+  if (!raised_by_instruction) EndChild(sig);
   Restore();
   for (size_t i = 0; i < sizeof kFatal / sizeof kFatal[0]; ++i) {
     if (kFatal[i] == sig) sigaction(sig, &g_previous[i], nullptr);
   }
-  bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
-  if (fault && info != nullptr && info->si_code > 0) return;  // raised by the instruction
-  raise(sig);                                                 // delivered once this handler returns
+  if (raised_by_instruction) return;
+  raise(sig);  // delivered once this handler returns
 }
 
 void Handle(int sig, void (*handler)(int)) {
@@ -65,13 +92,13 @@ void Handle(int sig, void (*handler)(int)) {
 
 }  // namespace
 
-void InstallSignalHandlers(bool booter) {
+void InstallSignalHandlers() {
   Handle(SIGINT, OnInterrupt);
   Handle(SIGWINCH, OnResize);
   Handle(SIGPIPE, SIG_IGN);
   Handle(SIGTTOU, SIG_IGN);
-  if (!booter) return;
-
+  // Every program takes the ending signals, to pass them on to a child it waits for; only the
+  // one that booted the machine also gives the terminal back (Restore does nothing elsewhere).
   stack_t current{};
   if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
     stack_t ours{};
@@ -93,6 +120,10 @@ void InstallSignalHandlers(bool booter) {
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigaction(kFatal[i], &action, nullptr);
   }
+}
+
+void SetRunningChild(pid_t pid) {
+  g_child = pid;
 }
 
 bool ResizePending() {

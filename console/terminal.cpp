@@ -53,7 +53,7 @@ void Boot() {
   g_restored = 0;
   EnterRawMode(m);
   DetectCaps();
-  InstallSignalHandlers(true);
+  InstallSignalHandlers();
   g_booted = &m;
   int columns = 0, rows = 0;
   if (ReadTerminalSize(columns, rows)) {
@@ -70,7 +70,7 @@ void Boot() {
 
 void Attach() {
   DetectCaps();
-  InstallSignalHandlers(false);
+  InstallSignalHandlers();
 }
 
 void Restore() {

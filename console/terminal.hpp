@@ -2,6 +2,8 @@
 // difference between the shared screen cells and what it shows now.
 #pragma once
 
+#include <sys/types.h>
+
 namespace terminal {
 
 // In the program that boots the machine: saves the user's terminal modes into the machine,
@@ -13,6 +15,12 @@ void Boot();
 // In a program that attached to a running machine: learns what the terminal can show and
 // installs the signal handlers; the modes are already set.
 void Attach();
+
+// The child program this program waits for (0 when none). An ending signal (SIGTERM, SIGHUP,
+// ...) given to this program meanwhile is passed on to the child, which is waited for (two
+// seconds at most) before the terminal is given back: nothing of the session draws on the
+// terminal after that.
+void SetRunningChild(pid_t pid);
 
 // Draws what differs between the machine's cells, cursor and cursor shape and what the
 // terminal shows, with as few bytes as it can, and flushes. Every console write ends with it.

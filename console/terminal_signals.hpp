@@ -4,9 +4,10 @@
 namespace terminal {
 
 // Installs the handlers: SIGINT is Ctrl-Break, SIGWINCH notes a new size, SIGPIPE and SIGTTOU
-// are ignored; in the program that booted the machine, the ending and crash signals give the
-// terminal back before the signal takes its usual course.
-void InstallSignalHandlers(bool booter);
+// are ignored; the ending and crash signals end a running child program first and, in the
+// program that booted the machine, give the terminal back before the signal takes its usual
+// course.
+void InstallSignalHandlers();
 
 // True once after each change of the terminal's size.
 bool TakeResize();

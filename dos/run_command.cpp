@@ -3,9 +3,10 @@
 // The child gets this program's environment, which names the shared machine (DOSMACHINE), so
 // a child of this system attaches to it: it writes at the cursor and its drive and directory
 // changes stay in force here. While it runs, this program's Ctrl-Break handling is suspended
-// and SIGINT ignored, so that a Ctrl-Break ends the child, not both. Whether the child could
-// be started is reported through a close-on-exec pipe: it stays silent when exec succeeds and
-// carries exec's errno when it fails.
+// and SIGINT ignored, so that a Ctrl-Break ends the child, not both; an ending signal (SIGTERM,
+// SIGHUP) ends the child first, then this program. Whether the child could be started is
+// reported through a close-on-exec pipe: it stays silent when exec succeeds and carries exec's
+// errno when it fails.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -68,12 +69,18 @@ int ExecError(int host_errno) {
 int Run(const std::string& program, const std::string& tail) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return DosError(errno);
+  // No signal between the start and the moment this program knows whom to pass it on to.
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_SETMASK, &all, &previous);
   pid_t pid = fork();
   if (pid == 0) {
     close(report[0]);
     StartChild(program, tail, report[1]);
   }
   int fork_error = errno;
+  if (pid > 0) terminal::SetRunningChild(pid);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   close(report[1]);
   if (pid < 0) {
     close(report[0]);
@@ -88,6 +95,7 @@ int Run(const std::string& program, const std::string& tail) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  terminal::SetRunningChild(0);
   return n == static_cast<ssize_t>(sizeof exec_error) ? ExecError(exec_error) : 0;
 }
 

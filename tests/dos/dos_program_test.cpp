@@ -1,10 +1,12 @@
 // The DOS services as a whole program shows them, through the probe DOSPROBE.EXE under a
 // pseudo-terminal: the run-time error report and exit code, the console's pending-error rule
 // and number input, and RunCommand's children.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "tests/dos/dos_fixture.hpp"
@@ -14,16 +16,19 @@ namespace {
 class ProbeTest : public ::testing::Test {
  protected:
   // The probe started on drive C: (the scratch directory) with `steps` as its argument.
+  // `before` goes ahead of the probe on the command line (a program that starts it).
   std::unique_ptr<harness::Screen> Start(const std::string& steps,
-                                         std::map<std::string, std::string> env = {}) {
+                                         std::map<std::string, std::string> env = {},
+                                         std::vector<std::string> before = {}) {
     env.emplace("DOSDRIVE_C", c.Path());
     env.emplace("DOSPROBE_OUT", log.Path() + "/log");
     harness::Options options;
     options.cwd = c.Path();
     options.env = env;
     options.unset_env = {"COMSPEC"};
-    return std::make_unique<harness::Screen>(
-        std::vector<std::string>{harness::Program("DOSPROBE.EXE"), steps}, options);
+    before.push_back(harness::Program("DOSPROBE.EXE"));
+    before.push_back(steps);
+    return std::make_unique<harness::Screen>(before, options);
   }
   std::string Log() {
     std::error_code ec;
@@ -180,6 +185,32 @@ TEST_F(ProbeTest, AChildInterpretersDriveChangeAndCdStayInForce) {
   EXPECT_EQ(s->WaitExit(), 0);
   std::string host = std::filesystem::canonical(d / "doors").string();
   EXPECT_EQ(Log(), "run=0\ncwd=D:\\\nrun=0\ncwd=D:\\DOORS\nhostcwd=" + host + "\n");
+}
+
+// Ended by SIGTERM while a child waits for a key, the program that booted the machine ends the
+// child (and its child) before it gives the terminal back: nothing draws on the terminal after
+// that. A shell stands in front of it, as at a prompt, so that no hang-up from the end of the
+// session leader ends the children instead.
+TEST_F(ProbeTest, TermWhileAChildRunsEndsTheChildBeforeTheTerminalIsGivenBack) {
+  if (!std::filesystem::exists(harness::Program("COMMAND.COM"))) {
+    GTEST_SKIP() << "COMMAND.COM is not built";
+  }
+  auto s = Start("run:Z:\\COMMAND.COM|/C_Z:\\PUNCHCFG.EXE", {},
+                 {"/bin/sh", "-c", "\"$@\"; echo ended $?; sleep 5", "sh"});
+  ASSERT_TRUE(s->WaitForText("Door Name:"));
+  pid_t booter = 0;
+  std::string shell = std::to_string(s->Pid());
+  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+  ASSERT_TRUE(children >> booter);
+  s->Settle();
+  ASSERT_EQ(kill(booter, SIGTERM), 0);
+  ASSERT_TRUE(s->WaitForText("ended 143"));
+  EXPECT_EQ(s->TerminalModes(), s->InitialModes());
+  EXPECT_TRUE(s->CursorVisible());
+  size_t given_back = s->Output().size();
+  s->Type("Gold Mine\r");  // no program of the session is left to take it
+  s->Settle(std::chrono::milliseconds(200));
+  EXPECT_EQ(s->Output().find('\x1b', given_back), std::string::npos) << s->Dump();
 }
 
 }  // namespace
