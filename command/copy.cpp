@@ -21,6 +21,7 @@
 #include "command/builtins.hpp"
 #include "command/dos_paths.hpp"
 #include "dos/dos.hpp"
+#include "dos/host_path.hpp"
 
 namespace command {
 namespace {
@@ -177,7 +178,7 @@ bool CopyCommand(const CommandLine& line, Output& out) {
 
   ResolvedPath source = ResolvePath(source_name);
   if (source.error == dos::kInvalidDrive) return fail("Invalid drive specification");
-  int in = source.error != 0 ? -1 : open(source.host.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = source.error != 0 ? -1 : dos::OpenHostFile(source.host, O_RDONLY | O_CLOEXEC);
   struct stat source_stat {};
   if (in >= 0 && (fstat(in, &source_stat) != 0 || !S_ISREG(source_stat.st_mode))) {
     close(in);

@@ -16,6 +16,7 @@
 #include "command/dos_paths.hpp"
 #include "command/printer.hpp"
 #include "dos/dos.hpp"
+#include "dos/host_path.hpp"
 
 namespace command {
 
@@ -77,7 +78,7 @@ bool Output::Open(const Redirection& redirection) {
   }
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
               (redirection.mode == Redirection::Mode::kAppend ? O_APPEND : O_TRUNC);
-  fd_ = open(path.host.c_str(), flags, 0666);
+  fd_ = dos::OpenHostFile(path.host, flags);
   if (fd_ < 0) {
     ConsoleLine("File creation error - " + name_);
     return false;

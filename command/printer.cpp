@@ -17,6 +17,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "dos/host_path.hpp"
+
 namespace command {
 namespace {
 
@@ -132,7 +134,7 @@ bool PipeJob(int fd, const char* const argv[], std::string& message) {
 }
 
 bool AppendJob(int fd, const char* file, std::string& message) {
-  int out = open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int out = dos::OpenHostFile(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC);
   if (out < 0) {
     message = std::string("Printer not ready - cannot open ") + file + ": " + std::strerror(errno);
     return false;

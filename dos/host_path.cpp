@@ -4,7 +4,9 @@
 #include "dos/host_path.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -133,6 +135,19 @@ HostPath ToHost(std::string_view dos_path, Want want) {
   out.parts = resolved.parts;
   out.exists = true;
   return out;
+}
+
+int OpenHostFile(const std::string& host_path, int flags, mode_t mode) {
+  int fd = open(host_path.c_str(), flags | O_NONBLOCK, mode);
+  if (fd < 0 || (flags & O_NONBLOCK) != 0) return fd;
+  int status = fcntl(fd, F_GETFL);
+  if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace dos

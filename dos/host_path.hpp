@@ -2,6 +2,8 @@
 // directory, below the drive's host root.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,5 +33,11 @@ HostPath ToHost(std::string_view dos_path, Want want);
 // when there is none; `error` then holds a DOS code other than "not found" if the directory
 // could not be searched.
 std::string FindEntry(const std::string& dir, std::string_view name, int& error);
+
+// open(2) of a host file that never waits for a partner: a named pipe that nobody reads fails
+// at once with ENXIO instead of blocking the program for good (where no key can end it), one
+// that nobody writes opens at its end, and a terminal line does not wait for its carrier.
+// Reads and writes on the descriptor block as usual. -1 with errno set on failure.
+int OpenHostFile(const std::string& host_path, int flags, mode_t mode = 0666);
 
 }  // namespace dos

@@ -254,6 +254,30 @@ TEST_F(Interpreter, RedirectsToAFileUnchanged) {
   EXPECT_FALSE(harness::FileExists(D("printer.out"))) << "an empty job is not sent";
 }
 
+// A named pipe that no one serves ends the command with a message at once: the interpreter
+// never sits in the open, where no key could end it.
+TEST_F(Interpreter, NeverWaitsForANamedPipe) {
+  harness::WriteFile(C("A.TXT"), "x");
+  ASSERT_EQ(mkfifo(C("PIPE").c_str(), 0666), 0);
+  const struct {
+    const char* tail;
+    bool printer;
+    const char* message;
+  } cases[] = {
+      {"/C COPY PIPE D:\\", false, "File not found - PIPE"},
+      {"/C TYPE A.TXT>PIPE", false, "File creation error - PIPE"},
+      {"/C TYPE A.TXT>PRN", true, "Printer not ready"},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, std::string> env;
+    if (c.printer) env["DOSPRN"] = C("PIPE");
+    Result r = Run(c.tail, env);
+    EXPECT_EQ(r.code, 1) << c.tail << "\n" << r.screen;
+    EXPECT_NE(r.screen.find(c.message), std::string::npos) << c.tail << "\n" << r.screen;
+  }
+  EXPECT_FALSE(harness::FileExists(D("PIPE")));
+}
+
 TEST_F(Interpreter, QuotedGreaterThanIsPartOfThePath) {
   harness::WriteFile(C("A.TXT"), "x");
   Result r = Run("/C TYPE \"X>Y.TXT\"");

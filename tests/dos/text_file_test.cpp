@@ -242,6 +242,7 @@ TEST_F(TextFileTest, HostFailuresBecomeDosCodes) {
   harness::WriteFile(dir / "READONLY.TXT", "keep");
   ASSERT_EQ(chmod((dir / "READONLY.TXT").c_str(), 0444), 0);
   ASSERT_EQ(symlink("/dev/full", (dir / "FULL.TXT").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "PIPE.TXT").c_str(), 0666), 0);
 
   struct {
     const char* what;
@@ -272,6 +273,7 @@ TEST_F(TextFileTest, HostFailuresBecomeDosCodes) {
       {"CreateText, no name", "C:", dos::CreateText, 2},
       {"CreateText, a directory path alone", "SUB\\", dos::CreateText, 2},
       {"OpenText, the parent directory", "SUB\\..", dos::OpenText, 5},
+      {"CreateText, a named pipe no one reads", "PIPE.TXT", dos::CreateText, 152},
   };
   for (const auto& c : cases) {
     dos::TextFile f(c.name);
@@ -280,6 +282,13 @@ TEST_F(TextFileTest, HostFailuresBecomeDosCodes) {
     EXPECT_EQ(f.State(), dos::TextFile::Mode::kClosed) << c.what;
   }
   EXPECT_EQ(Read("READONLY.TXT"), "keep");
+
+  // A named pipe no one writes to is an empty text, read at once.
+  dos::TextFile pipe("PIPE.TXT");
+  dos::OpenText(pipe);
+  EXPECT_EQ(dos::ReadLine(pipe, 255), "");
+  EXPECT_EQ(dos::LastIoError(), 0);
+  dos::CloseText(pipe);
 
   // A full disk shows when the text is written out: at CloseText for a short text.
   dos::TextFile full("full.txt");
