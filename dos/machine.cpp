@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,21 @@ constexpr const char* kEnvName = "DOSMACHINE";
 Machine* g_machine = nullptr;
 bool g_booter = false;
 bool g_attached = false;
+
+// A standard descriptor closed when the program started (by a daemon, or "<&-") would be taken
+// by the next file opened, the machine's own among them: keys would be read from video memory
+// and the screen drawn into it. Each such descriptor gets /dev/null, so that input ends at
+// once and output goes nowhere.
+void OpenStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null_fd = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) {
+      dup2(null_fd, fd);
+      close(null_fd);
+    }
+  }
+}
 
 // Attaches to the segment that a parent named in DOSMACHINE; nullptr when there is none or it
 // is not a machine of this build.
@@ -84,6 +100,7 @@ Machine* Boot() {
 
 Machine& Get() {
   if (g_machine == nullptr) {
+    OpenStandardDescriptors();
     g_machine = TryAttach();
     if (g_machine != nullptr) {
       g_attached = true;

@@ -202,6 +202,33 @@ TEST(PunchcfgScripted, PipedKeysWriteTheSameFile) {
   EXPECT_EQ(door.Config(), "Gold Mine\r\n0\r\n");
 }
 
+// Started with a standard descriptor closed: no input is the end of the input, no output is
+// output to nowhere, and neither lets the keys or the screen touch the machine's memory.
+TEST(PunchcfgScripted, AClosedStandardDescriptorIsNoInputOrNoOutput) {
+  const struct {
+    const char* redirection;
+    int exit_code;
+    const char* config;  // nullptr: no PUNCH.CFG
+  } cases[] = {
+      {"<&-", 254, nullptr},
+      {">&-", 0, "Gold Mine\r\n0\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.redirection);
+    DoorDir door;
+    std::vector<std::string> argv = {"/bin/sh", "-c", std::string("exec \"$@\" ") + c.redirection,
+                                     "sh", harness::Program("PUNCHCFG.EXE")};
+    harness::RunResult r = harness::RunPiped(argv, "Gold Mine\r", door.Options());
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    if (c.config != nullptr) {
+      EXPECT_EQ(door.Config(), c.config);
+    } else {
+      EXPECT_FALSE(harness::FileExists(door.ConfigPath()));
+    }
+  }
+}
+
 // The package's PUNCH.EXE stand-in reads PUNCH.CFG as the door logger does: PUNCHCFG's file
 // and the installer's (no line end after the "0") both pass; others are refused.
 TEST(PunchReadsTheFile, AcceptsBothVariantsAndRefusesOthers) {
