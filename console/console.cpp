@@ -22,6 +22,7 @@ namespace {
 bool g_started = false;
 bool g_shut_down = false;
 bool g_break_suspended = false;
+bool g_break_before_suspend = false;  // a Ctrl-Break was pending when the suspension began
 uint8_t g_attr = 0x07;
 
 machine::Machine& M() {
@@ -223,9 +224,15 @@ void CheckBreak() {
 }
 
 void SuspendBreak(bool suspended) {
+  if (suspended && !g_break_suspended) g_break_before_suspend = keyboard::BreakPending();
   g_break_suspended = suspended;
-  // A Ctrl-Break meant for the child program is not this program's to act on.
-  if (!suspended) keyboard::ClearBreak();
+  // A Ctrl-Break meant for the child program is not this program's to act on; one typed
+  // before the child started is, at this program's next key read or screen write.
+  if (!suspended) {
+    keyboard::ClearBreak();
+    if (g_break_before_suspend) keyboard::RequestBreak();
+    g_break_before_suspend = false;
+  }
 }
 
 void InputEnded() {

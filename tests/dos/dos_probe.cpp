@@ -96,6 +96,9 @@ void Step(std::string_view step) {
     }
     dos::RunCommand(arg.substr(0, bar), tail);
     LogNumber("run", dos::LastRunError());
+  } else if (name == "sleep") {
+    // Busy for that many milliseconds, without a look at the keyboard.
+    usleep(1000 * static_cast<useconds_t>(std::atoi(std::string(arg).c_str())));
   } else if (name == "moveto") {
     size_t comma = arg.find(',');
     dos::MoveTo(std::atoi(std::string(arg.substr(0, comma)).c_str()),

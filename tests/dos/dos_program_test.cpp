@@ -187,6 +187,17 @@ TEST_F(ProbeTest, AChildInterpretersDriveChangeAndCdStayInForce) {
   EXPECT_EQ(Log(), "run=0\ncwd=D:\\\nrun=0\ncwd=D:\\DOORS\nhostcwd=" + host + "\n");
 }
 
+// A Ctrl-Break typed while the program is busy just before it starts a child is its own: the
+// child runs, and the program ends with "^C" at its next screen write.
+TEST_F(ProbeTest, ACtrlBreakTypedJustBeforeAChildStartsIsNotLost) {
+  auto s = Start("conwrite:A sleep:300 run:Z:\\DOSPROBE.EXE|conwrite:child conwrite:B");
+  ASSERT_TRUE(s->WaitForText("A"));
+  s->Key("Ctrl-C");
+  EXPECT_EQ(s->WaitExit(), 255);
+  EXPECT_EQ(s->Text(1, 1, 9), "Achild^C ") << s->Dump();
+  EXPECT_EQ(Log(), "run=0\n");
+}
+
 // Ended by SIGTERM while a child waits for a key, the program that booted the machine ends the
 // child (and its child) before it gives the terminal back: nothing draws on the terminal after
 // that. A shell stands in front of it, as at a prompt, so that no hang-up from the end of the
