@@ -38,12 +38,13 @@ ShortString GetCurrentDir(int drive) {
   ShortString out;
   out.Append(static_cast<char>('A' + d));
   out.Append(":\\");
-  // A drive with no host directory, or one that cannot be read, gives "X:\" alone.
+  // A drive with no host directory, or one that cannot be entered, gives "X:\" alone. A root
+  // that can be entered but not listed still leads to the current directory, which is the
+  // answer: a program that goes back to what it was told would otherwise land in the root.
   if (!drives::Exists(d)) return out;
   std::string root(drives::Root(d));
   struct stat st {};
-  if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-      access(root.c_str(), R_OK | X_OK) != 0) {
+  if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(root.c_str(), X_OK) != 0) {
     return out;
   }
   out.Append(drives::Dir(d));

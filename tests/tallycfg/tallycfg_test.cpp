@@ -432,6 +432,28 @@ TEST(TallycfgFile, AConfigFileThatCannotBeWrittenEndsTheRunBeforeTheHeader) {
   }
 }
 
+// A drive root that can be entered and written but not listed (a drop box, mode 733): the
+// start directory is still the one TALLYCFG goes back to, so the doors reach the TALLY.CFG it
+// made there and not one in the root. Runs as an unprivileged user, whom the mode stops.
+TEST(TallycfgFile, ARootThatCannotBeListedKeepsTheDoorsInTheStartDirectory) {
+  Machine m;
+  m.OpenToAll();
+  harness::WriteFile(m.Host("C/TALLY.CFG"), "root\r\n");
+  chmod(m.Host("C/TALLY.CFG").c_str(), 0666);
+  chmod(m.Host("C").c_str(), 0733);
+  std::vector<std::string> argv = Tallycfg();
+  if (geteuid() == 0) {
+    argv.insert(argv.begin(),
+                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  Screen s(argv, m.Options());
+  std::string expected = Dialogue(s, "1", "1", {{{"Gold Mine", "C:\\DOORS\\GOLD", true}}});
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  chmod(m.Host("C").c_str(), 0755);
+  EXPECT_EQ(m.Config(), expected);
+  EXPECT_EQ(harness::ReadFile(m.Host("C/TALLY.CFG")), "root\r\n");
+}
+
 // A disk that fills while a door is appended. After any door but the last, the next door's
 // first line reports it; after the last door it used to be lost (exit 0, a cut file): now it
 // is reported the same way, and so is a disk that fills as lines 1 to 4 are closed when no
