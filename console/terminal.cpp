@@ -51,10 +51,16 @@ char* Append(char* p, const char* s) {
 void Boot() {
   machine::Machine& m = machine::Get();
   g_restored = 0;
+  // A signal that comes while the terminal is taken over waits until Restore knows that there
+  // is a terminal to give back: before, it would end the program with raw mode left on.
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
   EnterRawMode(m);
   DetectCaps();
   InstallSignalHandlers();
   g_booted = &m;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   int columns = 0, rows = 0;
   if (ReadTerminalSize(columns, rows)) {
     m.view.term_columns = static_cast<uint16_t>(columns);

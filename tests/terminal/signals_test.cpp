@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 
@@ -89,6 +90,45 @@ TEST(Signals, EndingSignalsRestoreTheTerminalAndKeepTheirStatus) {
     EXPECT_TRUE(WIFSIGNALED(o.status) && WTERMSIG(o.status) == c.sig)
         << "signal " << c.sig << ": status " << o.status;
     EXPECT_TRUE(Restored(o.output)) << "signal " << c.sig;
+  }
+}
+
+// SIGTERM sent the moment raw mode shows on the terminal, while the program is still taking
+// the terminal over: the modes are given back all the same.
+TEST(Signals, AnEndingSignalDuringTheTakeOverStillGivesTheTerminalBack) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    int master = -1, slave = -1;
+    struct winsize size = {25, 80, 0, 0};
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    struct termios initial {};
+    tcgetattr(slave, &initial);
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(slave, STDIN_FILENO);
+      dup2(slave, STDOUT_FILENO);
+      close(master);
+      setenv("TERM", "xterm", 1);
+      machine::Get();
+      terminal::Boot();
+      for (;;) pause();
+    }
+    struct termios now {};
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (long spin = 1; tcgetattr(slave, &now) == 0 && (now.c_lflag & ICANON) != 0; ++spin) {
+      if (spin % 4096 == 0 && std::chrono::steady_clock::now() > give_up) {
+        ADD_FAILURE() << "raw mode never came";
+        break;
+      }
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);  // what the child writes is a few bytes: the pty holds them
+    tcgetattr(slave, &now);
+    close(master);
+    close(slave);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    ASSERT_EQ(now.c_lflag, initial.c_lflag) << "attempt " << attempt;
   }
 }
 
