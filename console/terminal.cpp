@@ -52,7 +52,7 @@ void Boot() {
   machine::Machine& m = machine::Get();
   g_restored = 0;
   // A signal that comes while the terminal is taken over waits until Restore knows that there
-  // is a terminal to give back: before, it would end the program with raw mode left on.
+  // is a terminal to give back; otherwise it could end the program with raw mode left on.
   sigset_t all, previous;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &previous);
