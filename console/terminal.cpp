@@ -18,7 +18,7 @@ namespace {
 // Set once Boot has run in this process; Restore, which may run in a signal handler, looks at
 // nothing else to decide whether it has work to do.
 machine::Machine* volatile g_booted = nullptr;
-volatile sig_atomic_t g_restored = 0;
+volatile sig_atomic_t g_restored = 0;  // 0 not yet, 1 under way, 2 done
 
 // Raw input, as a PC keyboard gives it: no line editing, no echo, no signals from Ctrl-C
 // (byte 3 is Ctrl-Break for the programs), no flow control (Ctrl-S is a key of the line
@@ -81,7 +81,16 @@ void Attach() {
 
 void Restore() {
   machine::Machine* m = g_booted;
-  if (m == nullptr || g_restored) return;
+  if (m == nullptr || g_restored == 2) return;
+  if (g_restored == 1) {
+    // A signal has cut short a restore that waits for a terminal which takes no output (a
+    // stalled link, flow control): the program ends now, so the modes go back without waiting.
+    g_restored = 2;
+    if (m->modes_saved && isatty(STDIN_FILENO)) {
+      tcsetattr(STDIN_FILENO, TCSANOW, &m->saved_modes);
+    }
+    return;
+  }
   g_restored = 1;
   machine::TerminalView& v = m->view;
   // At most a few dozen bytes; built on the stack, since this may run in a signal handler.
@@ -110,6 +119,7 @@ void Restore() {
   if (m->modes_saved && isatty(STDIN_FILENO)) {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &m->saved_modes);
   }
+  g_restored = 2;
 }
 
 }  // namespace terminal

@@ -132,6 +132,46 @@ TEST(Signals, AnEndingSignalDuringTheTakeOverStillGivesTheTerminalBack) {
   }
 }
 
+// The terminal has stopped taking output (a stalled link, flow control) as the program gives
+// it back at its end, and an ending signal comes: the modes go back even so.
+TEST(Signals, AnEndingSignalWhileTheRestoreWaitsForTheTerminalStillGivesTheModesBack) {
+  int master = -1, slave = -1;
+  struct winsize size = {25, 80, 0, 0};
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  struct termios initial {};
+  tcgetattr(slave, &initial);
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    close(master);
+    setenv("TERM", "xterm", 1);
+    machine::Get();
+    terminal::Boot();
+    terminal::Present();
+    tcflow(STDOUT_FILENO, TCOOFF);
+    terminal::Restore();
+    _exit(0);
+  }
+  // Until the child waits in the restore's write.
+  struct termios now {};
+  for (int i = 0; i < 500 && tcgetattr(slave, &now) == 0 && (now.c_lflag & ICANON) == 0; ++i) {
+    usleep(2000);
+  }
+  usleep(100000);
+  kill(pid, SIGTERM);
+  usleep(100000);
+  tcflow(slave, TCOON);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  tcgetattr(slave, &now);
+  close(master);
+  close(slave);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_EQ(now.c_lflag, initial.c_lflag);
+}
+
 TEST(Signals, CrashRestoresTheTerminalAndStillFails) {
   Outcome o = RunChild([] {
     volatile int* nowhere = nullptr;
