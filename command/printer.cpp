@@ -157,6 +157,12 @@ bool PrintJob(int fd, std::string& message) {
   const char* setting = std::getenv("DOSPRN");
   if (setting != nullptr && *setting != '\0') {
     if (setting[0] == '|') {
+      // A bar with no command after it would take every job and print nothing.
+      std::string_view command(setting + 1);
+      if (command.find_first_not_of(" \t") == std::string_view::npos) {
+        message = kNotReady;
+        return false;
+      }
       const char* argv[] = {"sh", "-c", setting + 1, nullptr};
       return PipeJob(fd, argv, message);
     }

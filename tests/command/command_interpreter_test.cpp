@@ -204,6 +204,11 @@ TEST_F(Interpreter, ReportsAPrinterThatTakesNothing) {
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.screen.find("Printer not ready"), std::string::npos) << r.screen;
 
+  // A bar that names no command.
+  r = Run("/C TYPE A.TXT>PRN", {{"DOSPRN", "| "}});
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.screen.find("Printer not ready"), std::string::npos) << r.screen;
+
   r = Run("/C TYPE A.TXT>PRN", {{"DOSPRN", "|cat >/dev/null; exit 3"}});
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.screen.find("Printer error"), std::string::npos) << r.screen;
