@@ -98,8 +98,8 @@ void DrawHeader() {
   IoCheck();
 }
 
-// Main step 8. A count that is not a number is refused with the invalid-entry tone and asked
-// again on the next line, so that the file always gets its line 4.
+// The number of doors. A count that is not a number is refused with the invalid-entry tone and
+// asked again on the next line, so that the file always gets its line 4.
 void AskDoorCount() {
   SetTextColor(15);
   WriteText("", 7);
