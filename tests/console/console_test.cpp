@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.hpp"
 #include "tests/harness/harness.hpp"
 
 namespace {
@@ -571,6 +572,7 @@ TEST_F(ConsoleTest, CtrlCInReadLineEndsWith255AndRestoresTheTerminal) {
   EXPECT_EQ(s->Row(1).find("after"), std::string::npos) << s->Dump();
   EXPECT_EQ(s->Row(2), Blanks(80)) << s->Dump();
   EXPECT_TRUE(Logged().empty()) << "ReadLine must not return";
+  EXPECT_EQ(s->Stderr(), "") << "no run-time error report";
   EXPECT_EQ(s->TerminalModes(), s->InitialModes());
   EXPECT_TRUE(s->CursorVisible());
 }
@@ -611,10 +613,14 @@ TEST_F(ConsoleTest, NormalEndRestoresTheTerminal) {
 
 // --- A child program -----------------------------------------------------------------------
 
+// The child also writes over the parent's "pa"; the parent then writes "pa" there again, which
+// must reach the terminal although the parent itself last drew the same characters there.
 TEST_F(ConsoleTest, AChildWritesAtTheCursorAndTheParentContinuesAfterIt) {
-  auto s = Start({"cls", "goto", "3", "2", "text", "parent", "child", "text", "+child", "goto",
-                  "10", "7", "text", "moved", "end", "text", "+back", "where", "key"});
-  ASSERT_TRUE(s->WaitForText("+back"));
+  auto s = Start({"cls",   "goto", "3",    "2",     "text",  "parent", "child", "text", "+child",
+                  "goto",  "3",    "2",    "text",  "XY",    "goto",   "10",    "7",    "text",
+                  "moved", "end",  "text", "+back", "where", "goto",   "3",     "2",    "text",
+                  "pa",    "goto", "1",    "20",    "text",  "done",   "key"});
+  ASSERT_TRUE(s->WaitForText("done"));
   EXPECT_EQ(s->Text(3, 2, 13), "parent+child ") << s->Dump();
   EXPECT_EQ(s->Text(10, 7, 10), "moved+back") << s->Dump();
   s->Type("x");
@@ -738,11 +744,9 @@ TEST_F(ConsoleTest, ScriptedInputThatRunsOutEndsWithAMessage) {
     if (ops == "readline") script.push_back("255");
     std::remove(log_.c_str());
     auto r = harness::RunPiped(Probe(script), "only line\r", Options());
-    EXPECT_NE(r.exit_code, 0) << ops;
-    EXPECT_NE(r.exit_code, 255) << ops << ": not a Ctrl-Break";
-    EXPECT_NE(r.exit_code, -1) << ops << ": the program hung";
-    std::string all = r.out + r.err;
-    EXPECT_NE(all.find("nput"), std::string::npos)
+    EXPECT_EQ(r.exit_code, console::kInputEndedExitCode) << ops << ": neither 0, nor a Ctrl-Break";
+    // On the screen, which is drawn on standard output here.
+    EXPECT_NE(r.out.find("Input ended while the program was waiting for a key."), std::string::npos)
         << ops << ": a message about the input\nstdout:\n"
         << r.out << "\nstderr:\n"
         << r.err;
