@@ -87,14 +87,17 @@ void Step(std::string_view step) {
     Log("hostcwd", getcwd(buffer, sizeof buffer) != nullptr ? buffer : "?");
   } else if (name == "env") {
     Log("env", dos::GetEnvVar(arg));
-  } else if (name == "run") {
-    // "run:PROGRAM|TAIL"; a "_" in the tail stands for a blank.
-    size_t bar = arg.find('|');
-    std::string tail(bar == std::string_view::npos ? "" : arg.substr(bar + 1));
+  } else if (name == "run" || name == "runcomspec") {
+    // "run:PROGRAM|TAIL", or "runcomspec:TAIL" for the program that COMSPEC names, as the
+    // installer starts its commands; a "_" in the tail stands for a blank.
+    bool comspec = name == "runcomspec";
+    size_t bar = comspec ? 0 : arg.find('|');
+    std::string program(comspec ? dos::GetEnvVar("COMSPEC").View() : arg.substr(0, bar));
+    std::string tail(comspec ? arg : bar == std::string_view::npos ? "" : arg.substr(bar + 1));
     for (char& c : tail) {
       if (c == '_') c = ' ';
     }
-    dos::RunCommand(arg.substr(0, bar), tail);
+    dos::RunCommand(program, tail);
     LogNumber("run", dos::LastRunError());
   } else if (name == "sleep") {
     // Busy for that many milliseconds, without a look at the keyboard.

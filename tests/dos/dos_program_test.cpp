@@ -94,11 +94,15 @@ TEST_F(ProbeTest, TerminateEndsWithItsCodeAndNoReport) {
   EXPECT_EQ(s->TerminalModes(), s->InitialModes());
 }
 
-TEST_F(ProbeTest, ConsoleWritesDoNothingWhileACodeIsPending) {
-  auto s = Start("conwrite:A open:MISSING.TXT conwrite:HIDDEN conwriteln err conwrite:B");
+// Reads give 0 and "" at once, without a key.
+TEST_F(ProbeTest, ConsoleReadsAndWritesDoNothingWhileACodeIsPending) {
+  auto s = Start(
+      "conwrite:A open:MISSING.TXT conwrite:HIDDEN conwriteln conreadint conreadline err "
+      "conwrite:B");
   EXPECT_EQ(s->WaitExit(), 0);
   EXPECT_EQ(s->Text(1, 1, 3), "AB ");
-  EXPECT_EQ(Log(), "err=2\n");
+  EXPECT_EQ(s->CursorRow(), 1);
+  EXPECT_EQ(Log(), "int=0\nline=\nerr=2\n");
 }
 
 TEST_F(ProbeTest, ConsoleReadIntegerAsksFurtherLinesAndLeavesTheRestForReadLine) {
@@ -138,18 +142,24 @@ TEST_F(ProbeTest, RunCommandReportsWhyAProgramCouldNotStart) {
   ASSERT_EQ(mkdir((c / "ADIR.EXE").c_str(), 0755), 0);
   ASSERT_EQ(symlink("/bin/true", (c / "TRUE.EXE").c_str()), 0);
   struct {
-    const char* program;
+    const char* steps;
     const char* result;
   } cases[] = {
-      {"C:\\NONE.EXE", "run=2\n"}, {"", "run=2\n"},          {"NODIR\\X.EXE", "run=3\n"},
-      {"Q:\\X.EXE", "run=15\n"},   {"PLAIN.EXE", "run=5\n"}, {"ADIR.EXE", "run=5\n"},
-      {"true.exe", "run=0\n"},  // a host program that does not attach
+      {"run:C:\\NONE.EXE", "run=2\n"},
+      {"run:", "run=2\n"},
+      {"run:NODIR\\X.EXE", "run=3\n"},
+      {"run:Q:\\X.EXE", "run=15\n"},
+      {"run:PLAIN.EXE", "run=5\n"},
+      {"run:ADIR.EXE", "run=5\n"},
+      {"run:true.exe", "run=0\n"},                      // a host program that does not attach
+      {"setenv:COMSPEC= runcomspec:/C_CD", "run=2\n"},  // an empty COMSPEC names nothing
+      {"setenv:COMSPEC=Z:\\DOSPROBE.EXE runcomspec:", "run=0\n"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(log.Path() + "/log");
-    auto s = Start(std::string("run:") + c.program);
-    EXPECT_EQ(s->WaitExit(), 0) << c.program;
-    EXPECT_EQ(Log(), c.result) << "program \"" << c.program << "\"";
+    auto s = Start(c.steps);
+    EXPECT_EQ(s->WaitExit(), 0) << c.steps;
+    EXPECT_EQ(Log(), c.result) << c.steps;
   }
 }
 

@@ -166,6 +166,8 @@ TEST_F(DrivesTest, FindFileSeesFilesOnlyThenTheList) {
   harness::WriteFile(c / "tally.exe", "");
   harness::WriteFile(c / "TOOLS/punch.exe", "");
   harness::WriteFile(d / "INSTALL.EXE", "");
+  harness::WriteFile(c / "BBS/REG.EXE", "");
+  harness::WriteFile(c / "REG.EXE", "");
   BootTwoDrives();
   dos::ChangeDir("BBS");
 
@@ -179,6 +181,7 @@ TEST_F(DrivesTest, FindFileSeesFilesOnlyThenTheList) {
       {"TALLY.EXE", "C:\\TOOLS;C:\\", "C:\\TALLY.EXE"},
       {"PUNCH.EXE", ";;C:\\;C:\\TOOLS", "C:\\TOOLS\\PUNCH.EXE"},
       {"INSTALL.EXE", "C:\\TOOLS;D:", "D:INSTALL.EXE"},
+      {"REG.EXE", "C:\\", "REG.EXE"},  // the current directory comes first
       {"..\\TOOLS\\PUNCH.EXE", "", "..\\TOOLS\\PUNCH.EXE"},
       {"NONE.EXE", "C:\\;D:\\;Q:\\", ""},
       {"", "C:\\", ""},

@@ -132,6 +132,10 @@ TEST_F(TextFileTest, AppendTextCutsAtAFinalCtrlZ) {
       {std::string(200, 'x') + "\x1a", std::string(200, 'x') + "+\r\n"},
       // A Ctrl-Z further back than the last 128 bytes is data.
       {"\x1a" + std::string(200, 'x'), "\x1a" + std::string(200, 'x') + "+\r\n"},
+      {"\x1a" + std::string(128, 'x'), "\x1a" + std::string(128, 'x') + "+\r\n"},
+      {"\x1a" + std::string(127, 'x'), "+\r\n"},  // the first of the last 128 bytes
+      // The first Ctrl-Z among the last 128, not the first in the file.
+      {"\x1a" + std::string(200, 'x') + "\x1ay", "\x1a" + std::string(200, 'x') + "+\r\n"},
       {"", "+\r\n"},
   };
   for (const auto& c : cases) {
