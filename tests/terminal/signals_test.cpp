@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 
 #include "console/terminal.hpp"
@@ -22,28 +23,48 @@ struct Outcome {
   tcflag_t lflag_after = 0;
 };
 
-// Forks a child with the pty's slave as its terminal; it boots, then `die` ends it.
-Outcome RunChild(void (*die)()) {
-  Outcome outcome;
-  int master = -1, slave = -1;
+// A child with a pty's slave as its terminal, and the modes the terminal had before it.
+struct BootedChild {
+  int master = -1;
+  int slave = -1;
+  struct termios initial {};
+  pid_t pid = -1;
+};
+
+// Forks a child on a fresh 80 x 25 pty; it boots the machine, then runs `then` and exits.
+BootedChild ForkBooted(const std::function<void()>& then) {
+  BootedChild child;
   struct winsize size = {25, 80, 0, 0};
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+  if (openpty(&child.master, &child.slave, nullptr, nullptr, &size) != 0) {
     ADD_FAILURE() << "no pty";
-    return outcome;
+    return child;
   }
+  tcgetattr(child.slave, &child.initial);
   std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(slave, STDIN_FILENO);
-    dup2(slave, STDOUT_FILENO);
-    close(master);
+  child.pid = fork();
+  if (child.pid == 0) {
+    dup2(child.slave, STDIN_FILENO);
+    dup2(child.slave, STDOUT_FILENO);
+    close(child.master);
     setenv("TERM", "xterm", 1);
     machine::Get();
     terminal::Boot();
-    terminal::Present();
-    die();
+    then();
     _exit(0);
   }
+  return child;
+}
+
+// The child boots and draws, then `die` ends it.
+Outcome RunChild(void (*die)()) {
+  Outcome outcome;
+  BootedChild child = ForkBooted([die] {
+    terminal::Present();
+    die();
+  });
+  if (child.pid < 0) return outcome;
+  int master = child.master, slave = child.slave;
+  pid_t pid = child.pid;
   close(slave);
   // Read until the child has gone and the pty reports the end.
   for (;;) {
@@ -97,22 +118,13 @@ TEST(Signals, EndingSignalsRestoreTheTerminalAndKeepTheirStatus) {
 // the terminal over: the modes are given back all the same.
 TEST(Signals, AnEndingSignalDuringTheTakeOverStillGivesTheTerminalBack) {
   for (int attempt = 0; attempt < 20; ++attempt) {
-    int master = -1, slave = -1;
-    struct winsize size = {25, 80, 0, 0};
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    struct termios initial {};
-    tcgetattr(slave, &initial);
-    std::fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(slave, STDIN_FILENO);
-      dup2(slave, STDOUT_FILENO);
-      close(master);
-      setenv("TERM", "xterm", 1);
-      machine::Get();
-      terminal::Boot();
+    BootedChild child = ForkBooted([] {
       for (;;) pause();
-    }
+    });
+    ASSERT_GE(child.pid, 0);
+    int master = child.master, slave = child.slave;
+    pid_t pid = child.pid;
+    const struct termios& initial = child.initial;
     struct termios now {};
     auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (long spin = 1; tcgetattr(slave, &now) == 0 && (now.c_lflag & ICANON) != 0; ++spin) {
@@ -135,25 +147,15 @@ TEST(Signals, AnEndingSignalDuringTheTakeOverStillGivesTheTerminalBack) {
 // The terminal has stopped taking output (a stalled link, flow control) as the program gives
 // it back at its end, and an ending signal comes: the modes go back even so.
 TEST(Signals, AnEndingSignalWhileTheRestoreWaitsForTheTerminalStillGivesTheModesBack) {
-  int master = -1, slave = -1;
-  struct winsize size = {25, 80, 0, 0};
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  struct termios initial {};
-  tcgetattr(slave, &initial);
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(slave, STDIN_FILENO);
-    dup2(slave, STDOUT_FILENO);
-    close(master);
-    setenv("TERM", "xterm", 1);
-    machine::Get();
-    terminal::Boot();
+  BootedChild child = ForkBooted([] {
     terminal::Present();
     tcflow(STDOUT_FILENO, TCOOFF);
     terminal::Restore();
-    _exit(0);
-  }
+  });
+  ASSERT_GE(child.pid, 0);
+  int master = child.master, slave = child.slave;
+  pid_t pid = child.pid;
+  const struct termios& initial = child.initial;
   // Until the child waits in the restore's write.
   struct termios now {};
   for (int i = 0; i < 500 && tcgetattr(slave, &now) == 0 && (now.c_lflag & ICANON) == 0; ++i) {
