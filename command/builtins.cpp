@@ -54,7 +54,7 @@ bool OneWord(const CommandLine& line, Output& out) {
 bool ResolveOnDrive(std::string_view name, Output& out, ResolvedPath& path) {
   path = ResolvePath(name);
   if (path.error != dos::kInvalidDrive) return true;
-  out.Error("Invalid drive specification");
+  out.Error(kInvalidDriveMessage);
   return false;
 }
 
@@ -62,7 +62,7 @@ bool ChangeDrive(const CommandLine& line, Output& out) {
   dos::LastIoError();
   dos::ChangeDir(line.name);
   if (dos::LastIoError() != 0) {
-    out.Error("Invalid drive specification");
+    out.Error(kInvalidDriveMessage);
     return false;
   }
   return true;
@@ -80,7 +80,7 @@ bool ChangeDirCommand(const CommandLine& line, Output& out) {
   const std::string& path = line.args[0];
   if (IsDriveName(path)) {
     if (ResolvePath(path).error == dos::kInvalidDrive) {
-      out.Error("Invalid drive specification");
+      out.Error(kInvalidDriveMessage);
       return false;
     }
     out.Line(dos::GetCurrentDir(Upper(path[0]) - 'A' + 1));
@@ -95,7 +95,7 @@ bool ChangeDirCommand(const CommandLine& line, Output& out) {
     dos::LastIoError();
   }
   if (error == dos::kInvalidDrive) {
-    out.Error("Invalid drive specification");
+    out.Error(kInvalidDriveMessage);
     return false;
   }
   if (error != 0) {

@@ -144,7 +144,7 @@ bool CopyToDevice(int in, const std::string& device) {
 std::string ResolveTarget(std::string_view source_name, std::string_view target_name,
                           std::string& target_host) {
   ResolvedPath target = ResolvePath(target_name);
-  if (target.error == dos::kInvalidDrive) return "Invalid drive specification";
+  if (target.error == dos::kInvalidDrive) return std::string(kInvalidDriveMessage);
   if (target.error != 0) return "Path not found";
   struct stat st {};
   if (stat(target.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -177,7 +177,7 @@ bool CopyCommand(const CommandLine& line, Output& out) {
   };
 
   ResolvedPath source = ResolvePath(source_name);
-  if (source.error == dos::kInvalidDrive) return fail("Invalid drive specification");
+  if (source.error == dos::kInvalidDrive) return fail(kInvalidDriveMessage);
   int in = source.error != 0 ? -1 : dos::OpenHostFile(source.host, O_RDONLY | O_CLOEXEC);
   struct stat source_stat {};
   if (in >= 0 && (fstat(in, &source_stat) != 0 || !S_ISREG(source_stat.st_mode))) {

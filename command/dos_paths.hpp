@@ -15,6 +15,9 @@ struct ResolvedPath {
 
 ResolvedPath ResolvePath(std::string_view dos_path);
 
+// What a command says when a path names a drive letter that the machine does not have.
+inline constexpr std::string_view kInvalidDriveMessage = "Invalid drive";
+
 // The last name of a DOS path: "C:\X\A.TXT" and "C:A.TXT" give "A.TXT".
 std::string_view LastName(std::string_view dos_path);
 

@@ -65,8 +65,11 @@ bool Output::Open(const Redirection& redirection) {
   }
   ResolvedPath path = ResolvePath(redirection.target);
   if (path.error != 0) {
-    ConsoleLine(path.error == dos::kInvalidDrive ? "Invalid drive specification"
-                                                 : "File creation error - " + name_);
+    if (path.error == dos::kInvalidDrive) {
+      ConsoleLine(kInvalidDriveMessage);
+    } else {
+      ConsoleLine("File creation error - " + name_);
+    }
     return false;
   }
   // A read-only file (no write permission at all) is not written over or appended to, not

@@ -135,10 +135,10 @@ TEST_F(Interpreter, ExplainsACopyThatCannotBeMade) {
   harness::WriteFile(C("A.TXT"), "x");
   const std::pair<std::string, std::string> cases[] = {
       {"/C COPY NOPE.TXT D:\\", "File not found - NOPE.TXT"},
-      {"/C COPY A.TXT Q:\\", "Invalid drive specification"},
-      {"/C COPY A.TXT Q:\\A.TXT", "Invalid drive specification"},
+      {"/C COPY A.TXT Q:\\", "Invalid drive"},
+      {"/C COPY A.TXT Q:\\A.TXT", "Invalid drive"},
       {"/C COPY A.TXT C:\\NOPE\\A.TXT", "Path not found"},
-      {"/C COPY Q:\\A.TXT C:\\", "Invalid drive specification"},
+      {"/C COPY Q:\\A.TXT C:\\", "Invalid drive"},
   };
   for (const auto& [tail, message] : cases) {
     Result r = Run(tail);
@@ -369,9 +369,9 @@ TEST_F(Interpreter, ChildDriveAndDirectoryStayInForce) {
 
 TEST_F(Interpreter, ExplainsABadDriveOrDirectory) {
   const std::pair<std::string, std::string> cases[] = {
-      {"/CQ:", "Invalid drive specification"},
+      {"/CQ:", "Invalid drive"},
       {"/C CD\\NOPE", "Invalid directory"},
-      {"/C CD Q:\\", "Invalid drive specification"},
+      {"/C CD Q:\\", "Invalid drive"},
   };
   for (const auto& [tail, message] : cases) {
     Result r = Run(tail);
