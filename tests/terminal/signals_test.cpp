@@ -63,20 +63,18 @@ Outcome RunChild(void (*die)()) {
     die();
   });
   if (child.pid < 0) return outcome;
-  int master = child.master, slave = child.slave;
-  pid_t pid = child.pid;
-  close(slave);
+  close(child.slave);
   // Read until the child has gone and the pty reports the end.
   for (;;) {
-    struct pollfd p = {master, POLLIN, 0};
+    struct pollfd p = {child.master, POLLIN, 0};
     if (poll(&p, 1, 20000) <= 0) break;
     char buffer[4096];
-    ssize_t n = read(master, buffer, sizeof buffer);
+    ssize_t n = read(child.master, buffer, sizeof buffer);
     if (n <= 0) break;
     outcome.output.append(buffer, n);
   }
-  waitpid(pid, &outcome.status, 0);
-  close(master);
+  waitpid(child.pid, &outcome.status, 0);
+  close(child.master);
   return outcome;
 }
 
@@ -122,25 +120,22 @@ TEST(Signals, AnEndingSignalDuringTheTakeOverStillGivesTheTerminalBack) {
       for (;;) pause();
     });
     ASSERT_GE(child.pid, 0);
-    int master = child.master, slave = child.slave;
-    pid_t pid = child.pid;
-    const struct termios& initial = child.initial;
     struct termios now {};
     auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (long spin = 1; tcgetattr(slave, &now) == 0 && (now.c_lflag & ICANON) != 0; ++spin) {
+    for (long spin = 1; tcgetattr(child.slave, &now) == 0 && (now.c_lflag & ICANON) != 0; ++spin) {
       if (spin % 4096 == 0 && std::chrono::steady_clock::now() > give_up) {
         ADD_FAILURE() << "raw mode never came";
         break;
       }
     }
-    kill(pid, SIGTERM);
+    kill(child.pid, SIGTERM);
     int status = 0;
-    waitpid(pid, &status, 0);  // what the child writes is a few bytes: the pty holds them
-    tcgetattr(slave, &now);
-    close(master);
-    close(slave);
+    waitpid(child.pid, &status, 0);  // what the child writes is a few bytes: the pty holds them
+    tcgetattr(child.slave, &now);
+    close(child.master);
+    close(child.slave);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-    ASSERT_EQ(now.c_lflag, initial.c_lflag) << "attempt " << attempt;
+    ASSERT_EQ(now.c_lflag, child.initial.c_lflag) << "attempt " << attempt;
   }
 }
 
@@ -153,25 +148,23 @@ TEST(Signals, AnEndingSignalWhileTheRestoreWaitsForTheTerminalStillGivesTheModes
     terminal::Restore();
   });
   ASSERT_GE(child.pid, 0);
-  int master = child.master, slave = child.slave;
-  pid_t pid = child.pid;
-  const struct termios& initial = child.initial;
   // Until the child waits in the restore's write.
   struct termios now {};
-  for (int i = 0; i < 500 && tcgetattr(slave, &now) == 0 && (now.c_lflag & ICANON) == 0; ++i) {
+  for (int i = 0; i < 500 && tcgetattr(child.slave, &now) == 0 && (now.c_lflag & ICANON) == 0;
+       ++i) {
     usleep(2000);
   }
   usleep(100000);
-  kill(pid, SIGTERM);
+  kill(child.pid, SIGTERM);
   usleep(100000);
-  tcflow(slave, TCOON);
+  tcflow(child.slave, TCOON);
   int status = 0;
-  waitpid(pid, &status, 0);
-  tcgetattr(slave, &now);
-  close(master);
-  close(slave);
+  waitpid(child.pid, &status, 0);
+  tcgetattr(child.slave, &now);
+  close(child.master);
+  close(child.slave);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-  EXPECT_EQ(now.c_lflag, initial.c_lflag);
+  EXPECT_EQ(now.c_lflag, child.initial.c_lflag);
 }
 
 TEST(Signals, CrashRestoresTheTerminalAndStillFails) {
