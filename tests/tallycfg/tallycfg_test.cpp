@@ -1,12 +1,13 @@
 // TALLYCFG run as a sysop runs it: under a pseudo-terminal, with drives C: and D: on scratch
-// directories, the date fixed to 7 March 1994 with faketime. The screen is checked cell by
-// cell and TALLY.CFG byte for byte.
+// directories. The screen is checked cell by cell and TALLY.CFG byte for byte, its date line
+// against today's date as the host clock gives it.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
+
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,7 +21,18 @@ namespace {
 using namespace std::chrono_literals;
 using harness::Screen;
 
-constexpr char kDate[] = "7 March 1994\r\n";
+// Today's date as TALLYCFG writes it on line 1: the day without a leading zero, the month's
+// name, the year in four digits, in local time.
+std::string DateLine() {
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return std::to_string(local.tm_mday) + " " + kMonths[local.tm_mon] + " " +
+         std::to_string(local.tm_year + 1900) + "\r\n";
+}
 constexpr char kAnsiPrompt[] = "Path & Name Of Ansi Bulletin: ";
 constexpr char kAsciiPrompt[] = "Path & Name Of Ascii Bulletin: ";
 constexpr char kCountPrompt[] = "Number Of Doors On Your System: ";
@@ -45,10 +57,6 @@ class Machine {
     o.cwd = Host("C/BBS");
     o.env["DOSDRIVE_C"] = Host("C");
     o.env["DOSDRIVE_D"] = Host("D");
-    // faketime preloads its library; a sanitizer build must not refuse to start over it.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    o.env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") +
-                            (asan != nullptr ? ":" : "") + "verify_asan_link_order=0";
     return o;
   }
 
@@ -62,8 +70,7 @@ class Machine {
 };
 
 std::vector<std::string> Tallycfg() {
-  return {"/usr/bin/faketime", "--exclude-monotonic", "1994-03-07 12:00:00",
-          harness::Program("TALLYCFG.EXE")};
+  return {harness::Program("TALLYCFG.EXE")};
 }
 
 // Waits until the cursor stands right after `prompt`, i.e. the program waits for the answer.
@@ -113,7 +120,7 @@ std::string Dialogue(Screen& s, std::string_view count_answer, std::string_view 
   Answer(s, kAnsiPrompt, "C:\\BBS\\BULL5.ANS");
   Answer(s, kAsciiPrompt, "C:\\BBS\\BULL5.ASC");
   Answer(s, kCountPrompt, count_answer);
-  std::string expected = std::string(kDate) + "C:\\BBS\\BULL5.ANS\r\nC:\\BBS\\BULL5.ASC\r\n" +
+  std::string expected = DateLine() + "C:\\BBS\\BULL5.ANS\r\nC:\\BBS\\BULL5.ASC\r\n" +
                          std::string(count_line) + "\r\n";
   for (const Door& door : doors) {
     for (const Attempt& attempt : door) {
@@ -153,10 +160,12 @@ TEST(TallycfgWorkedExample, WritesThe109ByteFileAndDrawsEveryRow) {
       s, "2", "2",
       {{{"Gold Mine", "C:\\DOORS\\GOLD", true}}, {{"Space Trader", "D:\\GAMES\\SPACE", true}}});
   ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
-  const std::string file =
-      "7 March 1994\r\nC:\\BBS\\BULL5.ANS\r\nC:\\BBS\\BULL5.ASC\r\n2\r\n"
+  // The worked example's file is 109 bytes on 7 March 1994; today it starts with today's date.
+  const std::string rest =
+      "C:\\BBS\\BULL5.ANS\r\nC:\\BBS\\BULL5.ASC\r\n2\r\n"
       "Gold Mine\r\nC:\\DOORS\\GOLD\r\nSpace Trader\r\nD:\\GAMES\\SPACE\r\n";
-  ASSERT_EQ(file.size(), 109u);
+  ASSERT_EQ(("7 March 1994\r\n" + rest).size(), 109u);
+  const std::string file = DateLine() + rest;
   EXPECT_EQ(m.Config(), file);
   EXPECT_EQ(expected, file);
 
@@ -272,7 +281,7 @@ TEST(TallycfgDoorCount, EnterAloneReadsTheNextLinesWithoutAskingAgain) {
   Answer(s, kNamePrompt, "Gold Mine");
   Answer(s, kPathPrompt, "C:\\DOORS\\GOLD");
   ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
-  EXPECT_EQ(m.Config(), "7 March 1994\r\n\r\n\r\n1\r\nGold Mine\r\nC:\\DOORS\\GOLD\r\n");
+  EXPECT_EQ(m.Config(), DateLine() + "\r\n\r\n1\r\nGold Mine\r\nC:\\DOORS\\GOLD\r\n");
   EXPECT_EQ(Count(s.Dump(), kCountPrompt), 1);
   EXPECT_EQ(s.Row(9), std::string(80, ' '));
   EXPECT_EQ(s.Text(1, 10, 2), "1 ");
@@ -298,7 +307,7 @@ TEST(TallycfgDoorCount, NotANumberIsRefusedWithAToneAndAskedAgain) {
   Answer(s, kNamePrompt, "Gold Mine");
   Answer(s, kPathPrompt, "C:\\DOORS\\GOLD");
   ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
-  EXPECT_EQ(m.Config(), "7 March 1994\r\nA\r\nB\r\n1\r\nGold Mine\r\nC:\\DOORS\\GOLD\r\n");
+  EXPECT_EQ(m.Config(), DateLine() + "A\r\nB\r\n1\r\nGold Mine\r\nC:\\DOORS\\GOLD\r\n");
 
   // The refused answers stay where they were typed; each new prompt is white from column 8,
   // its answer yellow from column 40.
@@ -363,9 +372,9 @@ TEST(TallycfgDoors, TwoRejectedEntriesThenAnAcceptedOne) {
                                     {"Gold Mine", "C:\\DOORS\\GOLD", true}}});
   ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
   EXPECT_EQ(m.Config(), expected);
-  EXPECT_EQ(m.Config(),
-            "7 March 1994\r\nC:\\BBS\\BULL5.ANS\r\nC:\\BBS\\BULL5.ASC\r\n1\r\n"
-            "Gold Mine\r\nC:\\DOORS\\GOLD\r\n");
+  EXPECT_EQ(m.Config(), DateLine() +
+                            "C:\\BBS\\BULL5.ANS\r\nC:\\BBS\\BULL5.ASC\r\n1\r\n"
+                            "Gold Mine\r\nC:\\DOORS\\GOLD\r\n");
   // Three frames (rows 10, 15, 20), a blinking light red message after each rejected path.
   for (int frame : {10, 15, 20}) EXPECT_EQ(s.Cell(22, frame).ch, 218) << frame;
   EXPECT_EQ(s.Text(22, 11, 4), "Nope");
@@ -457,9 +466,8 @@ TEST(TallycfgFile, ARootThatCannotBeListedKeepsTheDoorsInTheStartDirectory) {
 // A disk that fills while a door is appended. After any door but the last, the next door's
 // first line reports it; after the last door it used to be lost (exit 0, a cut file): now it
 // is reported the same way, and so is a disk that fills as lines 1 to 4 are closed when no
-// door is asked. The disk is "filled" with a file size limit (set inside faketime, whose own
-// small files must not meet it), SIGXFSZ ignored so that the write fails instead of killing
-// the program.
+// door is asked. The disk is "filled" with a file size limit, SIGXFSZ ignored so that the
+// write fails instead of killing the program.
 TEST(TallycfgFile, ADiskThatFillsWhileADoorIsAppendedIsReported) {
   struct FullCase {
     std::string what;
@@ -473,7 +481,8 @@ TEST(TallycfgFile, ADiskThatFillsWhileADoorIsAppendedIsReported) {
       {"the first of two doors", 2, 1, 64},
       {"lines 1 to 4, no door asked", 0, 0, 10},
   };
-  // Lines 1-4 take 23 bytes, a door with a short name and an empty path 6 more.
+  // Lines 1-4 take 21 to 28 bytes, by the length of the date; a door with a short name and an
+  // empty path 6 more.
   const std::string long_name(100, 'L');
   for (const FullCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -482,9 +491,6 @@ TEST(TallycfgFile, ADiskThatFillsWhileADoorIsAppendedIsReported) {
                                      "-c",
                                      "trap '' XFSZ; exec \"$@\"",
                                      "sh",
-                                     "/usr/bin/faketime",
-                                     "--exclude-monotonic",
-                                     "1994-03-07 12:00:00",
                                      "/usr/bin/prlimit",
                                      "--fsize=" + std::to_string(c.limit),
                                      harness::Program("TALLYCFG.EXE")};
@@ -503,7 +509,7 @@ TEST(TallycfgFile, ADiskThatFillsWhileADoorIsAppendedIsReported) {
     // The next door is not asked: the report comes at its first line.
     EXPECT_EQ(Count(screen, kNamePrompt), c.full_on) << screen;
     std::string file = m.Config();
-    std::string head = "7 March 1994\r\nA\r\nB\r\n" + std::to_string(c.doors) + "\r\n";
+    std::string head = DateLine() + "A\r\nB\r\n" + std::to_string(c.doors) + "\r\n";
     // What fitted of lines 1 to 4 is on disk.
     size_t kept = std::min(head.size(), static_cast<size_t>(c.limit));
     EXPECT_EQ(file.substr(0, kept), head.substr(0, kept));
@@ -526,9 +532,9 @@ TEST(TallyReadsTheFile, WhatTallycfgWroteIsRead) {
   Screen tally({harness::Program("TALLY.EXE")}, m.Options());
   ASSERT_EQ(tally.WaitExit(), 0) << tally.Dump();
   std::string screen = tally.Dump();
-  for (const char* line :
-       {"7 March 1994", "C:\\BBS\\BULL5.ANS", "C:\\BBS\\BULL5.ASC",
-        "Door 1: Gold Mine in C:\\DOORS\\GOLD", "Door 2: Space Trader in D:\\GAMES\\SPACE"}) {
+  for (const std::string& line : std::vector<std::string>{
+           DateLine().substr(0, DateLine().size() - 2), "C:\\BBS\\BULL5.ANS", "C:\\BBS\\BULL5.ASC",
+           "Door 1: Gold Mine in C:\\DOORS\\GOLD", "Door 2: Space Trader in D:\\GAMES\\SPACE"}) {
     EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
   }
 }
