@@ -79,10 +79,8 @@ bool ChangeDirCommand(const CommandLine& line, Output& out) {
   }
   const std::string& path = line.args[0];
   if (IsDriveName(path)) {
-    if (ResolvePath(path).error == dos::kInvalidDrive) {
-      out.Error(kInvalidDriveMessage);
-      return false;
-    }
+    ResolvedPath drive;
+    if (!ResolveOnDrive(path, out, drive)) return false;
     out.Line(dos::GetCurrentDir(Upper(path[0]) - 'A' + 1));
     return true;
   }

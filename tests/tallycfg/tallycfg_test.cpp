@@ -21,9 +21,9 @@ namespace {
 using namespace std::chrono_literals;
 using harness::Screen;
 
-// Today's date as TALLYCFG writes it on line 1: the day without a leading zero, the month's
-// name, the year in four digits, in local time.
-std::string DateLine() {
+// Today's date as TALLYCFG writes it: the day without a leading zero, the month's name, the
+// year in four digits, in local time.
+std::string Today() {
   static const char* const kMonths[] = {"January",   "February", "March",    "April",
                                         "May",       "June",     "July",     "August",
                                         "September", "October",  "November", "December"};
@@ -31,8 +31,14 @@ std::string DateLine() {
   std::tm local{};
   localtime_r(&now, &local);
   return std::to_string(local.tm_mday) + " " + kMonths[local.tm_mon] + " " +
-         std::to_string(local.tm_year + 1900) + "\r\n";
+         std::to_string(local.tm_year + 1900);
 }
+
+// Line 1 of TALLY.CFG when it is written today.
+std::string DateLine() {
+  return Today() + "\r\n";
+}
+
 constexpr char kAnsiPrompt[] = "Path & Name Of Ansi Bulletin: ";
 constexpr char kAsciiPrompt[] = "Path & Name Of Ascii Bulletin: ";
 constexpr char kCountPrompt[] = "Number Of Doors On Your System: ";
@@ -533,7 +539,7 @@ TEST(TallyReadsTheFile, WhatTallycfgWroteIsRead) {
   ASSERT_EQ(tally.WaitExit(), 0) << tally.Dump();
   std::string screen = tally.Dump();
   for (const std::string& line : std::vector<std::string>{
-           DateLine().substr(0, DateLine().size() - 2), "C:\\BBS\\BULL5.ANS", "C:\\BBS\\BULL5.ASC",
+           Today(), "C:\\BBS\\BULL5.ANS", "C:\\BBS\\BULL5.ASC",
            "Door 1: Gold Mine in C:\\DOORS\\GOLD", "Door 2: Space Trader in D:\\GAMES\\SPACE"}) {
     EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
   }
