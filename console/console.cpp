@@ -14,7 +14,7 @@
 
 #include "console/keyboard.hpp"
 #include "console/terminal.hpp"
-#include "dos/machine.hpp"
+#include "machine/machine.hpp"
 
 namespace console {
 namespace {

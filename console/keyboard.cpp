@@ -33,7 +33,7 @@
 #include "console/key_decoder.hpp"
 #include "console/terminal.hpp"
 #include "console/terminal_caps.hpp"
-#include "dos/machine.hpp"
+#include "machine/machine.hpp"
 
 namespace keyboard {
 namespace {

@@ -10,7 +10,7 @@
 #include "console/terminal_caps.hpp"
 #include "console/terminal_output.hpp"
 #include "console/terminal_signals.hpp"
-#include "dos/machine.hpp"
+#include "machine/machine.hpp"
 
 namespace terminal {
 namespace {

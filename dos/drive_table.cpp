@@ -13,7 +13,7 @@
 
 #include "dos/dos_path.hpp"
 #include "dos/host_path.hpp"
-#include "dos/machine.hpp"
+#include "machine/machine.hpp"
 
 namespace dos::drives {
 namespace {

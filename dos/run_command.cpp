@@ -23,7 +23,7 @@
 #include "dos/dos.hpp"
 #include "dos/host_errors.hpp"
 #include "dos/host_path.hpp"
-#include "dos/machine.hpp"
+#include "machine/machine.hpp"
 
 extern char** environ;
 

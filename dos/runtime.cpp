@@ -10,7 +10,7 @@
 #include "dos/directories.hpp"
 #include "dos/dos.hpp"
 #include "dos/drive_table.hpp"
-#include "dos/machine.hpp"
+#include "machine/machine.hpp"
 
 namespace dos {
 namespace {

@@ -11,7 +11,7 @@
 #include "capture.hpp"
 #include "console/terminal.hpp"
 #include "console/terminal_caps.hpp"
-#include "dos/machine.hpp"
+#include "machine/machine.hpp"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "console/colors.hpp"
 #include "console/cp437.hpp"
 #include "console/terminal.hpp"
-#include "dos/machine.hpp"
+#include "machine/machine.hpp"
 
 namespace {
 

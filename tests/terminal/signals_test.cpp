@@ -13,7 +13,7 @@
 #include <string>
 
 #include "console/terminal.hpp"
-#include "dos/machine.hpp"
+#include "machine/machine.hpp"
 
 namespace {
 

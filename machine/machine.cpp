@@ -1,5 +1,5 @@
 // Boots or attaches to the session's shared machine (see machine.hpp).
-#include "dos/machine.hpp"
+#include "machine/machine.hpp"
 
 #include <fcntl.h>
 #include <sys/mman.h>
