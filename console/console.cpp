@@ -21,7 +21,7 @@ namespace {
 
 bool g_started = false;
 bool g_shut_down = false;
-bool g_break_suspended = false;
+int g_break_suspended = 0;  // nesting depth: a stage may suspend around several commands
 bool g_break_before_suspend = false;  // a Ctrl-Break was pending when the suspension began
 uint8_t g_attr = 0x07;
 
@@ -224,15 +224,16 @@ void CheckBreak() {
 }
 
 void SuspendBreak(bool suspended) {
-  if (suspended && !g_break_suspended) g_break_before_suspend = keyboard::BreakPending();
-  g_break_suspended = suspended;
+  if (suspended) {
+    if (g_break_suspended++ == 0) g_break_before_suspend = keyboard::BreakPending();
+    return;
+  }
+  if (g_break_suspended == 0 || --g_break_suspended > 0) return;
   // A Ctrl-Break meant for the child program is not this program's to act on; one typed
   // before the child started is, at this program's next key read or screen write.
-  if (!suspended) {
-    keyboard::ClearBreak();
-    if (g_break_before_suspend) keyboard::RequestBreak();
-    g_break_before_suspend = false;
-  }
+  keyboard::ClearBreak();
+  if (g_break_before_suspend) keyboard::RequestBreak();
+  g_break_before_suspend = false;
 }
 
 void InputEnded() {

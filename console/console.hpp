@@ -60,8 +60,10 @@ uint8_t BiosCursorEndLine();
 // the program with exit code 255. Called by every key read and screen write.
 void CheckBreak();
 
-// Suspends this program's Ctrl-Break handling (while a child program runs). A Ctrl-Break that
-// comes meanwhile is dropped; one pending before stays pending.
+// Suspends this program's Ctrl-Break handling (while a child program runs), or ends the
+// suspension. Suspensions nest: a stage that suspends around several commands stays suspended
+// through each command's own. A Ctrl-Break that comes meanwhile is dropped; one pending before
+// stays pending.
 void SuspendBreak(bool suspended);
 
 // Standard input, not a terminal, has ended while the program waits for a key: says so on the

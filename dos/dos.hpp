@@ -32,6 +32,7 @@ using console::ReadKey;
 using console::SetCursorShape;
 using console::SetTextBackground;
 using console::SetTextColor;
+using console::SuspendBreak;
 using console::WhereX;
 using console::WhereY;
 

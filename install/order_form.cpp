@@ -1,0 +1,6 @@
+// TODO: this stage.
+#include "install/install.hpp"
+
+using namespace dos;
+
+void WriteOrderForm() {}

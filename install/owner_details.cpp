@@ -1,0 +1,9 @@
+// TODO: this stage.
+#include "install/install.hpp"
+
+using namespace dos;
+
+void AskOwnerDetails() {}
+bool AskYesNo() {
+  return false;
+}

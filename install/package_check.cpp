@@ -1,0 +1,9 @@
+// TODO: this stage.
+#include "install/install.hpp"
+
+using namespace dos;
+
+void CheckPackage() {}
+void ShowMissingFile() {
+  Terminate(1);
+}
