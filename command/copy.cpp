@@ -179,6 +179,8 @@ bool CopyCommand(const CommandLine& line, Output& out) {
   ResolvedPath source = ResolvePath(source_name);
   if (source.error == dos::kInvalidDrive) return fail(kInvalidDriveMessage);
   int in = source.error != 0 ? -1 : dos::OpenHostFile(source.host, O_RDONLY | O_CLOEXEC);
+  // A file that is there but may not be read is no missing file.
+  if (in < 0 && source.error == 0 && errno == EACCES) return fail("Access denied - " + source_name);
   struct stat source_stat {};
   if (in >= 0 && (fstat(in, &source_stat) != 0 || !S_ISREG(source_stat.st_mode))) {
     close(in);

@@ -3,9 +3,15 @@
 // A job is collected first (in a memory file, see output.cpp) and sent here in one piece, so a
 // printer command sees one job per command and a failure can be reported once. A job that
 // cannot be delivered is never dropped quietly: the caller shows the message we give back.
+//
+// A print command may never finish (a stuck spooler, a printer that takes nothing). While we
+// feed it and wait for it we keep watching for Ctrl-Break, typed at the terminal (byte 3) or
+// sent as SIGINT: it ends the job. The command runs in a process group of its own so that the
+// whole job ends, the shell of "|command" and whatever it started.
 #include "command/printer.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,12 +23,20 @@
 #include <cstring>
 #include <string_view>
 
+#include "console/keyboard.hpp"
+#include "console/terminal.hpp"
 #include "dos/host_path.hpp"
 
 namespace command {
 namespace {
 
 constexpr const char* kNotReady = "Printer not ready - set DOSPRN to a file or |command";
+constexpr const char* kCancelled = "Printer not ready - print job cancelled by Ctrl-Break";
+
+// How often a wait on the print command looks at the keyboard when nothing else wakes it.
+constexpr int kBreakCheckMs = 50;
+// How long a cancelled job has to end after SIGTERM before it is killed.
+constexpr int kCancelGraceMs = 1000;
 
 // Copies everything from `in` (from its start) to `out`. errno is kept on failure.
 bool CopyAll(int in, int out) {
@@ -71,6 +85,76 @@ std::string FirstLine(int fd) {
   return std::string(text);
 }
 
+// Waits up to `ms` for `fd` to be ready for `events` (fd -1: just the wait), waking early for
+// a key at the terminal. True when a Ctrl-Break is pending afterwards.
+bool WaitWatchingBreak(int fd, short events, int ms) {
+  pollfd fds[2];
+  int n = 0;
+  if (fd >= 0) fds[n++] = {fd, events, 0};
+  bool terminal = isatty(STDIN_FILENO) != 0;
+  if (terminal) fds[n++] = {STDIN_FILENO, POLLIN, 0};
+  poll(fds, static_cast<nfds_t>(n), ms);  // EINTR: a signal, perhaps SIGINT, looked at below
+  if (terminal) keyboard::Poll();         // Ctrl-C typed in raw mode arrives as a byte
+  return keyboard::BreakPending();
+}
+
+// Feeds the whole job into the pipe (non-blocking), watching for Ctrl-Break. False with errno
+// set when the command stopped taking it; `cancelled` when Ctrl-Break came first.
+bool FeedJob(int in, int pipe_fd, bool& cancelled) {
+  if (lseek(in, 0, SEEK_SET) != 0) return false;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      if (keyboard::BreakPending()) {
+        cancelled = true;
+        return false;
+      }
+      ssize_t w = write(pipe_fd, buffer + done, static_cast<size_t>(n - done));
+      if (w > 0) {
+        done += w;
+        continue;
+      }
+      if (w < 0 && errno != EINTR && errno != EAGAIN) return false;
+      if (WaitWatchingBreak(pipe_fd, POLLOUT, kBreakCheckMs)) {
+        cancelled = true;
+        return false;
+      }
+    }
+  }
+}
+
+// Waits for the print command to end, watching for Ctrl-Break. False when it was cancelled
+// (then it has been ended and reaped) or could not be waited for.
+bool WaitForPrintCommand(pid_t pid, int& status, bool& cancelled) {
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return true;
+    if (done < 0 && errno != EINTR) return false;
+    if (WaitWatchingBreak(-1, 0, kBreakCheckMs)) {
+      cancelled = true;
+      return false;
+    }
+  }
+}
+
+// Ends a print job's whole process group: SIGTERM, then SIGKILL for what is left.
+void EndPrintJob(pid_t pid) {
+  kill(-pid, SIGTERM);
+  int status = 0;
+  for (int waited = 0; waited < kCancelGraceMs; waited += 10) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    usleep(10000);
+  }
+  kill(-pid, SIGKILL);  // the group's stragglers, and the command itself if it ignored SIGTERM
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
 // Pipes the job to a host command. Its standard output is discarded and its standard error
 // kept aside: either would land on the terminal behind the emulated screen's back.
 bool PipeJob(int fd, const char* const argv[], std::string& message) {
@@ -80,8 +164,15 @@ bool PipeJob(int fd, const char* const argv[], std::string& message) {
     return false;
   }
   int errors = memfd_create("print-errors", MFD_CLOEXEC);
+  // No ending signal between the start and the moment it would be passed on to the job.
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigdelset(&all, SIGINT);
+  sigprocmask(SIG_BLOCK, &all, &previous);
   pid_t pid = fork();
   if (pid == 0) {
+    setpgid(0, 0);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
     dup2(pipe_fds[0], STDIN_FILENO);
     int null_fd = open("/dev/null", O_WRONLY);
     if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
@@ -90,8 +181,14 @@ bool PipeJob(int fd, const char* const argv[], std::string& message) {
     execvp(argv[0], const_cast<char* const*>(argv));
     _exit(127);
   }
+  if (pid > 0) {
+    setpgid(pid, pid);  // also here, so that the group exists before we may signal it
+    terminal::SetRunningChild(pid, true);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   close(pipe_fds[0]);
   bool written = false;
+  bool cancelled = false;
   int write_errno = 0;
   if (pid > 0) {
     // A command that stops reading early must not kill us with SIGPIPE: we report it.
@@ -99,21 +196,28 @@ bool PipeJob(int fd, const char* const argv[], std::string& message) {
     }, old{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &old);
-    written = CopyAll(fd, pipe_fds[1]);
+    fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK);
+    written = FeedJob(fd, pipe_fds[1], cancelled);
     write_errno = errno;
     sigaction(SIGPIPE, &old, nullptr);
   }
   close(pipe_fds[1]);
   int status = 0;
   bool ran = pid > 0;
-  while (ran && waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      ran = false;
-      break;
-    }
+  if (ran && !cancelled) ran = WaitForPrintCommand(pid, status, cancelled);
+  if (cancelled) {
+    EndPrintJob(pid);
+    ran = true;
   }
+  if (pid > 0) terminal::SetRunningChild(0);
   std::string detail = errors >= 0 ? FirstLine(errors) : "";
   if (errors >= 0) close(errors);
+  if (cancelled) {
+    // The Ctrl-Break was for the job; the command's message reports it.
+    keyboard::ClearBreak();
+    message = kCancelled;
+    return false;
+  }
   if (!ran) {
     message = "Printer not ready - cannot start the print command";
     return false;

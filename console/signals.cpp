@@ -30,7 +30,8 @@ namespace terminal {
 namespace {
 
 volatile sig_atomic_t g_resized = 0;
-volatile sig_atomic_t g_child = 0;  // the child program being waited for; 0 for none
+volatile sig_atomic_t g_child = 0;        // the child program being waited for; 0 for none
+volatile sig_atomic_t g_child_group = 0;  // 1: the child leads a process group of its own
 
 // How long an ending program waits for its child to end: a program of someone else's may
 // ignore the signal, and the terminal must still be given back.
@@ -61,7 +62,7 @@ void EndChild(int sig) {
   pid_t child = g_child;
   if (child <= 0) return;
   g_child = 0;
-  kill(child, sig);
+  kill(g_child_group != 0 ? -child : child, sig);
   for (int waited = 0; waited < kChildWaitMs; waited += 10) {
     pid_t done = waitpid(child, nullptr, WNOHANG);
     if (done == child || (done < 0 && errno != EINTR)) return;
@@ -122,7 +123,9 @@ void InstallSignalHandlers() {
   }
 }
 
-void SetRunningChild(pid_t pid) {
+void SetRunningChild(pid_t pid, bool own_group) {
+  g_child = 0;
+  g_child_group = own_group ? 1 : 0;
   g_child = pid;
 }
 

@@ -2,6 +2,8 @@
 // the restore that every way out of the program ends with.
 #include "console/terminal.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,10 +17,46 @@
 namespace terminal {
 namespace {
 
-// Set once Boot has run in this process; Restore, which may run in a signal handler, looks at
-// nothing else to decide whether it has work to do.
-machine::Machine* volatile g_booted = nullptr;
+// Set once Boot or Attach has run in this process; Restore, which may run in a signal handler,
+// needs nothing else (and the machine's word on whose duty the restore is).
+machine::Machine* volatile g_machine = nullptr;
 volatile sig_atomic_t g_restored = 0;  // 0 not yet, 1 under way, 2 done
+
+// The restore's own descriptor of the terminal, opened non-blocking, -1 when there is none.
+// A terminal that has stopped taking output (a dead SSH link, a pty nobody reads, flow
+// control) would hold a blocking write for ever, and with it the program and the modes it
+// owes the user. Standard output itself is not made non-blocking: it is usually one open file
+// shared with the shell, whose writes would then fail.
+int g_restore_fd = -1;
+
+// How long the restore waits for a terminal that takes none of its bytes: long enough for a
+// slow link to make progress, short enough that an ending program does not seem to hang.
+constexpr int kRestoreStallMs = 2000;
+
+// A second open of the terminal (through /proc, so that it is the very device of standard
+// output) has a non-blocking flag of its own. Only for a character device: another open of a
+// log file would write at an offset of its own, over what is there.
+void OpenRestoreDescriptor() {
+  if (g_restore_fd >= 0) return;
+  struct stat st {};
+  if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISCHR(st.st_mode)) return;
+  g_restore_fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Writes the restore's bytes with a bounded wait. Without a descriptor of its own (no /proc,
+// or a terminal this user may not open again), standard output is made non-blocking just for
+// these few bytes.
+void WriteBounded(const char* data, size_t size) {
+  if (g_restore_fd >= 0) {
+    WriteAllTo(g_restore_fd, data, size, kRestoreStallMs);
+    return;
+  }
+  int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  bool toggle = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (toggle) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+  WriteAllTo(STDOUT_FILENO, data, size, kRestoreStallMs);
+  if (toggle) fcntl(STDOUT_FILENO, F_SETFL, flags);
+}
 
 // Raw input, as a PC keyboard gives it: no line editing, no echo, no signals from Ctrl-C
 // (byte 3 is Ctrl-Break for the programs), no flow control (Ctrl-S is a key of the line
@@ -58,8 +96,9 @@ void Boot() {
   sigprocmask(SIG_BLOCK, &all, &previous);
   EnterRawMode(m);
   DetectCaps();
+  OpenRestoreDescriptor();
   InstallSignalHandlers();
-  g_booted = &m;
+  g_machine = &m;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   int columns = 0, rows = 0;
   if (ReadTerminalSize(columns, rows)) {
@@ -76,11 +115,13 @@ void Boot() {
 
 void Attach() {
   DetectCaps();
+  OpenRestoreDescriptor();
   InstallSignalHandlers();
+  g_machine = &machine::Get();
 }
 
 void Restore() {
-  machine::Machine* m = g_booted;
+  machine::Machine* m = g_machine;
   if (m == nullptr || g_restored == 2) return;
   if (g_restored == 1) {
     // A signal has cut short a restore that waits for a terminal which takes no output (a
@@ -91,6 +132,8 @@ void Restore() {
     }
     return;
   }
+  // The booter's duty, or that of the last program of the session once the booter has died.
+  if (!machine::LeaveOwnsTerminal()) return;
   g_restored = 1;
   machine::TerminalView& v = m->view;
   // At most a few dozen bytes; built on the stack, since this may run in a signal handler.
@@ -110,14 +153,16 @@ void Restore() {
   *p++ = ';';
   p = AppendDecimal(p, static_cast<unsigned>(col + 1));
   *p++ = 'H';
-  WriteAll(out, static_cast<size_t>(p - out), 2000);
+  WriteBounded(out, static_cast<size_t>(p - out));
   v.valid = false;  // autowrap and colours are the user's again
   v.attr = -1;
   v.cursor_visible = 1;
   v.cursor_style = -1;
   v.bell_changed = false;
+  // TCSANOW, not TCSADRAIN: the bytes above have been through output processing already, and
+  // a drain would wait for ever on a terminal that takes nothing.
   if (m->modes_saved && isatty(STDIN_FILENO)) {
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &m->saved_modes);
+    tcsetattr(STDIN_FILENO, TCSANOW, &m->saved_modes);
   }
   g_restored = 2;
 }

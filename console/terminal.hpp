@@ -19,8 +19,9 @@ void Attach();
 // The child program this program waits for (0 when none). An ending signal (SIGTERM, SIGHUP,
 // ...) given to this program meanwhile is passed on to the child, which is waited for (two
 // seconds at most) before the terminal is given back: nothing of the session draws on the
-// terminal after that.
-void SetRunningChild(pid_t pid);
+// terminal after that. A child that leads a process group of its own (a print command) gets
+// the signal for its whole group.
+void SetRunningChild(pid_t pid, bool own_group = false);
 
 // Draws what differs between the machine's cells, cursor and cursor shape and what the
 // terminal shows, with as few bytes as it can, and flushes. Every console write ends with it.
@@ -41,9 +42,12 @@ void Bell();
 // console). Does not wait.
 void Tone(int hertz, int ms);
 
-// In the program that booted the machine: gives back the user's terminal (modes, cursor shown
-// in the user's own shape, colours reset), leaving the cursor where the screen's cursor is so
-// that the shell prompt follows the text. Async-signal-safe enough for the fatal-signal path.
+// In the program that booted the machine (or, once that has died, in the last program of the
+// session still running): gives back the user's terminal (modes, cursor shown in the user's
+// own shape, colours reset), leaving the cursor where the screen's cursor is so that the shell
+// prompt follows the text. Elsewhere it does nothing. Every write is bounded, so a terminal
+// that takes no output cannot hold it; the modes go back whatever happens. Async-signal-safe
+// enough for the fatal-signal path.
 void Restore();
 
 }  // namespace terminal

@@ -15,9 +15,9 @@ constexpr int kStallMs = 20000;
 
 }  // namespace
 
-bool WriteAll(const char* data, size_t size, int stall_ms) {
+bool WriteAllTo(int fd, const char* data, size_t size, int stall_ms) {
   while (size > 0) {
-    ssize_t n = write(STDOUT_FILENO, data, size);
+    ssize_t n = write(fd, data, size);
     if (n > 0) {
       data += n;
       size -= static_cast<size_t>(n);
@@ -25,8 +25,9 @@ bool WriteAll(const char* data, size_t size, int stall_ms) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone made the descriptor non-blocking: wait for room, but not for ever.
-      struct pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+      // A non-blocking descriptor (ours for the restore, or one someone else made so): wait
+      // for room, but not for ever.
+      struct pollfd p = {fd, POLLOUT, 0};
       int r = poll(&p, 1, stall_ms);
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
@@ -35,6 +36,10 @@ bool WriteAll(const char* data, size_t size, int stall_ms) {
     return false;  // EPIPE, EIO (hang-up), EBADF: the terminal is gone
   }
   return true;
+}
+
+bool WriteAll(const char* data, size_t size, int stall_ms) {
+  return WriteAllTo(STDOUT_FILENO, data, size, stall_ms);
 }
 
 void Output::PutNumber(int value) {

@@ -20,9 +20,12 @@ inline char* AppendDecimal(char* p, unsigned value) {
   return p;
 }
 
-// Writes all `size` bytes to standard output. Gives false when the terminal has gone (hang-up,
-// broken pipe, I/O error) or accepted nothing for `stall_ms`; what was not written is lost.
-// Async-signal-safe.
+// Writes all `size` bytes to `fd`. Gives false when the terminal has gone (hang-up, broken
+// pipe, I/O error) or, on a non-blocking descriptor, accepted nothing for `stall_ms`; what was
+// not written is lost. Async-signal-safe.
+bool WriteAllTo(int fd, const char* data, size_t size, int stall_ms);
+
+// The same to standard output.
 bool WriteAll(const char* data, size_t size, int stall_ms);
 
 // Collects one presentation's bytes, passing them on whenever the buffer fills.

@@ -1,6 +1,8 @@
 // Boots or attaches to the session's shared machine (see machine.hpp).
 #include "machine/machine.hpp"
 
+#include "machine/owner.hpp"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -17,7 +19,7 @@ namespace machine {
 namespace {
 
 constexpr uint32_t kMagic = 0x4D534F44;  // "DOSM"
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr const char* kEnvName = "DOSMACHINE";
 
 Machine* g_machine = nullptr;
@@ -88,6 +90,7 @@ Machine* Boot() {
   m->version = kVersion;
   m->size = sizeof(Machine);
   m->booter = getpid();
+  m->booter_start = ProcessStart(m->booter);
   for (auto& row : m->cells) {
     for (auto& cell : row) cell = Cell{};
   }
@@ -105,6 +108,7 @@ Machine& Get() {
     if (g_machine != nullptr) {
       g_attached = true;
       g_machine->attach_count++;
+      JoinRunningPrograms(*g_machine);
     } else {
       g_machine = Boot();
       g_booter = true;
@@ -121,6 +125,11 @@ bool IsBooter() {
 bool Attached() {
   Get();
   return g_attached;
+}
+
+bool LeaveOwnsTerminal() {
+  if (g_machine == nullptr) return false;
+  return LeaveRunningPrograms(*g_machine, g_booter);
 }
 
 }  // namespace machine

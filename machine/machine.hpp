@@ -8,7 +8,9 @@
 // environment variable DOSMACHINE and attaches instead of booting.
 //
 // Only one program of the tree runs at a time (a parent waits for its child), so the segment
-// needs no locking. Everything in it is plain data.
+// needs no locking. Everything in it is plain data; the table of running programs alone is
+// changed with atomic operations, since it is read at the very end, when programs may be
+// ending together.
 #pragma once
 
 #include <sys/types.h>
@@ -24,6 +26,7 @@ constexpr int kDrives = 26;
 constexpr int kHostPathMax = 1024;  // host directory of a drive's root
 constexpr int kDosPathMax = 256;    // a drive's current directory, DOS form
 constexpr int kTypeAhead = 256;     // keys held in the keyboard buffer
+constexpr int kProgramSlots = 32;   // programs of a session that can run at once (nested)
 
 // One character cell of text video memory: a CP437 code and its attribute byte
 // (bits 0-3 foreground, 4-6 background, 7 blink).
@@ -50,11 +53,19 @@ struct TerminalView {
   bool drawing = false;       // a Present is under way (left set by one that never finished)
 };
 
+// A program of the session, told apart from a later process that gets the same pid by when
+// it started (the kernel's start time in clock ticks; 0 when that cannot be read).
+struct RunningProgram {
+  pid_t pid;  // 0: a free slot
+  uint64_t start;
+};
+
 struct Machine {
   uint32_t magic;
   uint32_t version;
   uint32_t size;
   pid_t booter;           // the program that booted the machine restores the terminal
+  uint64_t booter_start;  // its start time, as in RunningProgram
   uint32_t attach_count;  // bumped by every program that attaches (RunCommand sees a child attach)
 
   // Text video memory and the BIOS data bytes for the cursor.
@@ -80,6 +91,9 @@ struct Machine {
   uint8_t current_drive;                   // 0 = A:
   char drive_root[kDrives][kHostPathMax];  // host directory of each drive; "" = no drive
   char drive_dir[kDrives][kDosPathMax];    // current directory, upper case, no leading "\"
+
+  // The attached programs that are running (see owner.cpp).
+  RunningProgram programs[kProgramSlots];
 };
 
 // The machine of this session. Boots one when none is found; never fails (a program that
@@ -91,5 +105,14 @@ bool IsBooter();
 
 // True when this process attached to a machine booted by a parent.
 bool Attached();
+
+// Called once the program is ending: takes it off the machine's table of running programs and
+// tells whether it is the one to give the user's terminal back. The booter always is. When
+// the booter has died without doing so (SIGKILL), the duty passes down: the last program of
+// the session still running takes it. Async-signal-safe.
+bool LeaveOwnsTerminal();
+
+// Start time of a process (see RunningProgram), 0 when unknown. Async-signal-safe.
+uint64_t ProcessStart(pid_t pid);
 
 }  // namespace machine

@@ -146,6 +146,9 @@ TEST(Signals, AnEndingSignalWhileTheRestoreWaitsForTheTerminalStillGivesTheModes
     terminal::Present();
     tcflow(STDOUT_FILENO, TCOOFF);
     terminal::Restore();
+    // The restore gives up on the stalled terminal after a while; the signal ends the child
+    // either way.
+    for (;;) pause();
   });
   ASSERT_GE(child.pid, 0);
   // Until the child waits in the restore's write.
