@@ -3,6 +3,7 @@
 #include "tests/harness/harness.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -65,6 +66,26 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
+void OpenToEveryone(const std::string& path) {
+  std::error_code ec;
+  auto open = [&](const fs::path& p) {
+    if (fs::is_symlink(p, ec)) return;
+    if (fs::is_directory(p, ec)) {
+      fs::permissions(p, fs::perms::all, fs::perm_options::add, ec);
+    } else {
+      fs::permissions(p,
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                          fs::perms::group_write | fs::perms::others_read | fs::perms::others_write,
+                      fs::perm_options::add, ec);
+    }
+  };
+  open(path);
+  for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    open(it->path());
+  }
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -110,7 +131,11 @@ std::vector<std::string> ChildEnvironment(const Options& options) {
 }
 
 ExecArgs::ExecArgs(const std::vector<std::string>& argv, const Options& options)
-    : args_(argv), env_(ChildEnvironment(options)), cwd_(options.cwd) {
+    : args_(argv),
+      env_(ChildEnvironment(options)),
+      cwd_(options.cwd),
+      uid_(options.uid),
+      gid_(options.gid) {
   for (auto& a : args_) argp_.push_back(a.data());
   argp_.push_back(nullptr);
   for (auto& e : env_) envp_.push_back(e.data());
@@ -124,6 +149,15 @@ void ExecArgs::ExecInChild() const {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU}) {
     signal(sig, SIG_DFL);
+  }
+  // The group first: once the user is dropped, it may no longer be changed.
+  if (gid_ >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(gid_)) != 0)) {
+    dprintf(2, "harness: cannot become group %d: %s\n", gid_, std::strerror(errno));
+    _exit(127);
+  }
+  if (uid_ >= 0 && setuid(static_cast<uid_t>(uid_)) != 0) {
+    dprintf(2, "harness: cannot become user %d: %s\n", uid_, std::strerror(errno));
+    _exit(127);
   }
   if (!cwd_.empty() && chdir(cwd_.c_str()) != 0) {
     dprintf(2, "harness: cannot change to %s: %s\n", cwd_.c_str(), std::strerror(errno));

@@ -69,7 +69,20 @@ struct Options {
   bool capture_stderr = true;
   // RunPiped: the program is killed and the test fails when it runs longer.
   std::chrono::milliseconds timeout = std::chrono::seconds(30);
+  // The user and group the program runs as (set in the child before exec, supplementary
+  // groups dropped); -1 keeps the test's own. Root passes every permission check, so the
+  // tests of permissions run the program as kNobody when they run as root.
+  int uid = -1;
+  int gid = -1;
 };
+
+// The unprivileged user and group that permission tests run programs as.
+constexpr int kNobody = 65534;
+
+// Makes a scratch tree usable by every user: each directory gets mode 0777 and each file
+// read and write for all, so that a program run as kNobody can work in it. Permissions that
+// a test sets afterwards then stand alone.
+void OpenToEveryone(const std::string& path);
 
 struct CellInfo {
   int ch = ' ';  // the character as its CP437 code (-1 when the glyph has none)
@@ -114,6 +127,10 @@ class Screen {
   // Changes the terminal's size, as a user dragging the window would (the program gets
   // SIGWINCH).
   void Resize(int columns, int rows);
+  // The terminal stops taking the program's output, as over a dead link or with a pty that
+  // nobody reads (its writes block, or fail with EAGAIN when non-blocking), and takes it again.
+  void StopOutput();
+  void ResumeOutput();
 
   // The screen, positions from 1, 1.
   CellInfo Cell(int column, int row);

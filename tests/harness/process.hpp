@@ -19,6 +19,8 @@ class ExecArgs {
   std::vector<std::string> args_;
   std::vector<std::string> env_;
   std::string cwd_;
+  int uid_ = -1;
+  int gid_ = -1;
   std::vector<char*> argp_;
   std::vector<char*> envp_;
 };

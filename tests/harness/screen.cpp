@@ -386,6 +386,14 @@ void Screen::Resize(int columns, int rows) {
   if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
 }
 
+void Screen::StopOutput() {
+  if (impl_->slave >= 0) tcflow(impl_->slave, TCOOFF);
+}
+
+void Screen::ResumeOutput() {
+  if (impl_->slave >= 0) tcflow(impl_->slave, TCOON);
+}
+
 CellInfo Screen::Cell(int column, int row) {
   CellInfo info;
   int rows, cols;
