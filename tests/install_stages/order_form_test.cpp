@@ -2,6 +2,7 @@
 // on the installer tests' machine, the two screens checked cell by cell, and REGISTER.FRM in
 // the installation directory checked byte for byte against the 61 lines written out in
 // stages.cpp.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct FormCase {
   Owner typed;
   Owner kept;  // the answers as the form should hold them, cut to their bounds
 };
+
+// The case by its label, in test names and failure messages.
+void PrintTo(const FormCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 std::string PrintCase(const testing::TestParamInfo<FormCase>& info) {
   return info.param.label;
