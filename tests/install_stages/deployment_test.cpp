@@ -71,13 +71,12 @@ TEST_P(NothingDeployed, WithoutAnError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Config, NothingDeployed,
-    testing::Values(
-        NoDoorCase{"CountZero",
-                   CfgLines({"1 May 1995", "A", "B", "0", "Gold Mine", "C:\\BBS\\DOORS\\GOLD"})},
-        NoDoorCase{"CountNegative",
-                   CfgLines({"1 May 1995", "A", "B", "-3", "Gold Mine", "C:\\BBS\\DOORS\\GOLD"})},
-        NoDoorCase{"ThreeLines", CfgLines({"1 May 1995", "A", "B"})},
-        NoDoorCase{"Empty", ""}),
+    testing::Values(NoDoorCase{"CountZero", CfgLines({"1 May 1995", "A", "B", "0", "Gold Mine",
+                                                      "C:\\BBS\\DOORS\\GOLD"})},
+                    NoDoorCase{"CountNegative", CfgLines({"1 May 1995", "A", "B", "-3", "Gold Mine",
+                                                          "C:\\BBS\\DOORS\\GOLD"})},
+                    NoDoorCase{"ThreeLines", CfgLines({"1 May 1995", "A", "B"})},
+                    NoDoorCase{"Empty", ""}),
     PrintNoDoor);
 
 struct FailureCase {
@@ -224,62 +223,62 @@ const std::string kHeader = CfgLines({"7 March 1994", "C:\\BBS\\BULL5.ANS", "C:\
 
 INSTANTIATE_TEST_SUITE_P(
     Config, Deployment,
-    testing::Values(
-        DeployCase{"TwoDoorsOnTwoDrives",
-                   kHeader + CfgLines({"2", "Gold Mine", "C:\\BBS\\DOORS\\GOLD", "Space Trader",
-                                       "D:\\GAMES\\SPACE"}),
-                   Join({Copies("C:\\BBS\\DOORS\\GOLD"), Copies("D:\\GAMES\\SPACE")}),
-                   {{"C/BBS/DOORS/GOLD", "Gold Mine\r\n0"}, {"D/GAMES/SPACE", "Space Trader\r\n0"}},
-                   false,
-                   ""},
-        DeployCase{"EmptyNameGivesThreeBytes",
-                   kHeader + CfgLines({"1", "", "D:\\GAMES\\SPACE"}),
-                   Copies("D:\\GAMES\\SPACE"),
-                   {{"D/GAMES/SPACE", "\r\n0"}},
-                   false,
-                   ""},
-        DeployCase{"RelativePathFromTheInstallationDirectory",
-                   kHeader + CfgLines({"1", "Gold Mine", "..\\BBS\\DOORS\\GOLD"}),
-                   Copies("..\\BBS\\DOORS\\GOLD"),
-                   {{"C/BBS/DOORS/GOLD", "Gold Mine\r\n0"}},
-                   false,
-                   ""},
-        // Door lines past the end of the file: empty names and directories, still three
-        // copies each; the PUNCH.CFG made for them is erased again.
-        DeployCase{"FewerDoorLinesThanTheCount",
-                   kHeader + CfgLines({"3", "Gold Mine", "C:\\BBS\\DOORS\\GOLD"}),
-                   Join({Copies("C:\\BBS\\DOORS\\GOLD"), Copies(""), Copies("")}),
-                   {{"C/BBS/DOORS/GOLD", "Gold Mine\r\n0"}},
-                   false,
-                   ""},
-        DeployCase{"TheInstallationDirectoryKeepsItsDoorsPunchCfg",
-                   kHeader + CfgLines({"1", "Local Door", "C:\\TALLY"}),
-                   Copies("C:\\TALLY"),
-                   {},
-                   true,
-                   "Local Door\r\n0"},
-        DeployCase{"TheInstallationDirectorySpelledRelative",
-                   kHeader + CfgLines({"1", "Local Door", "."}),
-                   Copies("."),
-                   {},
-                   true,
-                   "Local Door\r\n0"},
-        // A later door's pass writes and erases its own PUNCH.CFG in the installation
-        // directory; the one of the door that lives there is written back.
-        DeployCase{"TheInstallationDirectoryFirstThenAnotherDoor",
-                   kHeader + CfgLines({"2", "Local Door", "\\tally", "Gold Mine",
-                                       "C:\\BBS\\DOORS\\GOLD"}),
-                   Join({Copies("\\tally"), Copies("C:\\BBS\\DOORS\\GOLD")}),
-                   {{"C/BBS/DOORS/GOLD", "Gold Mine\r\n0"}},
-                   true,
-                   "Local Door\r\n0"},
-        // A typed ">" goes into the tails quoted, so that it cannot redirect a copy.
-        DeployCase{"RedirectionInAPathStaysInTheWord",
-                   kHeader + CfgLines({"1", "Gold Mine", "C:\\BBS>GOLD"}),
-                   Copies("\"C:\\BBS>GOLD\""),
-                   {},
-                   false,
-                   ""}),
+    testing::Values(DeployCase{"TwoDoorsOnTwoDrives",
+                               kHeader + CfgLines({"2", "Gold Mine", "C:\\BBS\\DOORS\\GOLD",
+                                                   "Space Trader", "D:\\GAMES\\SPACE"}),
+                               Join({Copies("C:\\BBS\\DOORS\\GOLD"), Copies("D:\\GAMES\\SPACE")}),
+                               {{"C/BBS/DOORS/GOLD", "Gold Mine\r\n0"},
+                                {"D/GAMES/SPACE", "Space Trader\r\n0"}},
+                               false,
+                               ""},
+                    DeployCase{"EmptyNameGivesThreeBytes",
+                               kHeader + CfgLines({"1", "", "D:\\GAMES\\SPACE"}),
+                               Copies("D:\\GAMES\\SPACE"),
+                               {{"D/GAMES/SPACE", "\r\n0"}},
+                               false,
+                               ""},
+                    DeployCase{"RelativePathFromTheInstallationDirectory",
+                               kHeader + CfgLines({"1", "Gold Mine", "..\\BBS\\DOORS\\GOLD"}),
+                               Copies("..\\BBS\\DOORS\\GOLD"),
+                               {{"C/BBS/DOORS/GOLD", "Gold Mine\r\n0"}},
+                               false,
+                               ""},
+                    // Door lines past the end of the file: empty names and directories, still three
+                    // copies each; the PUNCH.CFG made for them is erased again.
+                    DeployCase{"FewerDoorLinesThanTheCount",
+                               kHeader + CfgLines({"3", "Gold Mine", "C:\\BBS\\DOORS\\GOLD"}),
+                               Join({Copies("C:\\BBS\\DOORS\\GOLD"), Copies(""), Copies("")}),
+                               {{"C/BBS/DOORS/GOLD", "Gold Mine\r\n0"}},
+                               false,
+                               ""},
+                    DeployCase{"TheInstallationDirectoryKeepsItsDoorsPunchCfg",
+                               kHeader + CfgLines({"1", "Local Door", "C:\\TALLY"}),
+                               Copies("C:\\TALLY"),
+                               {},
+                               true,
+                               "Local Door\r\n0"},
+                    DeployCase{"TheInstallationDirectorySpelledRelative",
+                               kHeader + CfgLines({"1", "Local Door", "."}),
+                               Copies("."),
+                               {},
+                               true,
+                               "Local Door\r\n0"},
+                    // A later door's pass writes and erases its own PUNCH.CFG in the installation
+                    // directory; the one of the door that lives there is written back.
+                    DeployCase{"TheInstallationDirectoryFirstThenAnotherDoor",
+                               kHeader + CfgLines({"2", "Local Door", "\\tally", "Gold Mine",
+                                                   "C:\\BBS\\DOORS\\GOLD"}),
+                               Join({Copies("\\tally"), Copies("C:\\BBS\\DOORS\\GOLD")}),
+                               {{"C/BBS/DOORS/GOLD", "Gold Mine\r\n0"}},
+                               true,
+                               "Local Door\r\n0"},
+                    // A typed ">" goes into the tails quoted, so that it cannot redirect a copy.
+                    DeployCase{"RedirectionInAPathStaysInTheWord",
+                               kHeader + CfgLines({"1", "Gold Mine", "C:\\BBS>GOLD"}),
+                               Copies("\"C:\\BBS>GOLD\""),
+                               {},
+                               false,
+                               ""}),
     PrintDeploy);
 
 // A door directory so long that the third copy's tail passes 126 characters: RunCommand cuts
@@ -344,6 +343,38 @@ TEST(Closing, AtTheDriveRootTwoBackslashes) {
   ExpectCells(s, 1, row, std::string(32, ' ') + "C:\\\\TALLY", 14, 0, false);
   EXPECT_TRUE(Exists(m, "C/REGISTER.FRM"));
   EXPECT_TRUE(Exists(m, "C/TALLY.CFG"));
+}
+
+}  // namespace
+}  // namespace install_test
+
+namespace install_test {
+namespace {
+
+// A directory answer holding ">" reaches the interpreter's CD quoted, as one word that it
+// refuses as a name: no file is created by a redirection, and the installer stays where it
+// was (the package's directory), where the order form is then written.
+TEST(EnterTargetDir, ARedirectionInTheDirectoryAnswerStaysInTheWord) {
+  InstallMachine m;
+  m.RecordCommands();
+  Screen s(m.Installer(), m.Options());
+  ASSERT_TRUE(s.WaitForText("Enter = Continue"));
+  s.Key("Enter");
+  ASSERT_TRUE(WaitCursor(s, 51, 12));
+  s.Key("Enter");
+  ASSERT_TRUE(WaitCursor(s, 51, 13));
+  s.Type("A>B\r");
+  ASSERT_TRUE(WaitCursor(s, 21, 12, 30s));
+  TypeAddress(s, PlainOwner());
+  ConfirmAndTypeSource(s, PlainOwner());
+  ASSERT_TRUE(WaitFormQuestion(s));
+
+  std::vector<std::string> tails = m.Commands();
+  ASSERT_GE(tails.size(), 2u);
+  EXPECT_EQ(tails[tails.size() - 2], "/CC:");
+  EXPECT_EQ(tails[tails.size() - 1], "/C CD\\\"A>B\"");
+  EXPECT_EQ(m.List("C"), (std::vector<std::string>{"BBS/", "TALLYPKG/"}));
+  EXPECT_EQ(Read(m, "C/TALLYPKG/REGISTER.FRM"), ExpectedForm(PlainOwner()));
 }
 
 }  // namespace

@@ -30,10 +30,10 @@ TEST(InstallUnderMemcheck, ScriptedRunReportsNoError) {
   harness::Options options = m.Options();
   options.timeout = 120s;
   options.env["DOSPAUSE_PERCENT"] = "0";
-  harness::RunResult r = harness::RunPiped(
-      {valgrind, "--tool=memcheck", "--error-exitcode=99", "--quiet", "--trace-children=no",
-       m.Host("C/TALLYPKG/INSTALL.EXE")},
-      answers, options);
+  harness::RunResult r =
+      harness::RunPiped({valgrind, "--tool=memcheck", "--error-exitcode=99", "--quiet",
+                         "--trace-children=no", m.Host("C/TALLYPKG/INSTALL.EXE")},
+                        answers, options);
   EXPECT_EQ(r.exit_code, 0) << r.err << "\n" << r.out;
   EXPECT_EQ(Read(m, "C/BBS/DOORS/GOLD/PUNCH.CFG"), "Gold Mine\r\n0");
   EXPECT_EQ(Read(m, "C/TALLY/REGISTER.FRM"), ExpectedForm(o));

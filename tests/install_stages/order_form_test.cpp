@@ -61,17 +61,15 @@ const std::string k50 = "Bartholomew Alexander Montgomery-Featherstonehaugh";
 INSTANTIATE_TEST_SUITE_P(
     Answers, OrderForm,
     testing::Values(
-        FormCase{"Plain", PlainOwner(), PlainOwner()},
-        FormCase{"AllEmpty", {}, {}},
+        FormCase{"Plain", PlainOwner(), PlainOwner()}, FormCase{"AllEmpty", {}, {}},
         FormCase{"StateOf30CutTo25",
                  {"Ann", "1 Road", "Town", k30, "1", "x"},
                  {"Ann", "1 Road", "Town", std::string(25, 'S'), "1", "x"}},
         FormCase{"ZipOf20CutTo15",
                  {"Ann", "1 Road", "Town", "OR", k20, "x"},
                  {"Ann", "1 Road", "Town", "OR", std::string(15, 'Z'), "x"}},
-        FormCase{"NameOf50CutTo41",
-                 {k50, "", "", "", "", ""},
-                 {k50.substr(0, 41), "", "", "", "", ""}},
+        FormCase{
+            "NameOf50CutTo41", {k50, "", "", "", "", ""}, {k50.substr(0, 41), "", "", "", "", ""}},
         FormCase{"SourceOf80Whole", {"", "", "", "", "", k80}, {"", "", "", "", "", k80}},
         FormCase{"SourceOf90CutTo80",
                  {"", "", "", "", "", k80 + "0123456789"},

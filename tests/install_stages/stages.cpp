@@ -62,9 +62,9 @@ std::string ExpectedForm(const Owner& kept) {
   form += " \r\n";
   form += "           Please include your comments, suggestions, or criticisms.\r\n";  // 44
   form += " \r\n";
-  for (int i = 0; i < 7; ++i) form += rule + "\r\n \r\n";  // 46 to 59
-  form += "                                   THANK YOU!\r\n";       // 60
-  form += "\f\r\n";                                                  // 61
+  for (int i = 0; i < 7; ++i) form += rule + "\r\n \r\n";       // 46 to 59
+  form += "                                   THANK YOU!\r\n";  // 60
+  form += "\f\r\n";                                             // 61
   return form;
 }
 

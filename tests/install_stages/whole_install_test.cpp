@@ -55,8 +55,8 @@ void ExpectInstalled(const InstallMachine& m) {
   };
   for (const Door& door : doors) {
     SCOPED_TRACE(door.dir);
-    EXPECT_EQ(m.List(door.dir), (std::vector<std::string>{"PUNCH.CFG", "PUNCH.EXE",
-                                                          "PUNCHCFG.EXE"}));
+    EXPECT_EQ(m.List(door.dir),
+              (std::vector<std::string>{"PUNCH.CFG", "PUNCH.EXE", "PUNCHCFG.EXE"}));
     EXPECT_EQ(Read(m, door.dir + "/PUNCH.CFG"), door.punch_cfg);
     EXPECT_EQ(Read(m, door.dir + "/PUNCHCFG.EXE"), PackageBytes("PUNCHCFG.EXE"));
     // The logger copied there reads its PUNCH.CFG back.
@@ -113,8 +113,7 @@ void AnswerTallycfg(Screen& s) {
         [&] {
           int length = static_cast<int>(prompt.size());
           int column = s.CursorColumn();
-          return column > length &&
-                 s.Text(column - length, s.CursorRow(), length) == prompt;
+          return column > length && s.Text(column - length, s.CursorRow(), length) == prompt;
         },
         "TALLYCFG to ask \"" + prompt + "\"");
     if (!asked) return;
