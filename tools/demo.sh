@@ -34,7 +34,11 @@ done
 
 DOSDRIVE_C=$demo/C
 DOSDRIVE_Z=$bin
-export DOSDRIVE_C DOSDRIVE_Z
+# The printer: pages that the installer prints land in a file of the demo, unless DOSPRN says
+# otherwise. (Without it a machine with no lp only says "Printer not ready", for an instant,
+# before the next screen is drawn over it.)
+DOSPRN=${DOSPRN:-$demo/PRINTER.TXT}
+export DOSDRIVE_C DOSDRIVE_Z DOSPRN
 # A session started from inside another one would attach to it; the demo is a machine of its own.
 unset DOSMACHINE 2>/dev/null || true
 
@@ -47,6 +51,7 @@ cd "$demo/C/TALLYPKG"
 if [ -f INSTALL.EXE ]; then
   program=INSTALL.EXE
   echo "Demo: INSTALL in C:\\TALLYPKG on drive C: = demo/C (doors in C:\\BBS\\DOORS), Z: = $bin."
+  echo "      Printed pages go to $DOSPRN."
 else
   program=TALLYCFG.EXE
   echo "Demo: INSTALL is not built yet, so TALLYCFG runs in C:\\TALLYPKG (drive C: = demo/C, doors in C:\\BBS\\DOORS\\GOLD, SPACE, TRIVIA)."
