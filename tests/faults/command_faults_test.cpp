@@ -1,0 +1,308 @@
+// COMMAND.COM run into faults, started from a host shell as a line-mode tool (its lines at the
+// terminal's cursor): a missing drive, files it may not read or write, a full disk, a printer
+// that fails or never finishes, and the interpreter killed outright while the program it
+// started runs on. Each row says what must hold afterwards (see fault_table.hpp).
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "tests/faults/fault_table.hpp"
+
+namespace faults {
+namespace {
+
+constexpr char kDoc[] = "C/BBS/TALLY.DOC";
+constexpr char kDocBytes[] = "The manual.\r\n\f";
+constexpr char kJobPid[] = "D/JOB.PID";
+
+std::function<std::vector<std::string>(Bbs&)> Tail(std::string tail) {
+  return [tail](Bbs&) { return std::vector<std::string>{harness::Program("COMMAND.COM"), tail}; };
+}
+
+void PlantDoc(Bbs& m, harness::Options&) {
+  harness::WriteFile(m.Host(kDoc), kDocBytes);
+  chmod(m.Host(kDoc).c_str(), 0666);
+}
+
+// A print command that never finishes; its shell writes its pid (the job's process group)
+// first.
+void PlantStuckPrinter(Bbs& m, harness::Options& o) {
+  PlantDoc(m, o);
+  o.env["DOSPRN"] = "|echo $$ >'" + m.Host(kJobPid) + "'; sleep 600; :";
+}
+
+// The print job's process group, once its shell has started.
+pid_t WaitJob(harness::Screen& s, Bbs& m) {
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline && s.Running()) {
+    if (harness::FileExists(m.Host(kJobPid))) {
+      std::string text = harness::ReadFile(m.Host(kJobPid));
+      if (!text.empty() && text.back() == '\n') return std::stoi(text);
+    }
+    s.Settle(10ms);
+  }
+  ADD_FAILURE() << "the print command did not start\n" << s.Dump();
+  return -1;
+}
+
+// Interrupts a print job that never finishes with `interrupt`; the job's whole process group
+// must be gone then.
+std::function<void(harness::Screen&, Bbs&)> InterruptStuckJob(
+    std::function<void(harness::Screen&)> interrupt) {
+  return [interrupt](harness::Screen& s, Bbs& m) {
+    pid_t job = WaitJob(s, m);
+    if (job <= 0) return;
+    interrupt(s);
+    s.WaitExit(10s);
+    EXPECT_TRUE(GroupGone(job)) << "the print job runs on";
+  };
+}
+
+// Whether a process of the group runs the named program, by /proc.
+bool GroupRuns(pid_t group, std::string_view program) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");  // a process may be gone by now
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t open = stat.find('(');
+    size_t close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0, pgrp = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) != 3) continue;
+    if (pgrp == group && state != 'Z' && stat.substr(open + 1, close - open - 1) == program) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Waits until no process of the group runs the program.
+bool WaitGone(pid_t group, std::string_view program) {
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (GroupRuns(group, program)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// A host shell starts the interpreter, which runs TALLYCFG; the shell stays (as a user's
+// login shell would) until told to go by the file D/GO.
+std::vector<std::string> ShellRunsInterpreterRunningTallycfg(Bbs& m) {
+  return {"/bin/sh",
+          "-c",
+          "exec 3<&0; \"$0\" '/C Z:\\TALLYCFG.EXE' <&3 3<&- & echo $! >\"$1\"; wait;"
+          " until [ -e \"$2\" ]; do sleep 0.05; done",
+          harness::Program("COMMAND.COM"),
+          m.Host("D/BOOTER.PID"),
+          m.Host("D/GO")};
+}
+
+// The interpreter, which booted the machine, is killed outright (SIGKILL) while TALLYCFG runs;
+// TALLYCFG is answered to its end and must give the terminal back as the last of the session.
+void KillTheBooterThenFinishTallycfg(harness::Screen& s, Bbs& m) {
+  if (!WaitPrompt(s, "Path & Name Of Ansi Bulletin: ")) return;
+  std::string pid_text = harness::ReadFile(m.Host("D/BOOTER.PID"));
+  pid_t booter = std::stoi(pid_text);
+  ASSERT_EQ(kill(booter, SIGKILL), 0);
+  pid_t shell = s.Pid();  // the session's process group: the shell's
+  EXPECT_TRUE(WaitGone(shell, "COMMAND.COM")) << "the interpreter was not killed";
+  EXPECT_TRUE(GroupRuns(shell, "TALLYCFG.EXE")) << "TALLYCFG did not run on";
+  Answer(s, "Path & Name Of Ansi Bulletin: ", "A");
+  Answer(s, "Path & Name Of Ascii Bulletin: ", "B");
+  Answer(s, "Number Of Doors On Your System: ", "0");
+  s.WaitForText("Done!", 10s);
+  EXPECT_TRUE(WaitGone(shell, "TALLYCFG.EXE")) << "TALLYCFG did not end";
+  s.Settle(50ms);
+  harness::WriteFile(m.Host("D/GO"), "");
+}
+
+const std::vector<FaultRow> kPermissionRows = {
+    {.name = "ReadOnlyTargetOfCopyIsNotWrittenOver",
+     .plant =
+         [](Bbs& m, harness::Options& o) {
+           PlantDoc(m, o);
+           harness::WriteFile(m.Host("C/DOORS/TALLY.DOC"), "old\r\n");
+           chmod(m.Host("C/DOORS/TALLY.DOC").c_str(), 0444);
+         },
+     .argv = Tail("/C COPY TALLY.DOC C:\\DOORS"),
+     .exit_code = 1,
+     .last_lines = {"Access denied - C:\\DOORS", "        0 file(s) copied"},
+     .files = {{kDoc, kDocBytes}, {"C/DOORS/TALLY.DOC", "old\r\n"}}},
+    {.name = "ReadOnlyFileIsNotRedirectedInto",
+     .plant =
+         [](Bbs& m, harness::Options& o) {
+           PlantDoc(m, o);
+           harness::WriteFile(m.Host("C/BBS/OUT.TXT"), "old\r\n");
+           chmod(m.Host("C/BBS/OUT.TXT").c_str(), 0444);
+         },
+     .argv = Tail("/C TYPE TALLY.DOC >OUT.TXT"),
+     .exit_code = 1,
+     .last_lines = {"Access denied - OUT.TXT"},
+     .files = {{kDoc, kDocBytes}, {"C/BBS/OUT.TXT", "old\r\n"}}},
+};
+
+const std::vector<FaultRow> kRows = [] {
+  std::vector<FaultRow> rows = AlsoAsNobody(kPermissionRows);
+  std::vector<FaultRow> more = {
+      {.name = "MissingDriveForType",
+       .argv = Tail("/C TYPE Q:\\X.TXT"),
+       .exit_code = 1,
+       .last_lines = {"Invalid drive"}},
+      {.name = "MissingDriveForCopy",
+       .plant = PlantDoc,
+       .argv = Tail("/C COPY TALLY.DOC Q:\\"),
+       .exit_code = 1,
+       .last_lines = {"Invalid drive", "        0 file(s) copied"},
+       .files = {{kDoc, kDocBytes}}},
+      {.name = "MissingDriveForChange",
+       .argv = Tail("/C Q:"),
+       .exit_code = 1,
+       .last_lines = {"Invalid drive"}},
+      {.name = "UnreadableFileIsNotTypedAsNobody",
+       .plant =
+           [](Bbs& m, harness::Options& o) {
+             PlantDoc(m, o);
+             chmod(m.Host(kDoc).c_str(), 0);
+           },
+       .argv = Tail("/C TYPE TALLY.DOC"),
+       .exit_code = 1,
+       .last_lines = {"Access denied - TALLY.DOC"},
+       .as_nobody = true},
+      {.name = "UnreadableFileIsNotCopiedAsNobody",
+       .plant =
+           [](Bbs& m, harness::Options& o) {
+             PlantDoc(m, o);
+             chmod(m.Host(kDoc).c_str(), 0);
+           },
+       .argv = Tail("/C COPY TALLY.DOC C:\\DOORS"),
+       .exit_code = 1,
+       .last_lines = {"Access denied - TALLY.DOC", "        0 file(s) copied"},
+       .files = {{"C/DOORS/TALLY.DOC", std::nullopt}},
+       .as_nobody = true},
+      {.name = "DirectoryThatCannotBeWrittenGetsNoNewDirectoryAsNobody",
+       .plant = [](Bbs& m, harness::Options&) { chmod(m.Host("C/DOORS").c_str(), 0555); },
+       .argv = Tail("/C MD C:\\DOORS\\NEW"),
+       .exit_code = 1,
+       .last_lines = {"Unable to create directory"},
+       .files = {{"C/DOORS/NEW", std::nullopt}},
+       .as_nobody = true},
+      {.name = "CopyOntoAFullDiskLeavesNoPartFile",
+       .plant =
+           [](Bbs& m, harness::Options&) {
+             harness::WriteFile(m.Host("D/BIG.DAT"), std::string(100000, 'B'));
+           },
+       .argv = Tail("/C COPY D:\\BIG.DAT C:\\DOORS"),
+       .exit_code = 1,
+       .last_lines = {"Insufficient disk space", "        0 file(s) copied"},
+       .files = {{"C/DOORS/BIG.DAT", std::nullopt}},
+       .small_disk = true},
+      {.name = "RedirectionOntoAFullDiskIsReported",
+       .plant =
+           [](Bbs& m, harness::Options&) {
+             harness::WriteFile(m.Host("D/BIG.DAT"), std::string(100000, 'B'));
+           },
+       .argv = Tail("/C TYPE D:\\BIG.DAT >C:\\BBS\\OUT.TXT"),
+       .exit_code = 1,
+       .last_lines = {"Insufficient disk space - C:\\BBS\\OUT.TXT"},
+       .small_disk = true},
+      {.name = "PrinterFileInADirectoryThatCannotBeWrittenAsNobody",
+       .plant =
+           [](Bbs& m, harness::Options& o) {
+             PlantDoc(m, o);
+             std::filesystem::create_directory(m.Host("D/S"));
+             chmod(m.Host("D/S").c_str(), 0555);
+             o.env["DOSPRN"] = "../../D/S/P";  // from C:\BBS, where it starts
+           },
+       .argv = Tail("/C TYPE TALLY.DOC >PRN"),
+       .exit_code = 1,
+       .last_lines = {"Printer not ready - cannot open ../../D/S/P: Permission denied"},
+       .files = {{kDoc, kDocBytes}, {"D/S/P", std::nullopt}},
+       .as_nobody = true},
+      {.name = "ReadOnlyPrinterFileAsNobody",
+       .plant =
+           [](Bbs& m, harness::Options& o) {
+             PlantDoc(m, o);
+             harness::WriteFile(m.Host("D/P"), "earlier job\f");
+             chmod(m.Host("D/P").c_str(), 0444);
+             o.env["DOSPRN"] = "../../D/P";
+           },
+       .argv = Tail("/C TYPE TALLY.DOC >PRN"),
+       .exit_code = 1,
+       .last_lines = {"Printer not ready - cannot open ../../D/P: Permission denied"},
+       .files = {{kDoc, kDocBytes}, {"D/P", "earlier job\f"}},
+       .as_nobody = true},
+      {.name = "PrinterFileThatIsADirectory",
+       .plant =
+           [](Bbs& m, harness::Options& o) {
+             PlantDoc(m, o);
+             o.env["DOSPRN"] = "../../D/GAMES";
+           },
+       .argv = Tail("/C TYPE TALLY.DOC >PRN"),
+       .exit_code = 1,
+       .last_lines = {"Printer not ready - cannot open ../../D/GAMES: Is a directory"},
+       .files = {{kDoc, kDocBytes}, {"D/GAMES/", ""}}},
+      {.name = "PrintCommandThatFails",
+       .plant =
+           [](Bbs& m, harness::Options& o) {
+             PlantDoc(m, o);
+             o.env["DOSPRN"] = "|cat >/dev/null; echo out of paper >&2; exit 3";
+           },
+       .argv = Tail("/C TYPE TALLY.DOC >PRN"),
+       .exit_code = 1,
+       .last_lines = {"Printer error - the print command failed (exit status 3): out of paper"},
+       .files = {{kDoc, kDocBytes}}},
+      {.name = "PrintJobThatNeverFinishesEndsAtCtrlC",
+       .plant = PlantStuckPrinter,
+       .argv = Tail("/C TYPE TALLY.DOC >PRN"),
+       .act = InterruptStuckJob([](harness::Screen& s) { s.Type(kCtrlC); }),
+       .exit_code = 1,
+       .last_lines = {"Printer not ready - print job cancelled by Ctrl-Break"},
+       .files = {{kDoc, kDocBytes}}},
+      {.name = "PrintJobThatNeverFinishesEndsAtSigint",
+       .plant = PlantStuckPrinter,
+       .argv = Tail("/C TYPE TALLY.DOC >PRN"),
+       .act = InterruptStuckJob([](harness::Screen& s) { s.Signal(SIGINT); }),
+       .exit_code = 1,
+       .last_lines = {"Printer not ready - print job cancelled by Ctrl-Break"},
+       .files = {{kDoc, kDocBytes}}},
+      {.name = "PrintJobThatNeverFinishesEndsWithTheInterpreterAtSigterm",
+       .plant = PlantStuckPrinter,
+       .argv = Tail("/C TYPE TALLY.DOC >PRN"),
+       .act = InterruptStuckJob([](harness::Screen& s) { s.Signal(SIGTERM); }),
+       .exit_code = 128 + SIGTERM,
+       .files = {{kDoc, kDocBytes}}},
+      {.name = "PrintJobThatNeverFinishesEndsWithTheInterpreterAtSighup",
+       .plant = PlantStuckPrinter,
+       .argv = Tail("/C TYPE TALLY.DOC >PRN"),
+       .act = InterruptStuckJob([](harness::Screen& s) { s.Signal(SIGHUP); }),
+       .exit_code = 128 + SIGHUP,
+       .files = {{kDoc, kDocBytes}}},
+      {.name = "BooterKilledWhileItsChildRunsTheChildGivesTheTerminalBack",
+       .argv = ShellRunsInterpreterRunningTallycfg,
+       .act = KillTheBooterThenFinishTallycfg,
+       .exit_code = 0,
+       .last_lines = {"                                     Done!"},
+       .files = {{"C/BBS/TALLY.CFG", Today() + "\r\nA\r\nB\r\n0\r\n"}}},
+  };
+  for (FaultRow& row : more) rows.push_back(std::move(row));
+  return rows;
+}();
+
+class CommandFault : public ::testing::TestWithParam<FaultRow> {};
+
+TEST_P(CommandFault, HoldsAfterwards) {
+  RunRow(GetParam(), {harness::Program("COMMAND.COM")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Command, CommandFault, ::testing::ValuesIn(kRows), RowName());
+
+}  // namespace
+}  // namespace faults

@@ -1,0 +1,221 @@
+// The machinery of the fault tables (see fault_table.hpp).
+#include "tests/faults/fault_table.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+namespace faults {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The rows of the screen that hold anything, blanks at the end cut.
+std::vector<std::string> FilledRows(harness::Screen& s) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 25; ++row) {
+    std::string text = s.Row(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back(text);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+bool LineMatches(const std::string& seen, const std::string& expected) {
+  if (!expected.empty() && expected.back() == '*') {
+    return seen.compare(0, expected.size() - 1, expected, 0, expected.size() - 1) == 0;
+  }
+  return seen == expected;
+}
+
+// The parameters of the last SGR sequence in the output, or "(none)".
+std::string LastSgr(const std::string& output) {
+  std::string last = "(none)";
+  for (size_t at = output.find("\x1b["); at != std::string::npos;
+       at = output.find("\x1b[", at + 1)) {
+    size_t end = at + 2;
+    while (end < output.size() &&
+           (std::isdigit(static_cast<unsigned char>(output[end])) || output[end] == ';')) {
+      ++end;
+    }
+    if (end < output.size() && output[end] == 'm') last = output.substr(at + 2, end - at - 2);
+  }
+  return last;
+}
+
+void ExpectTerminalGivenBack(harness::Screen& s, bool restore_shown) {
+  EXPECT_EQ(s.TerminalModes(), s.InitialModes()) << "the terminal's modes were not given back";
+  if (!restore_shown) return;
+  const std::string& out = s.Output();
+  size_t wrap_on = out.rfind("\x1b[?7h");
+  size_t wrap_off = out.rfind("\x1b[?7l");
+  EXPECT_TRUE(wrap_on != std::string::npos && (wrap_off == std::string::npos || wrap_on > wrap_off))
+      << "autowrap was left off";
+  std::string sgr = LastSgr(out);
+  EXPECT_TRUE(sgr == "0" || sgr.empty() || sgr == "(none)")
+      << "colours (blink among them) were left set: the last SGR is " << sgr;
+  EXPECT_TRUE(s.CursorVisible()) << "the cursor was left hidden";
+}
+
+}  // namespace
+
+Bbs::Bbs(bool small_disk) {
+  fs::create_directories(Host("C"));
+  if (small_disk) {
+    if (geteuid() != 0) {
+      mount_problem_ = "not running as root";
+    } else if (mount("tmpfs", Host("C").c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                     "size=256k,mode=0777") != 0) {
+      mount_problem_ = std::string("mount: ") + std::strerror(errno);
+    } else {
+      mounted_ = true;
+    }
+  }
+  for (const char* dir : {"C/BBS", "C/DOORS/GOLD", "D/GAMES"}) fs::create_directories(Host(dir));
+}
+
+Bbs::~Bbs() {
+  // On every way out of the test, failed assertions included: the tree below goes with the
+  // scratch directory once the disk is off it.
+  if (mounted_ && umount2(Host("C").c_str(), MNT_DETACH) != 0) {
+    ADD_FAILURE() << "cannot unmount " << Host("C") << ": " << std::strerror(errno);
+  }
+}
+
+std::string Bbs::Host(std::string_view path) const {
+  return path.empty() ? tmp_.Path() : tmp_ / path;
+}
+
+harness::Options Bbs::Options(std::string_view start) const {
+  harness::Options o;
+  o.cwd = Host(start);
+  o.env["DOSDRIVE_C"] = Host("C");
+  o.env["DOSDRIVE_D"] = Host("D");
+  o.env["DOSPAUSE_PERCENT"] = "0";
+  return o;
+}
+
+void Bbs::FillDisk() const {
+  int fd = open(Host("C/FILLER").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  std::string block(65536, 'F');
+  for (size_t size : {block.size(), size_t{4096}, size_t{1}}) {
+    while (write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
+    }
+  }
+  close(fd);
+}
+
+void RunRow(const FaultRow& row, const std::vector<std::string>& program) {
+  Bbs m(row.small_disk);
+  if (row.small_disk && !m.Mounted()) {
+    GTEST_SKIP() << "a full disk is a small tmpfs that the test mounts, and it cannot ("
+                 << m.MountProblem() << "); run the tests as root for this row";
+  }
+  harness::Options options = m.Options();
+  if (row.as_nobody && geteuid() == 0) {
+    harness::OpenToEveryone(m.Host(""));
+    options.uid = harness::kNobody;
+    options.gid = harness::kNobody;
+  }
+  row.plant(m, options);
+  if (row.small_disk) m.FillDisk();
+  std::vector<std::string> argv = row.argv ? row.argv(m) : program;
+
+  harness::Screen s(argv, options);
+  row.act(s, m);
+  int code = s.WaitExit(20s);
+  s.Settle(20ms);
+  CheckAfterwards(s, code, row, [&m](std::string_view path) { return m.Host(path); });
+}
+
+void CheckAfterwards(harness::Screen& s, int code, const FaultRow& row,
+                     const std::function<std::string(std::string_view)>& host_path) {
+  EXPECT_EQ(code, row.exit_code) << s.Dump();
+
+  std::vector<std::string> rows = FilledRows(s);
+  if (rows.size() < row.last_lines.size()) {
+    ADD_FAILURE() << "the screen holds fewer lines than expected\n" << s.Dump();
+  } else {
+    size_t first = rows.size() - row.last_lines.size();
+    for (size_t i = 0; i < row.last_lines.size(); ++i) {
+      EXPECT_TRUE(LineMatches(rows[first + i], row.last_lines[i]))
+          << "row " << first + i + 1 << ": expected \"" << row.last_lines[i] << "\", seen \""
+          << harness::Utf8FromCp437(rows[first + i]) << "\"\n"
+          << s.Dump();
+    }
+  }
+
+  for (const auto& [path, bytes] : row.files) {
+    std::string host = host_path(path);
+    if (!bytes) {
+      EXPECT_FALSE(harness::FileExists(host)) << path << " should not exist";
+    } else if (!path.empty() && path.back() == '/') {
+      EXPECT_TRUE(fs::is_directory(host)) << path << " should be a directory";
+    } else if (!harness::FileExists(host)) {
+      ADD_FAILURE() << path << " is missing";
+    } else {
+      EXPECT_EQ(harness::ReadFile(host), *bytes) << path;
+    }
+  }
+  ExpectTerminalGivenBack(s, row.restore_shown);
+}
+
+std::vector<FaultRow> AlsoAsNobody(std::vector<FaultRow> rows) {
+  std::vector<FaultRow> out = rows;
+  for (FaultRow& row : rows) {
+    row.name += "AsNobody";
+    row.as_nobody = true;
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+bool WaitPrompt(harness::Screen& s, std::string_view prompt, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int length = static_cast<int>(prompt.size());
+    int column = s.CursorColumn();
+    if (column > length && s.Text(column - length, s.CursorRow(), length) == prompt) return true;
+    if (!s.Running() || std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the program did not ask \"" << prompt << "\"\n" << s.Dump();
+      return false;
+    }
+    s.Settle(20ms);
+  }
+}
+
+void Answer(harness::Screen& s, std::string_view prompt, std::string_view answer) {
+  if (WaitPrompt(s, prompt)) s.Type(std::string(answer) + "\r");
+}
+
+std::string Today() {
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return std::to_string(local.tm_mday) + " " + kMonths[local.tm_mon] + " " +
+         std::to_string(local.tm_year + 1900);
+}
+
+bool GroupGone(pid_t group, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (kill(-group, 0) != 0 && errno == ESRCH) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+}  // namespace faults

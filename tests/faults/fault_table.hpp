@@ -1,0 +1,107 @@
+// Fault injection, one table per program: each row plants a fault (a file in the way, a full
+// disk, a signal, a terminal that takes no output, a flood of keys), drives the real program
+// under a pseudo-terminal into it, and then checks everything that must hold: the exit code,
+// the screen's last lines, the bytes of every file involved and the terminal's modes.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/harness/harness.hpp"
+
+namespace faults {
+
+using namespace std::chrono_literals;
+
+// A small BBS machine on scratch directories: drive C: with C:\BBS (where the programs start)
+// and C:\DOORS\GOLD, drive D: with D:\GAMES. With `small_disk`, drive C: is a tmpfs of 256 KB,
+// mounted for the machine's life (only root may mount: Mounted() says whether it worked).
+class Bbs {
+ public:
+  explicit Bbs(bool small_disk = false);
+  ~Bbs();
+  Bbs(const Bbs&) = delete;
+  Bbs& operator=(const Bbs&) = delete;
+
+  // A host path below the machine: "C/BBS/TALLY.CFG".
+  std::string Host(std::string_view path) const;
+  harness::Options Options(std::string_view start = "C/BBS") const;
+  bool Mounted() const { return mounted_; }
+  const std::string& MountProblem() const { return mount_problem_; }
+  // Fills drive C: to the last byte (a filler file in C:\).
+  void FillDisk() const;
+
+ private:
+  harness::TempDir tmp_;
+  bool mounted_ = false;
+  std::string mount_problem_;
+};
+
+// One row of a table.
+struct FaultRow {
+  std::string name;  // the test's name: what the fault is
+  // Plants the fault in the machine and the options (environment, files, permissions).
+  std::function<void(Bbs&, harness::Options&)> plant = [](Bbs&, harness::Options&) {};
+  // The program and its arguments; the table's program when empty.
+  std::function<std::vector<std::string>(Bbs&)> argv{};
+  // Drives the program into the fault; it returns once the program should have ended.
+  std::function<void(harness::Screen&, Bbs&)> act = [](harness::Screen&, Bbs&) {};
+  int exit_code = 0;
+  // The screen's last non-blank rows, bottom last, blanks at the end cut; a line that ends in
+  // "*" is a prefix (the place in a run-time error report).
+  std::vector<std::string> last_lines{};
+  // Every file involved, by host path below the machine, with its bytes; nullopt: it must not
+  // exist. A path that ends in "/" must be a directory.
+  std::vector<std::pair<std::string, std::optional<std::string>>> files{};
+  bool as_nobody = false;   // run as the unprivileged user (root passes every permission check)
+  bool small_disk = false;  // drive C: on a tmpfs, full before the program starts
+  // The terminal took the restore's bytes (false when it had stopped taking output: then only
+  // the modes can be given back).
+  bool restore_shown = true;
+};
+
+// A row is shown by its name in test listings and failure messages.
+inline void PrintTo(const FaultRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+// Runs one row against the table's program (argv[0] and its arguments).
+void RunRow(const FaultRow& row, const std::vector<std::string>& program);
+
+// After a program has ended with `code`: checks the row's exit code, last lines, files (their
+// paths made host paths by `host`) and the terminal. For tables on machines of their own.
+void CheckAfterwards(harness::Screen& s, int code, const FaultRow& row,
+                     const std::function<std::string(std::string_view)>& host);
+
+// Test names from the rows.
+struct RowName {
+  std::string operator()(const ::testing::TestParamInfo<FaultRow>& info) const {
+    return info.param.name;
+  }
+};
+
+// The rows of permission faults twice: as the test's own user, and as the unprivileged user
+// (the second with "AsNobody" after its name).
+std::vector<FaultRow> AlsoAsNobody(std::vector<FaultRow> rows);
+
+// Waits until the cursor stands right after `prompt`: the program waits for the answer.
+bool WaitPrompt(harness::Screen& s, std::string_view prompt,
+                std::chrono::milliseconds timeout = 10s);
+void Answer(harness::Screen& s, std::string_view prompt, std::string_view answer);
+
+// Today's date as the programs write it in TALLY.CFG's first line: "24 December 2026".
+std::string Today();
+
+// Waits until no process of the given group is left (a print job's), for up to `timeout`.
+bool GroupGone(pid_t group, std::chrono::milliseconds timeout = 5s);
+
+// Ctrl-C as the keyboard types it.
+inline constexpr char kCtrlC[] = "\x03";
+
+}  // namespace faults

@@ -1,0 +1,595 @@
+// INSTALL run into faults on the installer tests' machine (C:\TALLYPKG holds the package,
+// C:\BBS the doors, Z: the interpreter): COMSPEC missing, wrong or a directory; package files
+// it may not read; REGISTER.FRM, TALLY.CFG and PUNCH.CFG read-only or a directory in the way;
+// TALLY.CFG shapes for the door deployment; a flood of keys at every question; and SIGHUP,
+// SIGTERM and Ctrl-C at every stage, also while a child runs. Each row says what must hold
+// afterwards (see fault_table.hpp).
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/faults/fault_table.hpp"
+#include "tests/install_stages/stages.hpp"
+
+namespace faults {
+namespace {
+
+using install_test::InstallMachine;
+using harness::Screen;
+
+// A row of this table: the fault planted in the installer's machine, the way through INSTALL,
+// and in `expect` the row's name and everything that must hold afterwards.
+struct InstallRow {
+  std::function<void(InstallMachine&, harness::Options&)> plant;
+  std::function<void(Screen&, InstallMachine&)> act;
+  FaultRow expect;
+  bool long_run = false;  // minutes of interpreter runs: left out of the sanitizer build
+};
+
+void PrintTo(const InstallRow& row, std::ostream* os) {
+  *os << row.expect.name;
+}
+
+struct InstallRowName {
+  std::string operator()(const ::testing::TestParamInfo<InstallRow>& info) const {
+    return info.param.expect.name;
+  }
+};
+
+using Plant = std::function<void(InstallMachine&, harness::Options&)>;
+using Act = std::function<void(Screen&, InstallMachine&)>;
+
+const std::string kHeader = "7 March 1994\r\nA.ANS\r\nA.ASC\r\n";
+const std::string kForm = install_test::ExpectedForm(install_test::PlainOwner());
+const std::string kShippedForm = install_test::PackageBytes("REGISTER.FRM");
+constexpr char kGold[] = "C/BBS/DOORS/GOLD";
+constexpr char kJobPid[] = "JOB.PID";
+
+// The last lines of the closing text for C:\TALLY.
+const std::vector<std::string> kClosing = {
+    "And add the following line to the Batch file your BBS calls each time it",
+    "recycles:",
+    "",
+    "                                C:\\TALLY\\TALLY",
+};
+
+// Through the note and the destination questions, the owner's answers, No at both offers: up
+// to TALLYCFG and the doors.
+void ToTheDoors(Screen& s, InstallMachine&) {
+  if (!install_test::ReachOwnerDetails(s)) return;
+  install_test::OwnerAndNoPrints(s, install_test::PlainOwner());
+}
+
+// TALLYCFG's part is a script that leaves this TALLY.CFG.
+Plant Leaves(std::string config) {
+  return [config](InstallMachine& m, harness::Options&) {
+    install_test::ScriptTallycfg(m, config);
+  };
+}
+
+Plant Both(Plant first, Plant second) {
+  return [first, second](InstallMachine& m, harness::Options& o) {
+    first(m, o);
+    second(m, o);
+  };
+}
+
+// A read-only file, in a directory that every user may write (the rows run as nobody too).
+Plant ReadOnlyFile(std::string path, std::string bytes) {
+  return [path, bytes](InstallMachine& m, harness::Options&) {
+    std::string dir = std::filesystem::path(m.Host(path)).parent_path();
+    std::filesystem::create_directories(dir);
+    chmod(dir.c_str(), 0777);
+    harness::WriteFile(m.Host(path), bytes);
+    chmod(m.Host(path).c_str(), 0444);
+  };
+}
+
+Plant DirectoryInTheWay(std::string path) {
+  return [path](InstallMachine& m, harness::Options&) {
+    std::filesystem::create_directories(m.Host(path));
+    harness::WriteFile(m.Host(path + "/KEEP.TXT"), "keep\r\n");
+  };
+}
+
+Plant Unreadable(std::string path) {
+  return [path](InstallMachine& m, harness::Options&) { chmod(m.Host(path).c_str(), 0); };
+}
+
+// A print command that never finishes; its shell writes its pid (the job's process group)
+// first.
+Plant StuckPrinter() {
+  return [](InstallMachine& m, harness::Options& o) {
+    o.env["DOSPRN"] = "|echo $$ >'" + m.Host(kJobPid) + "'; sleep 600; :";
+  };
+}
+
+pid_t WaitJob(Screen& s, InstallMachine& m) {
+  auto deadline = std::chrono::steady_clock::now() + 15s;
+  while (std::chrono::steady_clock::now() < deadline && s.Running()) {
+    if (harness::FileExists(m.Host(kJobPid))) {
+      std::string text = harness::ReadFile(m.Host(kJobPid));
+      if (!text.empty() && text.back() == '\n') return std::stoi(text);
+    }
+    s.Settle(10ms);
+  }
+  ADD_FAILURE() << "the print command did not start\n" << s.Dump();
+  return -1;
+}
+
+// The stages, each reached by a function that returns with the installer (or its child)
+// waiting there.
+void AtNote(Screen& s, InstallMachine&) {
+  s.WaitForText("Enter = Continue");
+}
+void AtDestination(Screen& s, InstallMachine&) {
+  if (!s.WaitForText("Enter = Continue")) return;
+  s.Key("Enter");
+  install_test::WaitCursor(s, 51, 12);
+}
+// The copies: MD and two copies pass, the third (PUNCH.EXE) waits in the interpreter.
+void WhileCopying(Screen& s, InstallMachine& m) {
+  install_test::AcceptDefaults(s);
+  install_test::WaitCommands(s, m, 4);
+}
+void AtOwner(Screen& s, InstallMachine&) {
+  install_test::ReachOwnerDetails(s);
+}
+void AtFormQuestion(Screen& s, InstallMachine&) {
+  if (!install_test::ReachOwnerDetails(s)) return;
+  install_test::TypeAddress(s, install_test::PlainOwner());
+  install_test::ConfirmAndTypeSource(s, install_test::PlainOwner());
+  install_test::WaitFormQuestion(s);
+}
+void WhilePrinting(Screen& s, InstallMachine& m) {
+  AtFormQuestion(s, m);
+  s.Type("Y");
+  if (!s.WaitForText("Hit Enter To Continue", 15s)) return;
+  s.Type("\r");
+  WaitJob(s, m);
+}
+void WhileTallycfgAsks(Screen& s, InstallMachine& m) {
+  ToTheDoors(s, m);
+  WaitPrompt(s, "Path & Name Of Ansi Bulletin: ", 20s);
+}
+// A door's pass: its PUNCH.CFG copied, PUNCH.EXE waits in the interpreter.
+void WhileADoorIsCopied(Screen& s, InstallMachine& m) {
+  ToTheDoors(s, m);
+  install_test::WaitCommands(s, m, 16, 20s);
+}
+
+Plant HoldAt(int passed) {
+  return [passed](InstallMachine& m, harness::Options& o) {
+    m.RecordCommands();
+    m.HoldCommands(passed);
+    o = m.Options();
+  };
+}
+
+const std::string kOneDoor = kHeader + "1\r\nGold Mine\r\nC:\\BBS\\DOORS\\GOLD\r\n";
+
+struct Stage {
+  std::string name;
+  Plant plant;
+  Act reach;
+  std::vector<std::pair<std::string, std::optional<std::string>>> files;
+  Act after = [](Screen&, InstallMachine&) {};  // further checks once the program has ended
+};
+
+const std::vector<Stage> kStages = {
+    {"AtTheNoteScreen", Leaves(kOneDoor), AtNote, {{"C/TALLY", std::nullopt}}},
+    {"AtTheDestinationQuestion", Leaves(kOneDoor), AtDestination, {{"C/TALLY", std::nullopt}}},
+    {"WhileAPackageFileIsCopied",
+     Both(Leaves(kOneDoor), HoldAt(3)),
+     WhileCopying,
+     {{"C/TALLY/TALLY.EXE", install_test::PackageBytes("TALLY.EXE")},
+      {"C/TALLY/PUNCH.EXE", std::nullopt}}},
+    {"AtTheOwnersName",
+     Leaves(kOneDoor),
+     AtOwner,
+     {{"C/TALLY/REGISTER.FRM", kShippedForm}, {"C/TALLYPKG/REGISTER.FRM", kShippedForm}}},
+    {"AtTheFormPrintQuestion",
+     Leaves(kOneDoor),
+     AtFormQuestion,
+     {{"C/TALLY/REGISTER.FRM", kForm}, {"C/TALLYPKG/REGISTER.FRM", kShippedForm}}},
+    {"WhileAPrintJobNeverFinishes",
+     Both(Leaves(kOneDoor), StuckPrinter()),
+     WhilePrinting,
+     {{"C/TALLY/REGISTER.FRM", kForm}},
+     [](Screen&, InstallMachine& m) {
+       std::string text = harness::ReadFile(m.Host(kJobPid));
+       EXPECT_TRUE(GroupGone(std::stoi(text))) << "the print job runs on";
+     }},
+    {"WhileTallycfgAsks", {}, WhileTallycfgAsks, {{"C/TALLY/REGISTER.FRM", kForm}}},
+    {"WhileADoorsFileIsCopied",
+     Both(Leaves(kOneDoor), HoldAt(15)),
+     WhileADoorIsCopied,
+     {{"C/TALLY/PUNCH.CFG", std::nullopt},
+      {"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"},
+      {"C/BBS/DOORS/GOLD/PUNCH.EXE", std::nullopt}}},
+};
+
+// SIGHUP and SIGTERM at every stage: the program ends by the signal, the terminal is given
+// back, and what the stage had done so far stays as it was; nothing is left half made.
+std::vector<InstallRow> SignalRows() {
+  std::vector<InstallRow> rows;
+  for (const Stage& stage : kStages) {
+    for (int sig : {SIGHUP, SIGTERM}) {
+      InstallRow row;
+      row.plant = stage.plant ? stage.plant : [](InstallMachine&, harness::Options&) {};
+      Act reach = stage.reach;
+      Act after = stage.after;
+      row.act = [reach, after, sig](Screen& s, InstallMachine& m) {
+        reach(s, m);
+        s.Signal(sig);
+        s.WaitExit(15s);
+        after(s, m);
+      };
+      row.expect.name = std::string(sig == SIGHUP ? "Sighup" : "Sigterm") + stage.name;
+      row.expect.exit_code = 128 + sig;
+      row.expect.files = stage.files;
+      rows.push_back(std::move(row));
+    }
+  }
+  return rows;
+}
+
+// Every question of the installer, TALLYCFG's included, gets 5,000 characters at once, then
+// Ctrl-A (which empties the line) and the real answer; a yes-or-no question the 5,000
+// characters and the answer.
+void FloodEveryQuestion(Screen& s, InstallMachine&) {
+  const std::string flood(5000, 'x');
+  auto line = [&](std::string_view answer) { s.Type(flood + "\x01" + std::string(answer) + "\r"); };
+  if (!s.WaitForText("Enter = Continue")) return;
+  s.Type(flood + "\r");
+  if (!install_test::WaitCursor(s, 51, 12)) return;
+  line("");
+  if (!install_test::WaitCursor(s, 51, 13)) return;
+  line("");
+  const install_test::Owner owner = install_test::PlainOwner();
+  int row = 12;
+  for (const std::string* answer :
+       {&owner.name, &owner.address, &owner.city, &owner.state, &owner.zip}) {
+    if (!install_test::WaitCursor(s, 21, row++, 30s)) return;
+    line(*answer);
+  }
+  if (!install_test::WaitCursor(s, 50, 19)) return;
+  s.Type(flood + "Y");
+  if (!install_test::WaitCursor(s, 9, 13)) return;
+  line(owner.source);
+  if (!install_test::WaitFormQuestion(s)) return;
+  s.Type(flood + "N");
+  if (!install_test::WaitManualQuestion(s)) return;
+  s.Type(flood + "N");
+  for (auto [prompt, answer] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"Path & Name Of Ansi Bulletin: ", "A.ANS"},
+           {"Path & Name Of Ascii Bulletin: ", "A.ASC"},
+           {"Number Of Doors On Your System: ", "1"},
+           {"Door Name: ", "Gold Mine"},
+           {"Door Full Path: ", "C:\\BBS\\DOORS\\GOLD"}}) {
+    if (!WaitPrompt(s, prompt, 20s)) return;
+    line(answer);
+  }
+}
+
+// The rows of permission faults; each runs as the test's user and as nobody.
+std::vector<InstallRow> PermissionRows() {
+  std::vector<InstallRow> rows = {
+      {.plant = Both(Leaves(kOneDoor), ReadOnlyFile("C/TALLY/REGISTER.FRM", "old form\r\n")),
+       .act = ToTheDoors,
+       .expect = {.name = "ReadOnlyRegisterFrmIsNotWrittenOver",
+                  .exit_code = 5,
+                  .last_lines = {"Runtime error 005 at *"},
+                  .files = {{"C/TALLY/REGISTER.FRM", "old form\r\n"},
+                            {"C/TALLYPKG/REGISTER.FRM", kShippedForm}}}},
+      // The real TALLYCFG refuses the read-only file; the installer deploys the doors it lists.
+      {.plant = ReadOnlyFile("C/TALLY/TALLY.CFG", kOneDoor),
+       .act = ToTheDoors,
+       .expect = {.name = "ReadOnlyTallyCfgIsNotWrittenOver",
+                  .exit_code = 0,
+                  .last_lines = kClosing,
+                  .files = {{"C/TALLY/TALLY.CFG", kOneDoor},
+                            {"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"},
+                            {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
+      {.plant = Both(Leaves(kOneDoor), ReadOnlyFile("C/BBS/DOORS/GOLD/PUNCH.CFG", "Old\r\n0")),
+       .act = ToTheDoors,
+       .expect = {.name = "ReadOnlyPunchCfgInADoorIsNotWrittenOver",
+                  .exit_code = 0,
+                  .last_lines = kClosing,
+                  .files = {{"C/BBS/DOORS/GOLD/PUNCH.CFG", "Old\r\n0"},
+                            {"C/BBS/DOORS/GOLD/PUNCH.EXE", install_test::PackageBytes("PUNCH.EXE")},
+                            {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
+  };
+  std::vector<InstallRow> out = rows;
+  for (InstallRow& row : rows) {
+    row.expect.name += "AsNobody";
+    row.expect.as_nobody = true;
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+// Ctrl-C at every stage. At the installer's own questions it ends the installer; while a
+// child runs it is the child's, and the installer goes on.
+std::vector<InstallRow> CtrlCRows() {
+  auto ctrl_c_at = [](Act reach) {
+    return [reach](Screen& s, InstallMachine& m) {
+      reach(s, m);
+      s.Type(kCtrlC);
+    };
+  };
+  return {
+      {.plant = Leaves(kOneDoor),
+       .act = ctrl_c_at(AtNote),
+       .expect = {.name = "CtrlCAtTheNoteScreen", .exit_code = 255, .files = {{"C/TALLY", std::nullopt}}}},
+      {.plant = Leaves(kOneDoor),
+       .act = ctrl_c_at(AtDestination),
+       .expect = {.name = "CtrlCAtTheDestinationQuestion",
+                  .exit_code = 255,
+                  .files = {{"C/TALLY", std::nullopt}}}},
+      {.plant = Leaves(kOneDoor),
+       .act = ctrl_c_at(AtOwner),
+       .expect = {.name = "CtrlCAtTheOwnersName",
+                  .exit_code = 255,
+                  .files = {{"C/TALLY/REGISTER.FRM", kShippedForm}}}},
+      {.plant = Leaves(kOneDoor),
+       .act = ctrl_c_at(AtFormQuestion),
+       .expect = {.name = "CtrlCAtTheFormPrintQuestion",
+                  .exit_code = 255,
+                  .files = {{"C/TALLY/REGISTER.FRM", kForm}}}},
+      {.plant = Both(Leaves(kHeader + "0\r\n"), HoldAt(3)),
+       .act =
+           [](Screen& s, InstallMachine& m) {
+             WhileCopying(s, m);
+             s.Type(kCtrlC);
+             s.WaitInputTaken();
+             m.ReleaseCommands();
+             if (!install_test::WaitCursor(s, 21, 12, 30s)) return;
+             install_test::OwnerAndNoPrints(s, install_test::PlainOwner());
+           },
+       .expect = {.name = "CtrlCWhileAPackageFileIsCopied",
+                  .exit_code = 0,
+                  .last_lines = kClosing,
+                  .files = {{"C/TALLY/REGISTER.FRM", kForm}}}},
+      {.plant = Both(Leaves(kHeader + "0\r\n"), StuckPrinter()),
+       .act =
+           [](Screen& s, InstallMachine& m) {
+             WhilePrinting(s, m);
+             s.Type(kCtrlC);
+             s.WaitForText("Printer not ready - print job cancelled by Ctrl-Break", 15s);
+             std::string text = harness::ReadFile(m.Host(kJobPid));
+             EXPECT_TRUE(GroupGone(std::stoi(text))) << "the print job runs on";
+             if (!install_test::WaitManualQuestion(s)) return;
+             s.Type("N");
+           },
+       .expect = {.name = "CtrlCWhileAPrintJobNeverFinishes",
+                  .exit_code = 0,
+                  .last_lines = kClosing,
+                  .files = {{"C/TALLY/REGISTER.FRM", kForm}}}},
+      {.plant = [](InstallMachine&, harness::Options&) {},
+       .act = ctrl_c_at(WhileTallycfgAsks),
+       .expect = {.name = "CtrlCWhileTallycfgAsks",
+                  .exit_code = 0,
+                  .last_lines = kClosing,
+                  .files = {{"C/TALLY/REGISTER.FRM", kForm}, {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
+      {.plant = Both(Leaves(kOneDoor), HoldAt(15)),
+       .act =
+           [](Screen& s, InstallMachine& m) {
+             WhileADoorIsCopied(s, m);
+             s.Type(kCtrlC);
+             s.WaitInputTaken();
+             m.ReleaseCommands();
+           },
+       .expect = {.name = "CtrlCWhileADoorsFileIsCopied",
+                  .exit_code = 0,
+                  .last_lines = kClosing,
+                  .files = {{"C/TALLY/PUNCH.CFG", std::nullopt},
+                            {"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"}}}},
+  };
+}
+
+std::vector<InstallRow> Rows() {
+  std::vector<InstallRow> rows = {
+      // COMSPEC.
+      {.plant = Both(Leaves(kHeader + "0\r\n"),
+                     [](InstallMachine&, harness::Options& o) {
+                       o.env.erase("COMSPEC");
+                       o.unset_env.push_back("COMSPEC");
+                     }),
+       .act = ToTheDoors,
+       .expect = {.name = "ComspecMissingIsSetAtBoot",
+                  .exit_code = 0,
+                  .last_lines = kClosing,
+                  .files = {{"C/TALLY/REGISTER.FRM", kForm},
+                            {"C/TALLY/TALLY.CFG", kHeader + "0\r\n"},
+                            {"C/TALLYPKG/REGISTER.FRM", kShippedForm}}}},
+      // The installation directory cannot be made or entered without an interpreter: the order
+      // form is written where the installer stands, and no TALLY.CFG comes.
+      {.plant = Both(Leaves(kOneDoor),
+                     [](InstallMachine&, harness::Options& o) {
+                       o.env["COMSPEC"] = "C:\\NOWHERE\\COMMAND.COM";
+                     }),
+       .act = ToTheDoors,
+       .expect = {.name = "ComspecNamingNoFile",
+                  .exit_code = 2,
+                  .last_lines = {"Runtime error 002 at *"},
+                  .files = {{"C/TALLY", std::nullopt}, {"C/TALLYPKG/REGISTER.FRM", kForm}}}},
+      {.plant = Both(Leaves(kOneDoor),
+                     [](InstallMachine&, harness::Options& o) { o.env["COMSPEC"] = "C:\\BBS"; }),
+       .act = ToTheDoors,
+       .expect = {.name = "ComspecNamingADirectory",
+                  .exit_code = 2,
+                  .last_lines = {"Runtime error 002 at *"},
+                  .files = {{"C/TALLY", std::nullopt}, {"C/TALLYPKG/REGISTER.FRM", kForm}}}},
+
+      // Files in the way.
+      {.plant = Both(Leaves(kOneDoor), DirectoryInTheWay("C/TALLY/REGISTER.FRM")),
+       .act = ToTheDoors,
+       .expect = {.name = "DirectoryNamedRegisterFrm",
+                  .exit_code = 5,
+                  .last_lines = {"Runtime error 005 at *"},
+                  .files = {{"C/TALLY/REGISTER.FRM/KEEP.TXT", "keep\r\n"},
+                            {"C/TALLYPKG/REGISTER.FRM", kShippedForm}}}},
+      {.plant = Both(Leaves(kOneDoor), DirectoryInTheWay("C/TALLY/TALLY.CFG")),
+       .act = ToTheDoors,
+       .expect = {.name = "DirectoryNamedTallyCfg",
+                  .exit_code = 5,
+                  .last_lines = {"Runtime error 005 at *"},
+                  .files = {{"C/TALLY/TALLY.CFG/KEEP.TXT", "keep\r\n"},
+                            {"C/TALLY/REGISTER.FRM", kForm}}}},
+      {.plant = Both(Leaves(kOneDoor), DirectoryInTheWay("C/TALLY/PUNCH.CFG")),
+       .act = ToTheDoors,
+       .expect = {.name = "DirectoryNamedPunchCfgInTheInstallationDirectory",
+                  .exit_code = 5,
+                  .last_lines = {"Runtime error 005 at *"},
+                  .files = {{"C/TALLY/PUNCH.CFG/KEEP.TXT", "keep\r\n"},
+                            {"C/BBS/DOORS/GOLD/PUNCH.CFG", std::nullopt}}}},
+      {.plant = Both(Leaves(kOneDoor), DirectoryInTheWay("C/BBS/DOORS/GOLD/PUNCH.CFG")),
+       .act = ToTheDoors,
+       .expect = {.name = "DirectoryNamedPunchCfgInADoorsDirectory",
+                  .exit_code = 0,
+                  .last_lines = kClosing,
+                  .files = {{"C/BBS/DOORS/GOLD/PUNCH.CFG/KEEP.TXT", "keep\r\n"},
+                            {"C/BBS/DOORS/GOLD/PUNCH.EXE", install_test::PackageBytes("PUNCH.EXE")},
+                            {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
+
+      // TALLY.CFG as the installer reads it back.
+      {.plant = Leaves(kHeader + "1\r\n" + std::string("Gold\0Mine", 9) +
+                       "\r\nC:\\BBS\\DOORS\\GOLD\r\n"),
+       .act = ToTheDoors,
+       .expect = {.name = "TallyCfgWithANulByteInADoorName",
+                  .exit_code = 0,
+                  .last_lines = kClosing,
+                  .files = {{"C/BBS/DOORS/GOLD/PUNCH.CFG", std::string("Gold\0Mine\r\n0", 12)},
+                            {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
+      {.plant = Leaves(kHeader + "1\r\nGold Mine\r\n" +
+                       std::string("C:\\BBS\\DOORS\\GO\0LD", 18) + "\r\n"),
+       .act = ToTheDoors,
+       .expect = {.name = "TallyCfgWithANulByteInADoorPath",
+                  .exit_code = 0,
+                  .last_lines = kClosing,
+                  .files = {{"C/BBS/DOORS/GOLD/PUNCH.CFG", std::nullopt},
+                            {"C/BBS/DOORS/GO", std::nullopt},
+                            {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
+      {.plant = Leaves(kHeader +
+                       "2\r\nGold Mine\r\nC:\\BBS\\DOORS\\GOLD\r\n\x1aSpace\r\n"
+                       "C:\\BBS\\DOORS\\SPACE\r\n"),
+       .act = ToTheDoors,
+       .expect = {.name = "TallyCfgEndedByCtrlZ",
+                  .exit_code = 0,
+                  .last_lines = kClosing,
+                  .files = {{"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"},
+                            {"C/BBS/DOORS/SPACE/PUNCH.CFG", std::nullopt},
+                            {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
+      {.plant = Leaves("7 March 1994\r\n" + std::string(10000, 'A') + "\r\nA.ASC\r\n1\r\n" +
+                       std::string(10000, 'N') + "\r\nC:\\BBS\\DOORS\\GOLD\r\n"),
+       .act = ToTheDoors,
+       .expect = {.name = "TallyCfgWithTenThousandCharacterLines",
+                  .exit_code = 0,
+                  .last_lines = kClosing,
+                  .files = {{"C/BBS/DOORS/GOLD/PUNCH.CFG", std::string(255, 'N') + "\r\n0"},
+                            {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
+      {.plant = Leaves(kHeader + "1\r\nGold Mine\r\nC:\\BBS\\DOORS\\GOLD"),
+       .act = ToTheDoors,
+       .expect = {.name = "TallyCfgWithoutAFinalLineEnd",
+                  .exit_code = 0,
+                  .last_lines = kClosing,
+                  .files = {{"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"},
+                            {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
+      {.plant = Leaves(kHeader +
+                       "2\r\nUp\r\nC:\\..\\..\\..\\ETC\r\nUp Too\r\n..\\..\\..\\..\\..\\TMP\r\n"),
+       .act = ToTheDoors,
+       .expect = {.name = "TallyCfgWithDoorPathsClimbingAboveTheRoot",
+                  .exit_code = 0,
+                  .last_lines = kClosing,
+                  .files = {{"ETC", std::nullopt},
+                            {"TMP", std::nullopt},
+                            {"PUNCH.CFG", std::nullopt},
+                            {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
+
+      // Keys.
+      {.plant = [](InstallMachine&, harness::Options&) {},
+       .act = FloodEveryQuestion,
+       .expect = {.name = "FiveThousandCharactersTypedAtOnceAtEveryQuestion",
+                  .exit_code = 0,
+                  .last_lines = kClosing,
+                  .files = {{"C/TALLY/REGISTER.FRM", kForm},
+                            {"C/TALLY/TALLY.CFG", Today() + "\r\nA.ANS\r\nA.ASC\r\n1\r\nGold Mine\r\n"
+                                                            "C:\\BBS\\DOORS\\GOLD\r\n"},
+                            {"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"},
+                            {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
+      // Every pass runs, the 32,764 past the end of the file too (an empty name and
+      // directory), and the count is reached without running the door number round.
+      {.plant = Leaves(kHeader +
+                       "32767\r\nGold Mine\r\nC:\\BBS\\DOORS\\GOLD\r\nSpace\r\n"
+                       "C:\\BBS\\DOORS\\SPACE\r\nLast\r\nC:\\BBS\r\n"),
+       .act = ToTheDoors,
+       .expect = {.name = "TallyCfgCountOf32767WithThreeDoors",
+                  .exit_code = 0,
+                  .last_lines = kClosing,
+                  .files = {{"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"},
+                            {"C/BBS/DOORS/SPACE/PUNCH.CFG", "Space\r\n0"},
+                            {"C/BBS/PUNCH.CFG", "Last\r\n0"},
+                            {"C/TALLY/PUNCH.CFG", std::nullopt}}},
+       .long_run = true},
+  };
+  // Package files that may not be read (only nobody is stopped by that): the copy is refused,
+  // and without its TALLYCFG the installation gets no TALLY.CFG.
+  rows.push_back({.plant = Both(Leaves(kOneDoor), Unreadable("C/TALLYPKG/TALLY.DOC")),
+                  .act = ToTheDoors,
+                  .expect = {.name = "UnreadablePackageManualAsNobody",
+                             .exit_code = 0,
+                             .last_lines = kClosing,
+                             .files = {{"C/TALLY/TALLY.DOC", std::nullopt},
+                                       {"C/TALLY/REGISTER.FRM", kForm},
+                                       {"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"}},
+                             .as_nobody = true}});
+  rows.push_back({.plant = Both(Leaves(kOneDoor), Unreadable("C/TALLYPKG/TALLYCFG.EXE")),
+                  .act = ToTheDoors,
+                  .expect = {.name = "UnreadablePackageTallycfgAsNobody",
+                             .exit_code = 2,
+                             .last_lines = {"Runtime error 002 at *"},
+                             .files = {{"C/TALLY/TALLYCFG.EXE", std::nullopt},
+                                       {"C/TALLY/TALLY.CFG", std::nullopt},
+                                       {"C/TALLY/REGISTER.FRM", kForm}},
+                             .as_nobody = true}});
+  for (auto group : {PermissionRows(), CtrlCRows()}) {
+    rows.insert(rows.end(), group.begin(), group.end());
+  }
+  std::vector<InstallRow> signals = SignalRows();
+  rows.insert(rows.end(), signals.begin(), signals.end());
+  return rows;
+}
+
+class InstallFault : public ::testing::TestWithParam<InstallRow> {};
+
+TEST_P(InstallFault, HoldsAfterwards) {
+  const InstallRow& row = GetParam();
+#ifdef DT_SANITIZER_BUILD
+  if (row.long_run) {
+    GTEST_SKIP() << "about 98,000 interpreter runs take too long under the sanitizers; the "
+                    "normal build runs this row";
+  }
+#endif
+  InstallMachine m;
+  harness::Options options = m.Options();
+  if (row.expect.as_nobody && geteuid() == 0) {
+    harness::OpenToEveryone(m.Host(""));
+    options.uid = harness::kNobody;
+    options.gid = harness::kNobody;
+  }
+  if (row.plant) row.plant(m, options);
+  Screen s(m.Installer(), options);
+  row.act(s, m);
+  int code = s.WaitExit(row.long_run ? 600s : 30s);
+  s.Settle(20ms);
+  m.ReleaseCommands();
+  CheckAfterwards(s, code, row.expect, [&m](std::string_view path) { return m.Host(path); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Install, InstallFault, ::testing::ValuesIn(Rows()), InstallRowName());
+
+}  // namespace
+}  // namespace faults
