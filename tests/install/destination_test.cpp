@@ -115,6 +115,7 @@ TEST(InstallDestination, DefaultsStepByStep) {
   ASSERT_TRUE(WaitCursor(s, 51, 12));
   s.Settle();
   EXPECT_TRUE(s.CursorVisible());
+  EXPECT_EQ(s.CursorShape(), 2);  // the PC's underline cursor
   EXPECT_EQ(s.Bells(), 1);
   ExpectBanner(s);
   EXPECT_EQ(s.Row(12),
@@ -204,6 +205,50 @@ TEST(InstallDestination, DefaultsStepByStep) {
   EXPECT_EQ(s.CursorRow(), 24);
   EXPECT_EQ(s.Bells(), 1);
   ExpectPackageIn(m, "C/TALLY");
+}
+
+// The alert beep before the questions is a 3000 Hz tone of 100 ms: on the Linux console, which
+// can be told a bell's pitch and length, it is sent as exactly that.
+TEST(InstallDestination, TheAlertIsA3000HzToneOf100Ms) {
+  InstallMachine m;
+  harness::Options o = m.Options();
+  o.env["TERM"] = "linux";
+  Screen s(m.Installer(), o);
+  ASSERT_TRUE(s.WaitForText("Enter = Continue"));
+  s.Settle();
+  EXPECT_EQ(s.Bells(), 0);
+  s.Key("Enter");
+  ASSERT_TRUE(WaitCursor(s, 51, 12));
+  s.Settle();
+  EXPECT_EQ(s.Bells(), 1);
+  const std::string& out = s.Output();
+  size_t tone = out.find("\x1b[10;3000]\x1b[11;100]\a");
+  EXPECT_NE(tone, std::string::npos) << testing::PrintToString(out);
+  EXPECT_EQ(out.find("\x1b[10;", tone + 1), std::string::npos);
+}
+
+// A Ctrl-Break while a copy runs ends that command, as a Ctrl-Break on DOS ends the program
+// in the foreground, and not the installer: the copy's report is the interpreter's ^C, and
+// the remaining copies, "Done!" and the next stage follow.
+TEST(InstallDestination, CtrlBreakDuringACopyEndsOnlyThatCommand) {
+  InstallMachine m;
+  m.RecordCommands();
+  m.HoldCommands(3);  // the PUNCH.EXE copy waits
+  Screen s(m.Installer(), m.Options());
+  AcceptDefaults(s);
+  ASSERT_TRUE(WaitCommands(s, m, 4));
+  s.Type("\x03");
+  s.Settle(100ms);
+  m.ReleaseCommands();
+  ASSERT_TRUE(WaitDone(s));
+  EXPECT_EQ(s.Row(13), std::string(25, ' ') + "^C" + std::string(53, ' '));
+  for (int row : {12, 14, 15, 16, 17, 18}) EXPECT_EQ(s.Text(26, row, 24), kCopied) << row;
+  EXPECT_EQ(m.Commands(), Tails("C:\\TALLY"));
+  ASSERT_TRUE(WaitUntil(
+      s, [&] { return s.Text(40, 10, 5) != "Done!" || !s.Running(); }, "the next stage"));
+  if (!s.Running()) {
+    EXPECT_NE(s.WaitExit(), 255);
+  }
 }
 
 // The copy screen stays for two seconds, with the pauses at their real length.
