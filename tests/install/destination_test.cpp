@@ -22,11 +22,6 @@ using harness::Screen;
 const std::string kEdge(33, '\xC4');
 const std::string kCopied = "        1 file(s) copied";  // the interpreter's report
 
-// Waits for the copy screen's "Done!" on row 10.
-bool WaitDone(Screen& s) {
-  return s.WaitForTextAt(40, 10, "Done!", 30s);
-}
-
 // Enter on the note screen, then the two answers typed.
 void Answer(Screen& s, std::string_view drive, std::string_view directory) {
   ASSERT_TRUE(s.WaitForText("Enter = Continue"));
