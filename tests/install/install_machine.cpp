@@ -192,6 +192,16 @@ bool WaitDone(harness::Screen& s, harness::Where where) {
       "\"Done!\" on row 10 with the cursor at column 1 of row 24", 30s, where);
 }
 
+void AnswerDestination(harness::Screen& s, std::string_view drive, std::string_view directory,
+                       harness::Where where) {
+  if (!s.WaitForText("Enter = Continue", 5s, where)) return;
+  s.Key("Enter", where);
+  if (!WaitCursor(s, 51, 12, 15s, where)) return;
+  s.Type(std::string(drive) + "\r");
+  if (!WaitCursor(s, 51, 13, 15s, where)) return;
+  s.Type(std::string(directory) + "\r");
+}
+
 void AcceptDefaults(harness::Screen& s) {
   if (!s.WaitForText("Enter = Continue")) return;
   s.Key("Enter");

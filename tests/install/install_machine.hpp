@@ -109,5 +109,9 @@ bool WaitDone(harness::Screen& s, harness::Where where = {});
 // Enter on the note screen and at both destination questions: the run goes on with the
 // defaults C and TALLY. Returns once the directory answer has been typed.
 void AcceptDefaults(harness::Screen& s);
+// Enter on the note screen, then the two answers typed, each ended with Enter. Returns once
+// the directory answer has been typed.
+void AnswerDestination(harness::Screen& s, std::string_view drive, std::string_view directory,
+                       harness::Where where = {});
 
 }  // namespace install_test
