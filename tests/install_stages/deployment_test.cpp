@@ -345,11 +345,6 @@ TEST(Closing, AtTheDriveRootTwoBackslashes) {
   EXPECT_TRUE(Exists(m, "C/TALLY.CFG"));
 }
 
-}  // namespace
-}  // namespace install_test
-
-namespace install_test {
-namespace {
 
 // A directory answer holding ">" reaches the interpreter's CD quoted, as one word that it
 // refuses as a name: no file is created by a redirection, and the installer stays where it
@@ -375,6 +370,39 @@ TEST(EnterTargetDir, ARedirectionInTheDirectoryAnswerStaysInTheWord) {
   EXPECT_EQ(tails[tails.size() - 1], "/C CD\\\"A>B\"");
   EXPECT_EQ(m.List("C"), (std::vector<std::string>{"BBS/", "TALLYPKG/"}));
   EXPECT_EQ(Read(m, "C/TALLYPKG/REGISTER.FRM"), ExpectedForm(PlainOwner()));
+}
+
+
+// The hand-off: the screen cleared in light grey on black with the cursor shown at the top,
+// the installation directory made current by two commands, then TALLYCFG run there (held
+// here until the screen has been looked at).
+TEST(RunConfigUtility, ClearsTheScreenAndRunsTallycfgInTheInstallationDirectory) {
+  InstallMachine m;
+  ScriptTallycfg(m, CfgLines({"1 May 1995", "A", "B", "0"}));
+  m.RecordCommands();
+  m.HoldCommands(static_cast<int>(kCommandsBeforeDoors) - 1);
+  Screen s(m.Installer(), m.Options());
+  RunToDeployment(s);
+  ASSERT_TRUE(WaitCommands(s, m, kCommandsBeforeDoors));
+  s.Settle(100ms);
+  std::vector<std::string> tails = m.Commands();
+  EXPECT_EQ(std::vector<std::string>(tails.end() - 3, tails.end()),
+            (std::vector<std::string>{"/CC:", "/C CD\\TALLY", "/C TALLYCFG"}));
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(s.Cell(column, row), (harness::CellInfo{' ', 7, 0, false}))
+          << "column " << column << ", row " << row << "\n"
+          << s.Dump();
+    }
+  }
+  EXPECT_EQ(s.CursorColumn(), 1);
+  EXPECT_EQ(s.CursorRow(), 1);
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_FALSE(Exists(m, "C/TALLY/TALLY.CFG"));
+  m.ReleaseCommands();
+  ASSERT_TRUE(s.WaitForText("Installation Complete.", 20s));
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(Read(m, "C/TALLY/TALLY.CFG"), CfgLines({"1 May 1995", "A", "B", "0"}));
 }
 
 }  // namespace
