@@ -55,7 +55,6 @@ cd "$demo/C/TALLYPKG"
 if [ -f INSTALL.EXE ]; then
   program=INSTALL.EXE
   echo "Demo: INSTALL starts in C:\\TALLYPKG. Drive C: is $demo/C (doors in C:\\BBS\\DOORS), Z: is $bin."
-  echo "      Printed pages go to $DOSPRN."
 else
   program=TALLYCFG.EXE
   echo "Demo: INSTALL is not built yet, so TALLYCFG runs in C:\\TALLYPKG (drive C: = demo/C, doors in C:\\BBS\\DOORS\\GOLD, SPACE, TRIVIA)."
