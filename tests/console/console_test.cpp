@@ -518,6 +518,37 @@ TEST_F(ConsoleTest, ReadKeyGivesBiosCodes) {
   }
 }
 
+// Enter as a terminal sends it (CR), and as telnet clients do (CR LF, CR NUL): one Enter for
+// ReadKey and for ReadLine, and nothing left over for the next read.
+TEST_F(ConsoleTest, EnterFromATelnetClientIsOneKey) {
+  const struct {
+    const char* name;
+    std::string enter;
+  } endings[] = {{"CR", "\r"}, {"CR LF", "\r\n"}, {"CR NUL", std::string("\r\0", 2)}};
+  for (const auto& e : endings) {
+    for (bool line : {false, true}) {
+      SCOPED_TRACE(std::string(e.name) + (line ? " ending a line" : " for ReadKey"));
+      std::remove(log_.c_str());
+      std::vector<std::string> ops = {"cls", "text", "ready"};
+      if (line) {
+        ops.insert(ops.end(), {"readline", "255"});
+      } else {
+        ops.push_back("key");
+      }
+      ops.insert(ops.end(), {"key", "key"});
+      auto s = Start(ops);
+      ASSERT_TRUE(s->WaitForText("ready"));
+      s->Type((line ? "abc" : "") + e.enter + "xy");
+      EXPECT_EQ(s->WaitExit(), 0);
+      if (line) {
+        EXPECT_EQ(Logged(), (std::vector<std::string>{"readline:abc", "key:120", "key:121"}));
+      } else {
+        EXPECT_EQ(Logged(), (std::vector<std::string>{"key:13", "key:120", "key:121"}));
+      }
+    }
+  }
+}
+
 TEST_F(ConsoleTest, AnEscFollowedLaterByAKeyIsTwoKeys) {
   auto s = Start({"text", "ready", "key", "key", "key"});
   ASSERT_TRUE(s->WaitForText("ready"));

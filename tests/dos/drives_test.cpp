@@ -137,6 +137,8 @@ TEST_F(DrivesTest, ChangeDirAcrossTwoDrives) {
       {"C:/bbs/doors/", 0, "C:\\BBS\\DOORS", "C:\\BBS\\DOORS", "D:\\GAMES"},
       {"GA*ES", 3, "C:\\BBS\\DOORS", "C:\\BBS\\DOORS", "D:\\GAMES"},
       {"\\", 0, "C:\\", "C:\\", "D:\\GAMES"},
+      {"bBS\\Doors", 0, "C:\\BBS\\DOORS", "C:\\BBS\\DOORS", "D:\\GAMES"},  // mixed case typed
+      {"D:\\gAmEs", 0, "D:\\GAMES", "C:\\BBS\\DOORS", "D:\\GAMES"},
   };
   for (const auto& s : steps) {
     dos::ChangeDir(s.path);

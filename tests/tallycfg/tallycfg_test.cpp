@@ -45,12 +45,14 @@ constexpr char kCountPrompt[] = "Number Of Doors On Your System: ";
 constexpr char kNamePrompt[] = "Door Name: ";
 constexpr char kPathPrompt[] = "Door Full Path: ";
 
-// A small BBS machine: drive C: with C:\BBS (where TALLYCFG runs), C:\BBS\DOORS\GOLD and
-// C:\DOORS\GOLD; drive D: with D:\GAMES\SPACE\SUB. Neither C:\BBS\GAMES nor D:\SUB exists.
+// A small BBS machine: drive C: with C:\BBS (where TALLYCFG runs), C:\BBS\DOORS\GOLD,
+// C:\DOORS\GOLD and C:\GAMES\SPACE (spelt games/Space on the host); drive D: with
+// D:\GAMES\SPACE\SUB. Neither C:\BBS\GAMES nor D:\SUB exists.
 class Machine {
  public:
   Machine() {
-    for (const char* dir : {"C/BBS/DOORS/GOLD", "C/DOORS/GOLD", "D/GAMES/SPACE/SUB"}) {
+    for (const char* dir :
+         {"C/BBS/DOORS/GOLD", "C/DOORS/GOLD", "D/GAMES/SPACE/SUB", "C/games/Space"}) {
       std::filesystem::create_directories(tmp_ / dir);
     }
   }
@@ -351,6 +353,10 @@ TEST(TallycfgDoors, DirectoriesAreProvenAndWrittenAsTyped) {
       {"a rejected path on another drive leaves that drive current",
        {{{"X", "D:\\NOPE", false}, {"X", "GAMES", true}}, {{"Gold", "DOORS\\GOLD", true}}}},
       {"lower case and blanks are kept", {{{" gold mine ", "c:\\doors\\gold", true}}}},
+      {"a host directory in lower and mixed case is found by any spelling",
+       {{{"Upper", "C:\\GAMES\\SPACE", true}},
+        {{"Lower", "c:\\games\\space", true}},
+        {{"Mixed", "..\\gAMES\\sPACE", true}}}},
   };
   for (const DoorCase& c : cases) {
     SCOPED_TRACE(c.what);
