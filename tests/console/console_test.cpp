@@ -391,8 +391,9 @@ class LineEditorTest : public ConsoleTest,
 TEST_P(LineEditorTest, LinesAndEcho) {
   const line_editor_cases::Case& c = GetParam();
   std::vector<std::string> ops = {"cls", "color", "14", "back", "1", "text", "P>"};
-  for (size_t i = 0; i < c.lines.size(); ++i)
+  for (size_t i = 0; i < c.lines.size(); ++i) {
     ops.insert(ops.end(), {"readline", std::to_string(c.bound)});
+  }
   ops.insert(ops.end(), {"where", "key"});
   auto s = Start(ops);
   ASSERT_TRUE(s->WaitForText("P>"));
