@@ -83,8 +83,10 @@ struct FailureCase {
   std::string label;
   bool write;
   std::string config;
+  std::string more;  // further shell text for the TALLYCFG script
   int code;
-  std::string report;  // the run-time error report's start
+  std::string report;    // the run-time error report's start
+  bool door_line_shown;  // the first door's first line came before the failure
 };
 
 // The case by its label, in test names and failure messages.
@@ -100,25 +102,33 @@ class DeploymentStops : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(DeploymentStops, WithTheRunTimeError) {
   InstallMachine m;
-  ScriptTallycfg(m, GetParam().config, GetParam().write);
+  ScriptTallycfg(m, GetParam().config, GetParam().write, GetParam().more);
   Screen s(m.Installer(), m.Options());
   RunToDeployment(s);
   EXPECT_EQ(s.WaitExit(20s), GetParam().code) << s.Dump();
   s.Settle();
   EXPECT_NE(s.Dump().find(GetParam().report), std::string::npos) << s.Dump();
-  // Nothing of the doors and no closing text was shown.
-  EXPECT_EQ(s.Dump().find("Working on"), std::string::npos) << s.Dump();
+  // No closing text, and nothing of the doors unless the failure came in a door's pass.
+  bool door_line = false;
+  for (int row = 1; row <= 25; ++row) {
+    door_line = door_line || s.Text(1, row, 22) == "\xFE Working on Gold Mine";
+  }
+  EXPECT_EQ(door_line, GetParam().door_line_shown) << s.Dump();
   EXPECT_EQ(s.Dump().find("Installation Complete"), std::string::npos) << s.Dump();
   EXPECT_EQ(m.List("C/BBS/DOORS/GOLD"), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Config, DeploymentStops,
-    testing::Values(FailureCase{"MissingTallyCfg", false, "", 2, "Runtime error 002 at 0009:"},
-                    FailureCase{"CountNotANumber", true,
-                                CfgLines({"1 May 1995", "A", "B", "two", "Gold Mine",
-                                          "C:\\BBS\\DOORS\\GOLD"}),
-                                106, "Runtime error 106 at 0009:"}),
+    testing::Values(
+        FailureCase{"MissingTallyCfg", false, "", "", 2, "Runtime error 002 at 0009:", false},
+        FailureCase{"CountNotANumber", true,
+                    CfgLines({"1 May 1995", "A", "B", "two", "Gold Mine", "C:\\BBS\\DOORS\\GOLD"}),
+                    "", 106, "Runtime error 106 at 0009:", false},
+        // A directory named PUNCH.CFG in the installation directory: the create is refused.
+        FailureCase{"PunchCfgCannotBeCreated", true,
+                    CfgLines({"1 May 1995", "A", "B", "1", "Gold Mine", "C:\\BBS\\DOORS\\GOLD"}),
+                    "mkdir PUNCH.CFG\n", 5, "Runtime error 005 at 0009:", true}),
     PrintFailure);
 
 // One pass on the screen, for Gold Mine in C:\DOORS\GOLD: the lines from where TALLYCFG left
@@ -345,12 +355,6 @@ TEST(Closing, AtTheDriveRootTwoBackslashes) {
   EXPECT_TRUE(Exists(m, "C/TALLY.CFG"));
 }
 
-}  // namespace
-}  // namespace install_test
-
-namespace install_test {
-namespace {
-
 // A directory answer holding ">" reaches the interpreter's CD quoted, as one word that it
 // refuses as a name: no file is created by a redirection, and the installer stays where it
 // was (the package's directory), where the order form is then written.
@@ -375,6 +379,38 @@ TEST(EnterTargetDir, ARedirectionInTheDirectoryAnswerStaysInTheWord) {
   EXPECT_EQ(tails[tails.size() - 1], "/C CD\\\"A>B\"");
   EXPECT_EQ(m.List("C"), (std::vector<std::string>{"BBS/", "TALLYPKG/"}));
   EXPECT_EQ(Read(m, "C/TALLYPKG/REGISTER.FRM"), ExpectedForm(PlainOwner()));
+}
+
+// The hand-off: the screen cleared in light grey on black with the cursor shown at the top,
+// the installation directory made current by two commands, then TALLYCFG run there (held
+// here until the screen has been looked at).
+TEST(RunConfigUtility, ClearsTheScreenAndRunsTallycfgInTheInstallationDirectory) {
+  InstallMachine m;
+  ScriptTallycfg(m, CfgLines({"1 May 1995", "A", "B", "0"}));
+  m.RecordCommands();
+  m.HoldCommands(static_cast<int>(kCommandsBeforeDoors) - 1);
+  Screen s(m.Installer(), m.Options());
+  RunToDeployment(s);
+  ASSERT_TRUE(WaitCommands(s, m, kCommandsBeforeDoors));
+  s.Settle(100ms);
+  std::vector<std::string> tails = m.Commands();
+  EXPECT_EQ(std::vector<std::string>(tails.end() - 3, tails.end()),
+            (std::vector<std::string>{"/CC:", "/C CD\\TALLY", "/C TALLYCFG"}));
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(s.Cell(column, row), (harness::CellInfo{' ', 7, 0, false}))
+          << "column " << column << ", row " << row << "\n"
+          << s.Dump();
+    }
+  }
+  EXPECT_EQ(s.CursorColumn(), 1);
+  EXPECT_EQ(s.CursorRow(), 1);
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_FALSE(Exists(m, "C/TALLY/TALLY.CFG"));
+  m.ReleaseCommands();
+  ASSERT_TRUE(s.WaitForText("Installation Complete.", 20s));
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(Read(m, "C/TALLY/TALLY.CFG"), CfgLines({"1 May 1995", "A", "B", "0"}));
 }
 
 }  // namespace

@@ -120,12 +120,14 @@ void OwnerAndNoPrints(harness::Screen& s, const Owner& owner, harness::Where whe
   s.Type("N");
 }
 
-void ScriptTallycfg(const InstallMachine& m, std::string_view config, bool write) {
+void ScriptTallycfg(const InstallMachine& m, std::string_view config, bool write,
+                    std::string_view more) {
   std::string script = "#!/bin/sh\n";
   if (write) {
     harness::WriteFile(m.Host("tally.cfg.given"), config);
     script += "cp '" + m.Host("tally.cfg.given") + "' TALLY.CFG\n";
   }
+  script += more;
   std::string program = m.Host("C/TALLYPKG/TALLYCFG.EXE");
   harness::WriteFile(program, script);
   chmod(program.c_str(), 0755);

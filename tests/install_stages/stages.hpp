@@ -48,8 +48,9 @@ void OwnerAndNoPrints(harness::Screen& s, const Owner& owner, harness::Where whe
 
 // Makes the package's TALLYCFG.EXE a script that copies `config` into TALLY.CFG of the
 // directory it runs in (the installation directory), or writes nothing at all when `config`
-// is absent (`write` false).
-void ScriptTallycfg(const InstallMachine& m, std::string_view config, bool write = true);
+// is absent (`write` false); `more` is further shell text that the script runs after that.
+void ScriptTallycfg(const InstallMachine& m, std::string_view config, bool write = true,
+                    std::string_view more = "");
 
 // A TALLY.CFG of these lines, each ended with CR LF.
 std::string CfgLines(std::initializer_list<std::string_view> lines);
