@@ -178,7 +178,7 @@ bool CopyCommand(const CommandLine& line, Output& out) {
 
   ResolvedPath source = ResolvePath(source_name);
   if (source.error == dos::kInvalidDrive) return fail(kInvalidDriveMessage);
-  int in = source.error != 0 ? -1 : dos::OpenHostFile(source.host, O_RDONLY | O_CLOEXEC);
+  int in = source.error != 0 ? -1 : dos::OpenResolved(source.host, O_RDONLY | O_CLOEXEC);
   struct stat source_stat {};
   if (in >= 0 && (fstat(in, &source_stat) != 0 || !S_ISREG(source_stat.st_mode))) {
     close(in);

@@ -142,8 +142,8 @@ int OpenForWriting(TextFile& f, bool create) {
     }
   }
   int flags = O_CLOEXEC | O_NOCTTY | (create ? O_WRONLY | O_CREAT | O_TRUNC : O_RDWR);
-  int fd = OpenHostFile(target.host, flags);
-  if (fd < 0 && !create && errno == EACCES) fd = OpenHostFile(target.host, O_WRONLY | O_CLOEXEC);
+  int fd = OpenResolved(target.host, flags);
+  if (fd < 0 && !create && errno == EACCES) fd = OpenResolved(target.host, O_WRONLY | O_CLOEXEC);
   if (fd < 0) SetIoError(DosError(errno));
   return fd;
 }
@@ -217,7 +217,7 @@ void OpenText(TextFile& f) {
     SetIoError(target.error);
     return;
   }
-  int fd = OpenHostFile(target.host, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  int fd = OpenResolved(target.host, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     SetIoError(DosError(errno));
     return;
