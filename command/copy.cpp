@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "command/builtins.hpp"
 #include "command/dos_paths.hpp"
@@ -155,20 +156,34 @@ std::string ResolveTarget(std::string_view source_name, std::string_view target_
   return "";
 }
 
+// The switches of DOS's COPY that make no difference here: /A and /B (text or binary: a copy
+// here is always byte for byte), /V (verify) and /Y (no question before replacing, which is
+// never asked).
+bool IsIgnoredSwitch(std::string_view word) {
+  if (word.size() != 2 || word[0] != '/') return false;
+  char c = word[1];
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return c == 'A' || c == 'B' || c == 'V' || c == 'Y';
+}
+
 }  // namespace
 
 bool CopyCommand(const CommandLine& line, Output& out) {
-  if (line.args.empty()) {
+  std::vector<std::string> names;
+  for (const std::string& word : line.args) {
+    if (!IsIgnoredSwitch(word)) names.push_back(word);
+  }
+  if (names.empty()) {
     out.Error("Required parameter missing");
     return false;
   }
-  if (line.args.size() > 2) {
-    out.Error("Too many parameters - " + line.args[2]);
+  if (names.size() > 2) {
+    out.Error("Too many parameters - " + names[2]);
     return false;
   }
-  const std::string& source_name = line.args[0];
+  const std::string& source_name = names[0];
   // No target: the current directory of the current drive.
-  std::string target_name = line.args.size() > 1 ? line.args[1] : ".";
+  std::string target_name = names.size() > 1 ? names[1] : ".";
 
   auto fail = [&out](std::string_view message) {
     out.Error(message);
