@@ -197,6 +197,63 @@ TEST_F(ProbeTest, AChildInterpretersDriveChangeAndCdStayInForce) {
   EXPECT_EQ(Log(), "run=0\ncwd=D:\\\nrun=0\ncwd=D:\\DOORS\nhostcwd=" + host + "\n");
 }
 
+// With host directories Bbs and BBS side by side, the directory entered is the one the program
+// and its children stay in, whoever entered it, and where its files land.
+struct EnteredCase {
+  const char* label;
+  const char* steps;
+  const char* log;   // the probe's log, the drive's host root written as "<C>"
+  const char* file;  // where X.TXT must land, below the root
+};
+
+const EnteredCase kEnteredCases[] = {
+    {"MixedCaseThenProbeChild",
+     "cd:\\Bbs run:Z:\\DOSPROBE.EXE|hostcwd cwd:0 hostcwd create:X.TXT close",
+     "hostcwd=<C>/Bbs\nrun=0\ncwd=C:\\BBS\nhostcwd=<C>/Bbs\n", "Bbs/X.TXT"},
+    {"UpperCaseThenProbeChild", "cd:\\BBS run:Z:\\DOSPROBE.EXE|hostcwd hostcwd create:X.TXT close",
+     "hostcwd=<C>/BBS\nrun=0\nhostcwd=<C>/BBS\n", "BBS/X.TXT"},
+    {"MixedCaseThenInterpreterChild",
+     "cd:\\Bbs run:Z:\\COMMAND.COM|/C_CD hostcwd create:X.TXT close", "run=0\nhostcwd=<C>/Bbs\n",
+     "Bbs/X.TXT"},
+    {"InterpreterChildEntersMixedCase",
+     "run:Z:\\COMMAND.COM|/C_CD_\\Bbs cwd:0 hostcwd create:X.TXT close",
+     "run=0\ncwd=C:\\BBS\nhostcwd=<C>/Bbs\n", "Bbs/X.TXT"},
+    {"MixedCaseThroughTwoChildren",
+     "cd:\\Bbs\\Sub run:Z:\\DOSPROBE.EXE|run:Z:\\DOSPROBE.EXE|hostcwd hostcwd create:X.TXT close",
+     "hostcwd=<C>/Bbs/Sub\nrun=0\nrun=0\nhostcwd=<C>/Bbs/Sub\n", "Bbs/Sub/X.TXT"},
+};
+
+class EnteredDirectory : public ProbeTest, public ::testing::WithParamInterface<EnteredCase> {};
+
+TEST_P(EnteredDirectory, StaysTheVeryHostDirectory) {
+  const EnteredCase& e = GetParam();
+  if (!std::filesystem::exists(harness::Program("COMMAND.COM"))) {
+    GTEST_SKIP() << "COMMAND.COM is not built";
+  }
+  for (const char* name : {"Bbs", "BBS", "Bbs/Sub", "BBS/SUB", "BBS/Sub"}) {
+    ASSERT_EQ(mkdir((c / name).c_str(), 0755), 0) << name;
+  }
+  auto s = Start(e.steps);
+  EXPECT_EQ(s->WaitExit(), 0) << s->Dump();
+  std::string log = Log();
+  std::string root = std::filesystem::canonical(c.Path()).string();
+  for (size_t at = log.find(root); at != std::string::npos; at = log.find(root)) {
+    log.replace(at, root.size(), "<C>");
+  }
+  EXPECT_EQ(log, e.log);
+  EXPECT_TRUE(harness::FileExists(c / e.file)) << e.file;
+  int landed = 0;
+  for (const char* dir : {"Bbs", "BBS", "Bbs/Sub", "BBS/SUB", "BBS/Sub", "."}) {
+    landed += harness::FileExists(c / (std::string(dir) + "/X.TXT")) ? 1 : 0;
+  }
+  EXPECT_EQ(landed, 1) << "X.TXT made once, in one directory";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EnteredDirectory, ::testing::ValuesIn(kEnteredCases),
+                         [](const ::testing::TestParamInfo<EnteredCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
 // A Ctrl-Break typed while the program is busy just before it starts a child is its own: the
 // child runs, and the program ends with "^C" at its next screen write.
 TEST_F(ProbeTest, ACtrlBreakTypedJustBeforeAChildStartsIsNotLost) {

@@ -573,4 +573,66 @@ TEST(TallyReadsTheFile, AMissingOrMalformedFileIsRefused) {
   }
 }
 
+// TALLYCFG that cannot work where it was started, or whose TALLY.CFG leads out of the drive:
+// it ends with a message and an exit code of its own, and no TALLY.CFG is made anywhere.
+struct StartCase {
+  const char* label;
+  // Run by bash (whose cd goes deeper than a full path reaches) in C:\BBS with TALLYCFG as $0;
+  // "" runs TALLYCFG itself.
+  const char* script;
+  const char* link;  // TALLY.CFG made a link to this (below the scratch area); "" for none
+  int code;
+  const char* message;
+};
+
+// Directories with names of 200 characters, entered one by one: 24 of them are beyond what
+// getcwd can give, 6 beyond what the drive table holds. The tree goes afterwards.
+#define DT_DEEP_SCRIPT(levels)                                                        \
+  "top=$(pwd); n=0; while [ $n -lt " #levels                                          \
+  " ]; do "                                                                           \
+  "d=$(printf '%0200d' $n); mkdir $d && cd $d || exit 99; n=$((n+1)); done; \"$0\"; " \
+  "code=$?; cd \"$top\" && rm -rf 0000*; exit $code"
+
+const StartCase kStartCases[] = {
+    {"DeletedStartDirectory", "mkdir GONE && cd GONE && rmdir ../GONE && exec \"$0\"", "", 253,
+     "TALLYCFG.EXE: cannot work in the directory it was started in: it no longer exists."},
+    {"StartPathTooLongForGetcwd", DT_DEEP_SCRIPT(24), "", 253,
+     "TALLYCFG.EXE: cannot work in the directory it was started in: its path is too long."},
+    {"StartPathTooLongForTheDrives", DT_DEEP_SCRIPT(6), "", 253,
+     "TALLYCFG.EXE: cannot work in the directory it was started in: its path is too long."},
+    {"ConfigLinkDanglingOutside", "", "OUTSIDE/NEW.CFG", 2, "Runtime error 002 at "},
+    {"ConfigLinkToSystemFile", "", "/etc/passwd", 2, "Runtime error 002 at "},
+};
+
+class TallycfgStart : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(TallycfgStart, EndsWithAMessageAndMakesNoFile) {
+  const StartCase& c = GetParam();
+  Machine m;
+  std::filesystem::create_directory(m.Host("OUTSIDE"));
+  if (*c.link != '\0') {
+    std::string target = c.link[0] == '/' ? c.link : m.Host(c.link);
+    ASSERT_EQ(symlink(target.c_str(), m.ConfigPath().c_str()), 0);
+  }
+  std::vector<std::string> argv = Tallycfg();
+  if (*c.script != '\0') argv.insert(argv.begin(), {"/bin/bash", "-c", c.script});
+  Screen s(argv, m.Options());
+  ASSERT_EQ(s.WaitExit(30s), c.code) << s.Dump();
+  std::string screen = s.Dump();
+  EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Path & Name"), std::string::npos) << screen;
+  EXPECT_FALSE(harness::FileExists(m.Host("C/TALLY.CFG")));
+  EXPECT_FALSE(harness::FileExists(m.Host("OUTSIDE/NEW.CFG")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m.Host("C/BBS")),
+                          std::filesystem::directory_iterator()),
+            (*c.link != '\0' ? 2 : 1))
+      << "only DOORS (and the link) in C:\\BBS";
+  ExpectRestored(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TallycfgStart, ::testing::ValuesIn(kStartCases),
+                         [](const ::testing::TestParamInfo<StartCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
 }  // namespace
