@@ -14,6 +14,7 @@
 
 #include "console/keyboard.hpp"
 #include "console/terminal.hpp"
+#include "console/terminal_signals.hpp"
 #include "machine/machine.hpp"
 
 namespace console {
@@ -21,7 +22,7 @@ namespace {
 
 bool g_started = false;
 bool g_shut_down = false;
-int g_break_suspended = 0;  // nesting depth: a stage may suspend around several commands
+int g_break_suspended = 0;            // nesting depth: a stage may suspend around several commands
 bool g_break_before_suspend = false;  // a Ctrl-Break was pending when the suspension began
 uint8_t g_attr = 0x07;
 
@@ -219,6 +220,7 @@ void CheckBreak() {
   keyboard::Discard();
   keyboard::ClearBreak();
   WriteRaw("^C\r\n");
+  terminal::RunEndingCleanup();
   ShutDown();
   _exit(255);
 }
@@ -239,6 +241,7 @@ void SuspendBreak(bool suspended) {
 void InputEnded() {
   if (WhereX() != 1) WriteRaw("\r\n");
   WriteRaw("Input ended while the program was waiting for a key.\r\n");
+  terminal::RunEndingCleanup();
   ShutDown();
   _exit(kInputEndedExitCode);
 }

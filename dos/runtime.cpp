@@ -9,9 +9,12 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "console/terminal_signals.hpp"
 #include "dos/directories.hpp"
 #include "dos/dos.hpp"
 #include "dos/drive_table.hpp"
+#include "dos/temp_files.hpp"
+#include "dos/text_files.hpp"
 #include "machine/machine.hpp"
 
 namespace dos {
@@ -20,6 +23,7 @@ namespace {
 bool g_started = false;
 
 void ShutDownAtExit() {
+  CommitOpenFiles();
   console::ShutDown();
 }
 
@@ -91,6 +95,8 @@ void StartProgram() {
     drives::Boot([](const char* name) { return std::getenv(name); }, StartDirectory());
     SetDefaultComspec();
   }
+  // Whatever way the program is cut short, it leaves no temporary file behind.
+  terminal::SetEndingCleanup(temp_files::RemoveAll);
   console::StartUp();
   FollowCurrentDir();
   std::atexit(ShutDownAtExit);

@@ -493,6 +493,7 @@ TEST(TallycfgFile, ADiskThatFillsWhileADoorIsAppendedIsReported) {
   for (const FullCase& c : cases) {
     SCOPED_TRACE(c.what);
     Machine m;
+    if (c.full_on == 0) harness::WriteFile(m.ConfigPath(), "old\r\n");
     std::vector<std::string> argv = {"/bin/sh",
                                      "-c",
                                      "trap '' XFSZ; exec \"$@\"",
@@ -515,6 +516,12 @@ TEST(TallycfgFile, ADiskThatFillsWhileADoorIsAppendedIsReported) {
     // The next door is not asked: the report comes at its first line.
     EXPECT_EQ(Count(screen, kNamePrompt), c.full_on) << screen;
     std::string file = m.Config();
+    if (c.full_on == 0) {
+      // Lines 1 to 4 never made a whole file: the old one stays as it was.
+      EXPECT_EQ(file, "old\r\n");
+      ExpectRestored(s);
+      continue;
+    }
     std::string head = DateLine() + "A\r\nB\r\n" + std::to_string(c.doors) + "\r\n";
     // What fitted of lines 1 to 4 is on disk.
     size_t kept = std::min(head.size(), static_cast<size_t>(c.limit));
