@@ -6,7 +6,8 @@
 // the end: a copy that fails half-way (a full disk) leaves the old target as it was. A copy
 // onto the source itself is refused by comparing the host files (device and inode), so that no
 // spelling of the path (another case, "..", another drive on the same directory, a hard link) can
-// empty the source.
+// empty the source. The temporary is removed on every way out: a failure, a Ctrl-Break, an
+// ending signal.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -21,8 +22,10 @@
 
 #include "command/builtins.hpp"
 #include "command/dos_paths.hpp"
+#include "console/console.hpp"
 #include "dos/dos.hpp"
 #include "dos/host_path.hpp"
+#include "dos/temp_files.hpp"
 
 namespace command {
 namespace {
@@ -42,15 +45,18 @@ bool WriteAll(int out, const char* data, size_t size) {
 }
 
 // Copies all of `in` (from offset 0, `out` empty) to `out`. False with errno set on failure.
+// A Ctrl-Break between two pieces ends the interpreter (its hidden temporary goes with it).
 bool CopyData(int in, int out) {
   // A file system that shares blocks between files (btrfs, XFS) makes the copy a clone, as
   // the host's cp does.
   if (ioctl(out, FICLONE, in) == 0) return true;
   posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
-  constexpr size_t kChunk = size_t{1} << 30;
+  // Pieces small enough that a Ctrl-Break is taken within a moment even on a slow disk.
+  constexpr size_t kChunk = size_t{1} << 24;
   bool use_range = true;
   bool use_sendfile = true;
   for (;;) {
+    console::CheckBreak();
     if (use_range) {
       ssize_t n = copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
       if (n > 0) continue;
@@ -104,6 +110,8 @@ std::string CopyInto(int in, const struct stat& source, const std::string& targe
   std::string temp = std::string(DirectoryOf(target_host)) + "/.COPY-XXXXXX";
   int out = mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) return CopyFailure(errno, target_name);
+  // Noted, so that a copy cut short (Ctrl-Break, SIGTERM, SIGHUP) leaves no part-copy behind.
+  int slot = dos::temp_files::Add(temp);
   bool ok = CopyData(in, out);
   int error = errno;
   // The copy gets the source's permissions (less the umask, as cp does) and its date, as DOS
@@ -126,11 +134,9 @@ std::string CopyInto(int in, const struct stat& source, const std::string& targe
     ok = false;
     error = errno;
   }
-  if (!ok) {
-    unlink(temp.c_str());
-    return CopyFailure(error, target_name);
-  }
-  return "";
+  if (!ok) unlink(temp.c_str());
+  dos::temp_files::Forget(slot);
+  return ok ? "" : CopyFailure(error, target_name);
 }
 
 // The file open as `in` through a device (PRN, LPT1, NUL, CON), as output redirected there.

@@ -1,8 +1,11 @@
 // COMMAND.COM run for real, as the installer runs it: one "/C" command line per start, drives
 // C: and D: on scratch directories, messages read off the emulated screen and files checked
 // byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -489,6 +492,69 @@ TEST_P(InterpreterCommand, KeepsToTheDriveAndToDosNames) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, InterpreterCommand, ::testing::ValuesIn(kCommandCases),
                          [](const ::testing::TestParamInfo<CommandCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
+// A COPY cut short, however that comes, removes its hidden temporary file and leaves no
+// target. The copy is stopped (SIGSTOP) the moment its temporary shows, so that the way out
+// comes while it is surely under way.
+struct CutCopyCase {
+  const char* label;
+  int signal;  // 0: Ctrl-C typed at the terminal
+  int code;
+};
+
+const CutCopyCase kCutCopyCases[] = {
+    {"Sigterm", SIGTERM, 128 + SIGTERM},
+    {"Sighup", SIGHUP, 128 + SIGHUP},
+    {"Sigint", SIGINT, 255},
+    {"CtrlBreak", 0, 255},
+};
+
+class CutCopy : public Interpreter, public ::testing::WithParamInterface<CutCopyCase> {};
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST_P(CutCopy, LeavesNoTemporary) {
+  const CutCopyCase& c = GetParam();
+  {
+    // 256 MiB of holes: quick to make, and reading them still takes the copy a while.
+    int fd = open(C("BIG.DAT").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t{256} << 20), 0);
+    close(fd);
+  }
+  harness::Options options;
+  options.cwd = c_.Path();
+  options.env = {{"DOSDRIVE_C", c_.Path()}, {"DOSDRIVE_D", d_.Path()}};
+  harness::Screen screen({harness::Program("COMMAND.COM"), "/C COPY BIG.DAT D:\\"}, options);
+  bool caught = false;
+  for (auto until = std::chrono::steady_clock::now() + 20s;
+       !caught && std::chrono::steady_clock::now() < until && screen.Running();) {
+    caught = !Entries(d_.Path()).empty() && kill(screen.Pid(), SIGSTOP) == 0;
+  }
+  if (!caught) GTEST_SKIP() << "the copy ended before it could be caught (a cloning file system)";
+  std::vector<std::string> during = Entries(d_.Path());
+  ASSERT_EQ(during.size(), 1u);
+  EXPECT_EQ(during[0].rfind(".COPY-", 0), 0u) << during[0];
+  if (c.signal != 0) {
+    kill(screen.Pid(), c.signal);
+  } else {
+    screen.Type("\x03");
+  }
+  kill(screen.Pid(), SIGCONT);
+  EXPECT_EQ(screen.WaitExit(30s), c.code) << screen.Dump();
+  EXPECT_EQ(Entries(d_.Path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, CutCopy, ::testing::ValuesIn(kCutCopyCases),
+                         [](const ::testing::TestParamInfo<CutCopyCase>& info) {
                            return std::string(info.param.label);
                          });
 
