@@ -200,14 +200,32 @@ HostPath ToHost(std::string_view dos_path, Want want) {
     return out;
   }
 
+  // The drive's current directory in its host spelling. A path that runs along it names the
+  // very directories that were entered, however it is spelt: "C:\BBS", as GetCurrentDir gives
+  // it, leads back to the Bbs that was entered, not to a BBS beside it.
+  std::vector<std::string> current;
+  {
+    std::string_view dir = drives::Dir(resolved.drive);
+    size_t start = 0;
+    for (size_t i = 0; i <= dir.size(); ++i) {
+      if (i == dir.size() || dir[i] == '\\') {
+        if (i > start) current.emplace_back(dir.substr(start, i - start));
+        start = i + 1;
+      }
+    }
+  }
+  bool along_current = true;
+
   std::vector<std::string> real;   // the host entries below the root, links replaced
   std::vector<std::string> names;  // the DOS components in their host spelling
   int links = 0;
   bool exists = true;
   size_t count = resolved.parts.size();
   for (size_t i = 0; i < count; ++i) {
-    const std::string& part = resolved.parts[i];
     bool last = i + 1 == count;
+    along_current =
+        along_current && i < current.size() && EqualIgnoringCase(resolved.parts[i], current[i]);
+    const std::string& part = along_current ? current[i] : resolved.parts[i];
     int error = 0;
     std::string name = FindEntry(HostOf(root, real), part, error);
     if (name.empty()) {
