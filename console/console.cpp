@@ -14,6 +14,7 @@
 
 #include "console/keyboard.hpp"
 #include "console/terminal.hpp"
+#include "console/terminal_signals.hpp"
 #include "machine/machine.hpp"
 
 namespace console {
@@ -219,6 +220,7 @@ void CheckBreak() {
   keyboard::Discard();
   keyboard::ClearBreak();
   WriteRaw("^C\r\n");
+  terminal::RunEndingCleanup();
   ShutDown();
   _exit(255);
 }
@@ -239,6 +241,7 @@ void SuspendBreak(bool suspended) {
 void InputEnded() {
   if (WhereX() != 1) WriteRaw("\r\n");
   WriteRaw("Input ended while the program was waiting for a key.\r\n");
+  terminal::RunEndingCleanup();
   ShutDown();
   _exit(kInputEndedExitCode);
 }

@@ -107,7 +107,7 @@ void RunCommand(std::string_view program, std::string_view tail) {
     g_last_run_error = kFileNotFound;
     return;
   }
-  HostPath file = ToHost(program, Want::kExisting);
+  HostPath file = ToHost(program, Want::kProgram);
   if (file.error != 0) {
     g_last_run_error = file.error;
     return;
