@@ -156,4 +156,11 @@ Date GetSystemDate();
 // Ends the program with that exit code, no report.
 [[noreturn]] void Terminate(int code);
 
+// A file of the current directory that is a step's unfinished work (a file made only to be
+// copied and erased again): should the program be cut short before StepFinished (an ending
+// signal, Ctrl-Break, the end of its input), the file is erased, as a temporary file is. One
+// such file at a time.
+void EraseIfCutShort(std::string_view name);
+void StepFinished();
+
 }  // namespace dos

@@ -113,6 +113,13 @@ void RunCommand(std::string_view program, std::string_view tail) {
     return;
   }
   std::string tail_text(tail.substr(0, kTailMax));
+  // A host program's arguments end at a NUL byte, so a tail cut there would name something
+  // else: C:\DOORS\GO for C:\DOORS\GO<NUL>LD, a file the copy would then create. Each NUL
+  // goes as the control code 01 instead, which DOS refuses in a name as it refuses the NUL:
+  // the command fails on the whole name rather than acting on a part of it.
+  for (char& c : tail_text) {
+    if (c == '\0') c = '\x01';
+  }
 
   // What this program wrote is on the terminal and the keys already typed are in the shared
   // type-ahead before the child takes over the terminal.

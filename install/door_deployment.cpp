@@ -103,6 +103,10 @@ void DeployDoor() {
   IoCheck();
 
   WritePunchConfig(DoorRecord.DoorName);
+  // Until this pass ends, the PUNCH.CFG made for it is its unfinished work: a run cut short
+  // meanwhile must not leave it in the installation directory. One that holds the name of the
+  // installation directory's own door is that door's file, and is left alone.
+  if (DoorKept == 0) EraseIfCutShort("PUNCH.CFG");
   Square(" Writing PUNCH.CFG");
   WriteLine();
   IoCheck();
@@ -124,6 +128,7 @@ void DeployDoor() {
   }
   SuspendBreak(false);
 
+  StepFinished();
   if (IsCurrentDir(DoorRecord.DoorPath)) {
     DoorKept = 1;
     KeptDoorName = DoorRecord.DoorName;

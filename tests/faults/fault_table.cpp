@@ -143,6 +143,7 @@ void CheckAfterwards(harness::Screen& s, int code, const FaultRow& row,
   EXPECT_EQ(code, row.exit_code) << s.Dump();
 
   std::vector<std::string> rows = FilledRows(s);
+  if (row.lines_above_cursor) rows.resize(std::min<size_t>(rows.size(), s.CursorRow() - 1));
   if (rows.size() < row.last_lines.size()) {
     ADD_FAILURE() << "the screen holds fewer lines than expected\n" << s.Dump();
   } else {

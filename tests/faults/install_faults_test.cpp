@@ -16,8 +16,8 @@
 namespace faults {
 namespace {
 
-using install_test::InstallMachine;
 using harness::Screen;
+using install_test::InstallMachine;
 
 // A row of this table: the fault planted in the installer's machine, the way through INSTALL,
 // and in `expect` the row's name and everything that must hold afterwards.
@@ -62,11 +62,17 @@ void ToTheDoors(Screen& s, InstallMachine&) {
   install_test::OwnerAndNoPrints(s, install_test::PlainOwner());
 }
 
+// Through the owner's answers, up to the order form's writing.
+void ToTheOrderForm(Screen& s, InstallMachine&) {
+  if (!install_test::ReachOwnerDetails(s)) return;
+  install_test::TypeAddress(s, install_test::PlainOwner());
+  install_test::ConfirmAndTypeSource(s, install_test::PlainOwner());
+}
+
 // TALLYCFG's part is a script that leaves this TALLY.CFG.
 Plant Leaves(std::string config) {
-  return [config](InstallMachine& m, harness::Options&) {
-    install_test::ScriptTallycfg(m, config);
-  };
+  return
+      [config](InstallMachine& m, harness::Options&) { install_test::ScriptTallycfg(m, config); };
 }
 
 Plant Both(Plant first, Plant second) {
@@ -278,10 +284,11 @@ void FloodEveryQuestion(Screen& s, InstallMachine&) {
 std::vector<InstallRow> PermissionRows() {
   std::vector<InstallRow> rows = {
       {.plant = Both(Leaves(kOneDoor), ReadOnlyFile("C/TALLY/REGISTER.FRM", "old form\r\n")),
-       .act = ToTheDoors,
+       .act = ToTheOrderForm,
        .expect = {.name = "ReadOnlyRegisterFrmIsNotWrittenOver",
                   .exit_code = 5,
-                  .last_lines = {"Runtime error 005 at *"},
+                  .last_lines = {"        A friend's BBS", "Runtime error 005 at *"},
+                  .lines_above_cursor = true,
                   .files = {{"C/TALLY/REGISTER.FRM", "old form\r\n"},
                             {"C/TALLYPKG/REGISTER.FRM", kShippedForm}}}},
       // The real TALLYCFG refuses the read-only file; the installer deploys the doors it lists.
@@ -323,7 +330,9 @@ std::vector<InstallRow> CtrlCRows() {
   return {
       {.plant = Leaves(kOneDoor),
        .act = ctrl_c_at(AtNote),
-       .expect = {.name = "CtrlCAtTheNoteScreen", .exit_code = 255, .files = {{"C/TALLY", std::nullopt}}}},
+       .expect = {.name = "CtrlCAtTheNoteScreen",
+                  .exit_code = 255,
+                  .files = {{"C/TALLY", std::nullopt}}}},
       {.plant = Leaves(kOneDoor),
        .act = ctrl_c_at(AtDestination),
        .expect = {.name = "CtrlCAtTheDestinationQuestion",
@@ -343,8 +352,8 @@ std::vector<InstallRow> CtrlCRows() {
        .act =
            [](Screen& s, InstallMachine& m) {
              WhileCopying(s, m);
+             // Nobody reads the key until the held command goes on: the interpreter then.
              s.Type(kCtrlC);
-             s.WaitInputTaken();
              m.ReleaseCommands();
              if (!install_test::WaitCursor(s, 21, 12, 30s)) return;
              install_test::OwnerAndNoPrints(s, install_test::PlainOwner());
@@ -371,15 +380,18 @@ std::vector<InstallRow> CtrlCRows() {
       {.plant = [](InstallMachine&, harness::Options&) {},
        .act = ctrl_c_at(WhileTallycfgAsks),
        .expect = {.name = "CtrlCWhileTallycfgAsks",
-                  .exit_code = 0,
-                  .last_lines = kClosing,
-                  .files = {{"C/TALLY/REGISTER.FRM", kForm}, {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
+                  .exit_code = 2,
+                  .last_lines = {"       Path & Name Of Ansi Bulletin: ^C",
+                                 "Runtime error 002 at *"},
+                  .files = {{"C/TALLY/REGISTER.FRM", kForm},
+                            {"C/TALLY/TALLY.CFG", std::nullopt},
+                            {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
       {.plant = Both(Leaves(kOneDoor), HoldAt(15)),
        .act =
            [](Screen& s, InstallMachine& m) {
              WhileADoorIsCopied(s, m);
+             // Nobody reads the key until the held command goes on: the interpreter then.
              s.Type(kCtrlC);
-             s.WaitInputTaken();
              m.ReleaseCommands();
            },
        .expect = {.name = "CtrlCWhileADoorsFileIsCopied",
@@ -426,10 +438,11 @@ std::vector<InstallRow> Rows() {
 
       // Files in the way.
       {.plant = Both(Leaves(kOneDoor), DirectoryInTheWay("C/TALLY/REGISTER.FRM")),
-       .act = ToTheDoors,
+       .act = ToTheOrderForm,
        .expect = {.name = "DirectoryNamedRegisterFrm",
                   .exit_code = 5,
-                  .last_lines = {"Runtime error 005 at *"},
+                  .last_lines = {"        A friend's BBS", "Runtime error 005 at *"},
+                  .lines_above_cursor = true,
                   .files = {{"C/TALLY/REGISTER.FRM/KEEP.TXT", "keep\r\n"},
                             {"C/TALLYPKG/REGISTER.FRM", kShippedForm}}}},
       {.plant = Both(Leaves(kOneDoor), DirectoryInTheWay("C/TALLY/TALLY.CFG")),
@@ -464,8 +477,8 @@ std::vector<InstallRow> Rows() {
                   .last_lines = kClosing,
                   .files = {{"C/BBS/DOORS/GOLD/PUNCH.CFG", std::string("Gold\0Mine\r\n0", 12)},
                             {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
-      {.plant = Leaves(kHeader + "1\r\nGold Mine\r\n" +
-                       std::string("C:\\BBS\\DOORS\\GO\0LD", 18) + "\r\n"),
+      {.plant = Leaves(kHeader + "1\r\nGold Mine\r\n" + std::string("C:\\BBS\\DOORS\\GO\0LD", 18) +
+                       "\r\n"),
        .act = ToTheDoors,
        .expect = {.name = "TallyCfgWithANulByteInADoorPath",
                   .exit_code = 0,
@@ -473,9 +486,8 @@ std::vector<InstallRow> Rows() {
                   .files = {{"C/BBS/DOORS/GOLD/PUNCH.CFG", std::nullopt},
                             {"C/BBS/DOORS/GO", std::nullopt},
                             {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
-      {.plant = Leaves(kHeader +
-                       "2\r\nGold Mine\r\nC:\\BBS\\DOORS\\GOLD\r\n\x1aSpace\r\n"
-                       "C:\\BBS\\DOORS\\SPACE\r\n"),
+      {.plant = Leaves(kHeader + "2\r\nGold Mine\r\nC:\\BBS\\DOORS\\GOLD\r\n\x1aSpace\r\n"
+                                 "C:\\BBS\\DOORS\\SPACE\r\n"),
        .act = ToTheDoors,
        .expect = {.name = "TallyCfgEndedByCtrlZ",
                   .exit_code = 0,
@@ -516,15 +528,15 @@ std::vector<InstallRow> Rows() {
                   .exit_code = 0,
                   .last_lines = kClosing,
                   .files = {{"C/TALLY/REGISTER.FRM", kForm},
-                            {"C/TALLY/TALLY.CFG", Today() + "\r\nA.ANS\r\nA.ASC\r\n1\r\nGold Mine\r\n"
-                                                            "C:\\BBS\\DOORS\\GOLD\r\n"},
+                            {"C/TALLY/TALLY.CFG",
+                             Today() + "\r\nA.ANS\r\nA.ASC\r\n1\r\nGold Mine\r\n"
+                                       "C:\\BBS\\DOORS\\GOLD\r\n"},
                             {"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"},
                             {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
       // Every pass runs, the 32,764 past the end of the file too (an empty name and
       // directory), and the count is reached without running the door number round.
-      {.plant = Leaves(kHeader +
-                       "32767\r\nGold Mine\r\nC:\\BBS\\DOORS\\GOLD\r\nSpace\r\n"
-                       "C:\\BBS\\DOORS\\SPACE\r\nLast\r\nC:\\BBS\r\n"),
+      {.plant = Leaves(kHeader + "32767\r\nGold Mine\r\nC:\\BBS\\DOORS\\GOLD\r\nSpace\r\n"
+                                 "C:\\BBS\\DOORS\\SPACE\r\nLast\r\nC:\\BBS\r\n"),
        .act = ToTheDoors,
        .expect = {.name = "TallyCfgCountOf32767WithThreeDoors",
                   .exit_code = 0,

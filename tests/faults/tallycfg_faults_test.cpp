@@ -81,7 +81,8 @@ const std::vector<FaultRow> kRows = [] {
        .last_lines = {"Runtime error 005 at *"},
        .files = {{kConfig, std::nullopt}},
        .as_nobody = true},
-      {.name = "FullDiskIsReportedWhenLinesOneToFourAreClosed",
+      {.name = "FullDiskIsReportedAndTheOldFileKept",
+       .plant = PlantOld,
        .act =
            [](harness::Screen& s, Bbs&) {
              Answer(s, kAnsiPrompt, "A");
@@ -90,7 +91,7 @@ const std::vector<FaultRow> kRows = [] {
            },
        .exit_code = 101,
        .last_lines = {"Runtime error 101 at *"},
-       .files = {{kConfig, ""}},
+       .files = {{kConfig, kOld}},
        .small_disk = true},
       {.name = "SigtermWhileTheTerminalTakesNoOutput",
        .plant = PlantOld,
