@@ -124,6 +124,37 @@ void KillTheBooterThenFinishTallycfg(harness::Screen& s, Bbs& m) {
   harness::WriteFile(m.Host("D/GO"), "");
 }
 
+// Links in C:\BBS that lead out of the drive: LINKDIR to the directory OUT beside the drives
+// (holding SECRET.TXT), PW.TXT to the host's /etc/passwd.
+void PlantLinksOut(Bbs& m, harness::Options& o) {
+  PlantDoc(m, o);
+  std::filesystem::create_directory(m.Host("OUT"));
+  harness::WriteFile(m.Host("OUT/SECRET.TXT"), "secret\r\n");
+  std::filesystem::create_directory_symlink(m.Host("OUT"), m.Host("C/BBS/LINKDIR"));
+  std::filesystem::create_symlink("/etc/passwd", m.Host("C/BBS/PW.TXT"));
+}
+
+// A copy of 512 MB (a sparse file, read fast) into C:\BBS, ended by SIGTERM as soon as its
+// hidden temporary file shows: neither the copy nor the temporary may be left.
+void SigtermWhileCopying(harness::Screen& s, Bbs& m) {
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  bool seen = false;
+  while (!seen && s.Running() && std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(m.Host("C/BBS"), ec)) {
+      if (entry.path().filename().string().front() == '.') seen = true;
+    }
+    if (!seen) std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_TRUE(seen) << "the copy's temporary file never showed\n" << s.Dump();
+  s.Signal(SIGTERM);
+  s.WaitExit(10s);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(m.Host("C/BBS"), ec)) {
+    ADD_FAILURE() << "left in C:\\BBS: " << entry.path().filename();
+  }
+}
+
 const std::vector<FaultRow> kPermissionRows = {
     {.name = "ReadOnlyTargetOfCopyIsNotWrittenOver",
      .plant =
@@ -285,6 +316,39 @@ const std::vector<FaultRow> kRows = [] {
        .act = InterruptStuckJob([](harness::Screen& s) { s.Signal(SIGHUP); }),
        .exit_code = 128 + SIGHUP,
        .files = {{kDoc, kDocBytes}}},
+      {.name = "TypeThroughALinkLeadingOutOfTheDrive",
+       .plant = PlantLinksOut,
+       .argv = Tail("/C TYPE LINKDIR\\SECRET.TXT"),
+       .exit_code = 1,
+       .last_lines = {"File not found - LINKDIR\\SECRET.TXT"},
+       .files = {{"OUT/SECRET.TXT", "secret\r\n"}}},
+      {.name = "TypeOfALinkToASystemFile",
+       .plant = PlantLinksOut,
+       .argv = Tail("/C TYPE PW.TXT"),
+       .exit_code = 1,
+       .last_lines = {"File not found - PW.TXT"}},
+      {.name = "CopyThroughALinkLeadingOutOfTheDrive",
+       .plant = PlantLinksOut,
+       .argv = Tail("/C COPY TALLY.DOC C:\\BBS\\LINKDIR\\NEW.TXT"),
+       .exit_code = 1,
+       .last_lines = {"Path not found", "        0 file(s) copied"},
+       .files = {{"OUT/NEW.TXT", std::nullopt}, {"OUT/SECRET.TXT", "secret\r\n"}}},
+      {.name = "MakeDirectoryThroughALinkLeadingOutOfTheDrive",
+       .plant = PlantLinksOut,
+       .argv = Tail("/C MD LINKDIR\\MADE"),
+       .exit_code = 1,
+       .last_lines = {"Unable to create directory"},
+       .files = {{"OUT/MADE", std::nullopt}}},
+      {.name = "SigtermWhileCopyingLeavesNoTemporary",
+       .plant =
+           [](Bbs& m, harness::Options&) {
+             std::filesystem::resize_file(
+                 (harness::WriteFile(m.Host("D/BIG.DAT"), ""), m.Host("D/BIG.DAT")), 512 << 20);
+           },
+       .argv = Tail("/C COPY D:\\BIG.DAT C:\\BBS"),
+       .act = SigtermWhileCopying,
+       .exit_code = 128 + SIGTERM,
+       .files = {{"C/BBS/BIG.DAT", std::nullopt}}},
       {.name = "BooterKilledWhileItsChildRunsTheChildGivesTheTerminalBack",
        .argv = ShellRunsInterpreterRunningTallycfg,
        .act = KillTheBooterThenFinishTallycfg,

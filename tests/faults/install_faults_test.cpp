@@ -44,7 +44,6 @@ using Act = std::function<void(Screen&, InstallMachine&)>;
 const std::string kHeader = "7 March 1994\r\nA.ANS\r\nA.ASC\r\n";
 const std::string kForm = install_test::ExpectedForm(install_test::PlainOwner());
 const std::string kShippedForm = install_test::PackageBytes("REGISTER.FRM");
-constexpr char kGold[] = "C/BBS/DOORS/GOLD";
 constexpr char kJobPid[] = "JOB.PID";
 
 // The last lines of the closing text for C:\TALLY.

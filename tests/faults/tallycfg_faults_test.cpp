@@ -81,6 +81,27 @@ const std::vector<FaultRow> kRows = [] {
        .last_lines = {"Runtime error 005 at *"},
        .files = {{kConfig, std::nullopt}},
        .as_nobody = true},
+      // A start directory that has gone: a message on standard error before anything is drawn,
+      // and no TALLY.CFG anywhere.
+      {.name = "StartDirectoryDeletedBeforeTheStart",
+       .argv =
+           [](Bbs&) {
+             return std::vector<std::string>{
+                 "/bin/sh", "-c", "mkdir GONE && cd GONE && rmdir ../GONE && exec \"$0\"",
+                 harness::Program("TALLYCFG.EXE")};
+           },
+       .exit_code = 253,
+       .files = {{kConfig, std::nullopt}, {"C/TALLY.CFG", std::nullopt}},
+       .restore_shown = false},  // it never takes the terminal over: only its modes are looked at
+      {.name = "TallyCfgLinkDanglingOutOfTheDrive",
+       .plant =
+           [](Bbs& m, harness::Options&) {
+             std::filesystem::create_directory(m.Host("OUT"));
+             std::filesystem::create_symlink(m.Host("OUT/NEW.CFG"), m.Host(kConfig));
+           },
+       .exit_code = 2,
+       .last_lines = {"Runtime error 002 at *"},
+       .files = {{"OUT/NEW.CFG", std::nullopt}}},
       {.name = "FullDiskIsReportedAndTheOldFileKept",
        .plant = PlantOld,
        .act =
