@@ -68,27 +68,44 @@ void ExpectTerminalGivenBack(harness::Screen& s, bool restore_shown) {
 
 }  // namespace
 
-Bbs::Bbs(bool small_disk) {
-  fs::create_directories(Host("C"));
-  if (small_disk) {
-    if (geteuid() != 0) {
-      mount_problem_ = "not running as root";
-    } else if (mount("tmpfs", Host("C").c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                     "size=256k,mode=0777") != 0) {
-      mount_problem_ = std::string("mount: ") + std::strerror(errno);
-    } else {
-      mounted_ = true;
+SmallDisk::SmallDisk(std::string dir) : dir_(std::move(dir)) {
+  if (geteuid() != 0) {
+    problem_ = "not running as root";
+  } else if (mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0777") !=
+             0) {
+    problem_ = std::string("mount: ") + std::strerror(errno);
+  } else {
+    mounted_ = true;
+  }
+}
+
+SmallDisk::~SmallDisk() {
+  // On every way out of the test, failed assertions included: the tree below goes with the
+  // scratch directory once the disk is off it.
+  if (mounted_ && umount2(dir_.c_str(), MNT_DETACH) != 0) {
+    ADD_FAILURE() << "cannot unmount " << dir_ << ": " << std::strerror(errno);
+  }
+}
+
+void SmallDisk::Fill() const {
+  int fd = open((dir_ + "/FILLER").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  std::string block(65536, 'F');
+  for (size_t size : {block.size(), size_t{4096}, size_t{1}}) {
+    while (write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
     }
   }
+  close(fd);
+}
+
+Bbs::Bbs(bool small_disk) {
+  fs::create_directories(Host("C"));
+  if (small_disk) disk_ = std::make_unique<SmallDisk>(Host("C"));
   for (const char* dir : {"C/BBS", "C/DOORS/GOLD", "D/GAMES"}) fs::create_directories(Host(dir));
 }
 
 Bbs::~Bbs() {
-  // On every way out of the test, failed assertions included: the tree below goes with the
-  // scratch directory once the disk is off it.
-  if (mounted_ && umount2(Host("C").c_str(), MNT_DETACH) != 0) {
-    ADD_FAILURE() << "cannot unmount " << Host("C") << ": " << std::strerror(errno);
-  }
+  disk_.reset();  // before the scratch directory goes
 }
 
 std::string Bbs::Host(std::string_view path) const {
@@ -105,14 +122,7 @@ harness::Options Bbs::Options(std::string_view start) const {
 }
 
 void Bbs::FillDisk() const {
-  int fd = open(Host("C/FILLER").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0) << std::strerror(errno);
-  std::string block(65536, 'F');
-  for (size_t size : {block.size(), size_t{4096}, size_t{1}}) {
-    while (write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
-    }
-  }
-  close(fd);
+  if (disk_) disk_->Fill();
 }
 
 void RunRow(const FaultRow& row, const std::vector<std::string>& program) {
@@ -166,6 +176,14 @@ void CheckAfterwards(harness::Screen& s, int code, const FaultRow& row,
       ADD_FAILURE() << path << " is missing";
     } else {
       EXPECT_EQ(harness::ReadFile(host), *bytes) << path;
+    }
+  }
+  // No hidden temporary file (a file replaced at close, a copy under way) is left anywhere.
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(host_path(""), ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    if (it->path().filename().string().front() == '.') {
+      ADD_FAILURE() << "a temporary file is left: " << it->path();
     }
   }
   ExpectTerminalGivenBack(s, row.restore_shown);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,6 +19,26 @@
 namespace faults {
 
 using namespace std::chrono_literals;
+
+// A tmpfs of 256 KB mounted on an existing directory for the object's life, unmounted on
+// every way out of the test. Only root may mount: Mounted() says whether it worked, Problem()
+// why not.
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::string dir);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool Mounted() const { return mounted_; }
+  const std::string& Problem() const { return problem_; }
+  // Fills the disk to the last byte (a file FILLER at its root).
+  void Fill() const;
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+  std::string problem_;
+};
 
 // A small BBS machine on scratch directories: drive C: with C:\BBS (where the programs start)
 // and C:\DOORS\GOLD, drive D: with D:\GAMES. With `small_disk`, drive C: is a tmpfs of 256 KB,
@@ -32,15 +53,14 @@ class Bbs {
   // A host path below the machine: "C/BBS/TALLY.CFG".
   std::string Host(std::string_view path) const;
   harness::Options Options(std::string_view start = "C/BBS") const;
-  bool Mounted() const { return mounted_; }
-  const std::string& MountProblem() const { return mount_problem_; }
+  bool Mounted() const { return disk_ && disk_->Mounted(); }
+  std::string MountProblem() const { return disk_ ? disk_->Problem() : ""; }
   // Fills drive C: to the last byte (a filler file in C:\).
   void FillDisk() const;
 
  private:
   harness::TempDir tmp_;
-  bool mounted_ = false;
-  std::string mount_problem_;
+  std::unique_ptr<SmallDisk> disk_;
 };
 
 // One row of a table.
@@ -77,7 +97,8 @@ inline void PrintTo(const FaultRow& row, std::ostream* os) {
 void RunRow(const FaultRow& row, const std::vector<std::string>& program);
 
 // After a program has ended with `code`: checks the row's exit code, last lines, files (their
-// paths made host paths by `host`) and the terminal. For tables on machines of their own.
+// paths made host paths by `host`; host("") is the machine's top), that no hidden temporary
+// file is left anywhere below it, and the terminal. For tables on machines of their own.
 void CheckAfterwards(harness::Screen& s, int code, const FaultRow& row,
                      const std::function<std::string(std::string_view)>& host);
 

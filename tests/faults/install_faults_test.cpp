@@ -546,6 +546,30 @@ std::vector<InstallRow> Rows() {
                             {"C/TALLY/PUNCH.CFG", std::nullopt}}},
        .long_run = true},
   };
+  // Drive D: full: every copy is refused for want of space, and the order form cannot be
+  // written; nothing half written is left.
+  rows.push_back({.plant = Leaves(kOneDoor),
+                  .act =
+                      [](Screen& s, InstallMachine&) {
+                        if (!s.WaitForText("Enter = Continue")) return;
+                        s.Key("Enter");
+                        if (!install_test::WaitCursor(s, 51, 12)) return;
+                        s.Type("D\r");
+                        if (!install_test::WaitCursor(s, 51, 13)) return;
+                        s.Key("Enter");
+                        if (!install_test::WaitCursor(s, 21, 12, 30s)) return;
+                        install_test::TypeAddress(s, install_test::PlainOwner());
+                        install_test::ConfirmAndTypeSource(s, install_test::PlainOwner());
+                      },
+                  .expect = {.name = "FullDiskAtTheInstallationDrive",
+                             .exit_code = 101,
+                             .last_lines = {"        A friend's BBS", "Runtime error 101 at *"},
+                             .lines_above_cursor = true,
+                             .files = {{"D/TALLY/", ""},
+                                       {"D/TALLY/TALLY.EXE", std::nullopt},
+                                       {"D/TALLY/REGISTER.FRM", std::nullopt},
+                                       {"C/TALLYPKG/REGISTER.FRM", kShippedForm}},
+                             .small_disk = true}});
   // Package files that may not be read (only nobody is stopped by that): the copy is refused,
   // and without its TALLYCFG the installation gets no TALLY.CFG.
   rows.push_back({.plant = Both(Leaves(kOneDoor), Unreadable("C/TALLYPKG/TALLY.DOC")),
@@ -591,7 +615,17 @@ TEST_P(InstallFault, HoldsAfterwards) {
     options.uid = harness::kNobody;
     options.gid = harness::kNobody;
   }
+  // The full disk is drive D:.
+  std::unique_ptr<SmallDisk> disk;
+  if (row.expect.small_disk) {
+    disk = std::make_unique<SmallDisk>(m.Host("D"));
+    if (!disk->Mounted()) {
+      GTEST_SKIP() << "a full disk is a small tmpfs that the test mounts, and it cannot ("
+                   << disk->Problem() << "); run the tests as root for this row";
+    }
+  }
   if (row.plant) row.plant(m, options);
+  if (disk) disk->Fill();
   Screen s(m.Installer(), options);
   row.act(s, m);
   int code = s.WaitExit(row.long_run ? 600s : 30s);
