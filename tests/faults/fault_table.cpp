@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace faults {
@@ -226,6 +228,37 @@ std::string Today() {
   localtime_r(&now, &local);
   return std::to_string(local.tm_mday) + " " + kMonths[local.tm_mon] + " " +
          std::to_string(local.tm_year + 1900);
+}
+
+// Whether a process of the group runs the named program, by /proc.
+bool GroupRuns(pid_t group, std::string_view program) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");  // a process may be gone by now
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t open = stat.find('(');
+    size_t close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0, pgrp = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) != 3) continue;
+    if (pgrp == group && state != 'Z' && stat.substr(open + 1, close - open - 1) == program) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Waits until no process of the group runs the program.
+bool WaitGone(pid_t group, std::string_view program) {
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (GroupRuns(group, program)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
 }
 
 bool GroupGone(pid_t group, std::chrono::milliseconds timeout) {

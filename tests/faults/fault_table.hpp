@@ -124,6 +124,11 @@ std::string Today();
 // Waits until no process of the given group is left (a print job's), for up to `timeout`.
 bool GroupGone(pid_t group, std::chrono::milliseconds timeout = 5s);
 
+// Whether a process of the group runs the program of that name (as /proc shows it), and a
+// wait of up to 10 s until none does.
+bool GroupRuns(pid_t group, std::string_view program);
+bool WaitGone(pid_t group, std::string_view program);
+
 // Ctrl-C as the keyboard types it.
 inline constexpr char kCtrlC[] = "\x03";
 

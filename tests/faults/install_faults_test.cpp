@@ -25,6 +25,8 @@ struct InstallRow {
   std::function<void(InstallMachine&, harness::Options&)> plant;
   std::function<void(Screen&, InstallMachine&)> act;
   FaultRow expect;
+  // The program and its arguments when not the installer alone.
+  std::function<std::vector<std::string>(InstallMachine&)> argv{};
   bool long_run = false;  // minutes of interpreter runs: left out of the sanitizer build
 };
 
@@ -401,6 +403,43 @@ std::vector<InstallRow> CtrlCRows() {
   };
 }
 
+// A host shell starts INSTALL and stays, as a user's login shell would, until told to go by
+// the file GO; INSTALL's pid goes into INSTALL.PID.
+std::vector<std::string> ShellRunsInstall(InstallMachine& m) {
+  return {"/bin/sh",
+          "-c",
+          "exec 3<&0; \"$0\" <&3 3<&- & echo $! >\"$1\"; wait;"
+          " until [ -e \"$2\" ]; do sleep 0.05; done",
+          m.Installer()[0],
+          m.Host("INSTALL.PID"),
+          m.Host("GO")};
+}
+
+// INSTALL, which booted the machine, is killed outright while TALLYCFG (below the interpreter)
+// asks; TALLYCFG is answered to its end. It must leave the terminal as it is, for the
+// interpreter is still running: the interpreter, the last of the session, gives it back, once.
+void KillInstallWhileTallycfgAsks(Screen& s, InstallMachine& m) {
+  WhileTallycfgAsks(s, m);
+  pid_t shell = s.Pid();
+  ASSERT_EQ(kill(std::stoi(harness::ReadFile(m.Host("INSTALL.PID"))), SIGKILL), 0);
+  EXPECT_TRUE(WaitGone(shell, "INSTALL.EXE")) << "INSTALL was not killed";
+  size_t before = s.Output().size();
+  Answer(s, "Path & Name Of Ansi Bulletin: ", "A.ANS");
+  Answer(s, "Path & Name Of Ascii Bulletin: ", "A.ASC");
+  Answer(s, "Number Of Doors On Your System: ", "0");
+  EXPECT_TRUE(WaitGone(shell, "TALLYCFG.EXE")) << "TALLYCFG did not end";
+  EXPECT_TRUE(WaitGone(shell, "COMMAND.COM")) << "the interpreter did not end";
+  s.Settle(50ms);
+  std::string after = s.Output().substr(before);
+  size_t restores = 0;
+  for (size_t at = after.find("\x1b[?7h"); at != std::string::npos;
+       at = after.find("\x1b[?7h", at + 1)) {
+    ++restores;
+  }
+  EXPECT_EQ(restores, 1u) << "the terminal is to be given back once, by the last program";
+  harness::WriteFile(m.Host("GO"), "");
+}
+
 std::vector<InstallRow> Rows() {
   std::vector<InstallRow> rows = {
       // COMSPEC.
@@ -546,6 +585,34 @@ std::vector<InstallRow> Rows() {
                             {"C/TALLY/PUNCH.CFG", std::nullopt}}},
        .long_run = true},
   };
+  // The terminal stops taking output while TALLYCFG asks; SIGTERM ends all three programs,
+  // and the modes are given back though none of the restore's bytes can be.
+  rows.push_back(
+      {.plant = [](InstallMachine&, harness::Options&) {},
+       .act =
+           [](Screen& s, InstallMachine& m) {
+             WhileTallycfgAsks(s, m);
+             s.StopOutput();
+             s.Signal(SIGTERM);
+             auto deadline = std::chrono::steady_clock::now() + 15s;
+             while (s.Running() && std::chrono::steady_clock::now() < deadline) {
+               s.Settle(20ms);
+             }
+             EXPECT_FALSE(s.Running()) << "SIGTERM did not end the installer";
+             s.ResumeOutput();
+           },
+       .expect = {.name = "SigtermWhileTheTerminalTakesNoOutputAndTallycfgAsks",
+                  .exit_code = 128 + SIGTERM,
+                  .files = {{"C/TALLY/REGISTER.FRM", kForm}, {"C/TALLY/TALLY.CFG", std::nullopt}},
+                  .restore_shown = false}});
+  rows.push_back(
+      {.plant = [](InstallMachine&, harness::Options&) {},
+       .act = KillInstallWhileTallycfgAsks,
+       .expect = {.name = "InstallKilledWhileTallycfgAsksTheLastProgramGivesTheTerminalBack",
+                  .exit_code = 0,
+                  .files = {{"C/TALLY/TALLY.CFG", Today() + "\r\nA.ANS\r\nA.ASC\r\n0\r\n"},
+                            {"C/TALLY/REGISTER.FRM", kForm}}},
+       .argv = ShellRunsInstall});
   // Drive D: full: every copy is refused for want of space, and the order form cannot be
   // written; nothing half written is left.
   rows.push_back({.plant = Leaves(kOneDoor),
@@ -626,7 +693,7 @@ TEST_P(InstallFault, HoldsAfterwards) {
   }
   if (row.plant) row.plant(m, options);
   if (disk) disk->Fill();
-  Screen s(m.Installer(), options);
+  Screen s(row.argv ? row.argv(m) : m.Installer(), options);
   row.act(s, m);
   int code = s.WaitExit(row.long_run ? 600s : 30s);
   s.Settle(20ms);
