@@ -182,12 +182,46 @@ struct Stage {
   Plant plant;
   Act reach;
   std::vector<std::pair<std::string, std::optional<std::string>>> files;
-  Act after = [](Screen&, InstallMachine&) {};  // further checks once the program has ended
+  Act after{};  // further checks once the program has ended
+  // The installer itself waits there for a key, so Ctrl-C ends it (exit 255) with the same
+  // files; while a child runs, Ctrl-C is the child's (rows of their own below).
+  bool own_question = false;
 };
 
+void AtDirectoryName(Screen& s, InstallMachine& m) {
+  AtDestination(s, m);
+  s.Key("Enter");
+  install_test::WaitCursor(s, 51, 13);
+}
+void AtConfirmation(Screen& s, InstallMachine&) {
+  if (!install_test::ReachOwnerDetails(s)) return;
+  install_test::TypeAddress(s, install_test::PlainOwner());
+}
+void AtSource(Screen& s, InstallMachine& m) {
+  AtConfirmation(s, m);
+  s.Type("Y");
+  install_test::WaitCursor(s, 9, 13);
+}
+void AtManualQuestion(Screen& s, InstallMachine& m) {
+  AtFormQuestion(s, m);
+  s.Type("N");
+  install_test::WaitManualQuestion(s);
+}
+void AtPrinterReady(Screen& s, InstallMachine& m) {
+  AtFormQuestion(s, m);
+  s.Type("Y");
+  s.WaitForText("Hit Enter To Continue", 15s);
+}
+
 const std::vector<Stage> kStages = {
-    {"AtTheNoteScreen", Leaves(kOneDoor), AtNote, {{"C/TALLY", std::nullopt}}},
-    {"AtTheDestinationQuestion", Leaves(kOneDoor), AtDestination, {{"C/TALLY", std::nullopt}}},
+    {"AtTheNoteScreen", Leaves(kOneDoor), AtNote, {{"C/TALLY", std::nullopt}}, {}, true},
+    {"AtTheDriveQuestion", Leaves(kOneDoor), AtDestination, {{"C/TALLY", std::nullopt}}, {}, true},
+    {"AtTheDirectoryQuestion",
+     Leaves(kOneDoor),
+     AtDirectoryName,
+     {{"C/TALLY", std::nullopt}},
+     {},
+     true},
     {"WhileAPackageFileIsCopied",
      Both(Leaves(kOneDoor), HoldAt(3)),
      WhileCopying,
@@ -196,11 +230,33 @@ const std::vector<Stage> kStages = {
     {"AtTheOwnersName",
      Leaves(kOneDoor),
      AtOwner,
-     {{"C/TALLY/REGISTER.FRM", kShippedForm}, {"C/TALLYPKG/REGISTER.FRM", kShippedForm}}},
+     {{"C/TALLY/REGISTER.FRM", kShippedForm}, {"C/TALLYPKG/REGISTER.FRM", kShippedForm}},
+     {},
+     true},
+    {"AtTheConfirmation",
+     Leaves(kOneDoor),
+     AtConfirmation,
+     {{"C/TALLY/REGISTER.FRM", kShippedForm}},
+     {},
+     true},
+    {"AtTheCopySource",
+     Leaves(kOneDoor),
+     AtSource,
+     {{"C/TALLY/REGISTER.FRM", kShippedForm}},
+     {},
+     true},
     {"AtTheFormPrintQuestion",
      Leaves(kOneDoor),
      AtFormQuestion,
-     {{"C/TALLY/REGISTER.FRM", kForm}, {"C/TALLYPKG/REGISTER.FRM", kShippedForm}}},
+     {{"C/TALLY/REGISTER.FRM", kForm}, {"C/TALLYPKG/REGISTER.FRM", kShippedForm}},
+     {},
+     true},
+    {"AtThePrinterReadyWait",
+     Leaves(kOneDoor),
+     AtPrinterReady,
+     {{"C/TALLY/REGISTER.FRM", kForm}},
+     {},
+     true},
     {"WhileAPrintJobNeverFinishes",
      Both(Leaves(kOneDoor), StuckPrinter()),
      WhilePrinting,
@@ -209,6 +265,12 @@ const std::vector<Stage> kStages = {
        std::string text = harness::ReadFile(m.Host(kJobPid));
        EXPECT_TRUE(GroupGone(std::stoi(text))) << "the print job runs on";
      }},
+    {"AtTheManualPrintQuestion",
+     Leaves(kOneDoor),
+     AtManualQuestion,
+     {{"C/TALLY/REGISTER.FRM", kForm}},
+     {},
+     true},
     {"WhileTallycfgAsks", {}, WhileTallycfgAsks, {{"C/TALLY/REGISTER.FRM", kForm}}},
     {"WhileADoorsFileIsCopied",
      Both(Leaves(kOneDoor), HoldAt(15)),
@@ -218,11 +280,25 @@ const std::vector<Stage> kStages = {
       {"C/BBS/DOORS/GOLD/PUNCH.EXE", std::nullopt}}},
 };
 
-// SIGHUP and SIGTERM at every stage: the program ends by the signal, the terminal is given
-// back, and what the stage had done so far stays as it was; nothing is left half made.
+// SIGHUP and SIGTERM at every stage, and Ctrl-C at the installer's own questions: the program
+// ends by the signal, the terminal is given back, and what the stage had done so far stays as
+// it was; nothing is left half made.
 std::vector<InstallRow> SignalRows() {
   std::vector<InstallRow> rows;
   for (const Stage& stage : kStages) {
+    if (stage.own_question) {
+      InstallRow row;
+      row.plant = stage.plant;
+      Act reach = stage.reach;
+      row.act = [reach](Screen& s, InstallMachine& m) {
+        reach(s, m);
+        s.Type(kCtrlC);
+      };
+      row.expect.name = "CtrlC" + stage.name;
+      row.expect.exit_code = 255;
+      row.expect.files = stage.files;
+      rows.push_back(std::move(row));
+    }
     for (int sig : {SIGHUP, SIGTERM}) {
       InstallRow row;
       row.plant = stage.plant ? stage.plant : [](InstallMachine&, harness::Options&) {};
@@ -232,7 +308,7 @@ std::vector<InstallRow> SignalRows() {
         reach(s, m);
         s.Signal(sig);
         s.WaitExit(15s);
-        after(s, m);
+        if (after) after(s, m);
       };
       row.expect.name = std::string(sig == SIGHUP ? "Sighup" : "Sigterm") + stage.name;
       row.expect.exit_code = 128 + sig;
@@ -329,26 +405,6 @@ std::vector<InstallRow> CtrlCRows() {
     };
   };
   return {
-      {.plant = Leaves(kOneDoor),
-       .act = ctrl_c_at(AtNote),
-       .expect = {.name = "CtrlCAtTheNoteScreen",
-                  .exit_code = 255,
-                  .files = {{"C/TALLY", std::nullopt}}}},
-      {.plant = Leaves(kOneDoor),
-       .act = ctrl_c_at(AtDestination),
-       .expect = {.name = "CtrlCAtTheDestinationQuestion",
-                  .exit_code = 255,
-                  .files = {{"C/TALLY", std::nullopt}}}},
-      {.plant = Leaves(kOneDoor),
-       .act = ctrl_c_at(AtOwner),
-       .expect = {.name = "CtrlCAtTheOwnersName",
-                  .exit_code = 255,
-                  .files = {{"C/TALLY/REGISTER.FRM", kShippedForm}}}},
-      {.plant = Leaves(kOneDoor),
-       .act = ctrl_c_at(AtFormQuestion),
-       .expect = {.name = "CtrlCAtTheFormPrintQuestion",
-                  .exit_code = 255,
-                  .files = {{"C/TALLY/REGISTER.FRM", kForm}}}},
       {.plant = Both(Leaves(kHeader + "0\r\n"), HoldAt(3)),
        .act =
            [](Screen& s, InstallMachine& m) {
