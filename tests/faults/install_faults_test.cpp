@@ -669,6 +669,32 @@ std::vector<InstallRow> Rows() {
                   .files = {{"C/TALLY/TALLY.CFG", Today() + "\r\nA.ANS\r\nA.ASC\r\n0\r\n"},
                             {"C/TALLY/REGISTER.FRM", kForm}}},
        .argv = ShellRunsInstall});
+  // A drive that does not exist: the interpreter says so for MD and every copy, and the drive
+  // change fails, so the rest of the installation happens where the installer stands: the
+  // package's directory, as the installer's definition says.
+  rows.push_back(
+      {.plant = Leaves(kOneDoor),
+       .act =
+           [](Screen& s, InstallMachine&) {
+             if (!s.WaitForText("Enter = Continue")) return;
+             s.Key("Enter");
+             if (!install_test::WaitCursor(s, 51, 12)) return;
+             s.Type("Q\r");
+             if (!install_test::WaitCursor(s, 51, 13)) return;
+             s.Key("Enter");
+             if (!install_test::WaitCursor(s, 21, 12, 30s)) return;
+             install_test::OwnerAndNoPrints(s, install_test::PlainOwner());
+           },
+       .expect = {
+           .name = "MissingInstallationDrive",
+           .exit_code = 0,
+           .last_lines = {"And add the following line to the Batch file your BBS calls each "
+                          "time it",
+                          "recycles:", "", "                                C:\\TALLYPKG\\TALLY"},
+           .files = {{"C/TALLYPKG/REGISTER.FRM", kForm},
+                     {"C/TALLYPKG/TALLY.CFG", kOneDoor},
+                     {"C/TALLYPKG/PUNCH.CFG", std::nullopt},
+                     {"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"}}}});
   // Drive D: full: every copy is refused for want of space, and the order form cannot be
   // written; nothing half written is left.
   rows.push_back({.plant = Leaves(kOneDoor),
