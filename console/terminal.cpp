@@ -25,11 +25,15 @@ volatile sig_atomic_t g_restored = 0;  // 0 not yet, 1 under way, 2 done
 // editor), no CR to LF. Output processing stays on, so that anything that writes "\n" behind
 // our back (a crash report, a host program) still starts its lines at the left; the renderer
 // knows that LF then moves to column 1.
-void EnterRawMode(machine::Machine& m) {
+void EnterRawMode(machine::Machine& m, bool save = true) {
   struct termios modes {};
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &modes) != 0) return;
-  m.saved_modes = modes;
-  m.modes_saved = true;
+  if (save) {
+    m.saved_modes = modes;
+    m.modes_saved = true;
+  } else if (m.modes_saved) {
+    modes = m.saved_modes;  // from the user's modes, whatever a lent terminal was left in
+  }
   modes.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
   modes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   // Output flags that would drop or change a CR or LF behind the renderer's back.
@@ -77,6 +81,28 @@ void Boot() {
 void Attach() {
   DetectCaps();
   InstallSignalHandlers();
+}
+
+void Lend() {
+  machine::Machine* m = g_booted;
+  if (m == nullptr || g_restored != 0) return;
+  Present();
+  machine::TerminalView& v = m->view;
+  char out[64];
+  char* p = Append(out, "\x1b[0m\x1b[?7h\x1b[?25h");
+  if (v.cursor_style >= 0) p = Append(p, CurrentCaps().linux_console ? "\x1b[?0c" : "\x1b[0 q");
+  WriteAll(out, static_cast<size_t>(p - out), 2000);
+  if (m->modes_saved && isatty(STDIN_FILENO)) {
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &m->saved_modes);
+  }
+  Invalidate();
+}
+
+void TakeBack() {
+  machine::Machine* m = g_booted;
+  if (m == nullptr || g_restored != 0) return;
+  EnterRawMode(*m, false);
+  Invalidate();
 }
 
 void Restore() {

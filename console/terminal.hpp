@@ -41,6 +41,13 @@ void Bell();
 // console). Does not wait.
 void Tone(int hertz, int ms);
 
+// In the program that booted the machine, around a host program that uses the terminal
+// itself: Lend gives the terminal the user's own modes (echo, line editing, signals), autowrap,
+// the cursor shown in the user's shape and plain colours; TakeBack puts it into raw mode
+// again, and the next Present repaints the whole screen. Nothing in other programs.
+void Lend();
+void TakeBack();
+
 // In the program that booted the machine: gives back the user's terminal (modes, cursor shown
 // in the user's own shape, colours reset), leaving the cursor where the screen's cursor is so
 // that the shell prompt follows the text. Async-signal-safe enough for the fatal-signal path.

@@ -17,6 +17,13 @@ namespace dos::drives {
 // free letter from C: to Y: (Z: is kept for the interpreter's directory).
 void Boot(const std::function<const char*(const char*)>& setting, const std::string& start_dir);
 
+// The first DOSDRIVE_ setting that names no directory a program can enter (missing, not a
+// directory, no search permission), as one line that names the setting and says why, such as
+// "DOSDRIVE_C=/srv/typo: no such directory"; "" when every one set is sound. A machine refuses
+// to boot on such a setting rather than run its programs somewhere else.
+std::string SettingProblem(const std::function<const char*(const char*)>& setting,
+                           const std::string& start_dir);
+
 bool Exists(int drive);  // 0 = A:
 std::string_view Root(int drive);
 void SetRoot(int drive, std::string_view host_dir);  // a canonical host path, or "" for none

@@ -20,6 +20,15 @@ constexpr uint32_t kMagic = 0x4D534F44;  // "DOSM"
 constexpr uint32_t kVersion = 1;
 constexpr const char* kEnvName = "DOSMACHINE";
 
+// The mark of a program of this system (IsMachineProgram): kept in every executable that
+// holds this code, and searched for in the files a program is asked to start.
+[[gnu::used]] constexpr char kProgramMark[] =
+    "\x7f"
+    "DOSMACHINE-PROGRAM\x01attaches";
+constexpr size_t kProgramMarkLength = sizeof kProgramMark - 1;
+// Files larger than this are not searched: no program of ours comes near it.
+constexpr off_t kLargestProgram = off_t{256} << 20;
+
 Machine* g_machine = nullptr;
 bool g_booter = false;
 bool g_attached = false;
@@ -121,6 +130,24 @@ bool IsBooter() {
 bool Attached() {
   Get();
   return g_attached;
+}
+
+bool IsMachineProgram(const char* host_path) {
+  int fd = open(host_path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool found = false;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      st.st_size >= static_cast<off_t>(kProgramMarkLength) && st.st_size <= kLargestProgram) {
+    auto size = static_cast<size_t>(st.st_size);
+    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) {
+      found = memmem(p, size, kProgramMark, kProgramMarkLength) != nullptr;
+      munmap(p, size);
+    }
+  }
+  close(fd);
+  return found;
 }
 
 }  // namespace machine

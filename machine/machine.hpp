@@ -92,4 +92,10 @@ bool IsBooter();
 // True when this process attached to a machine booted by a parent.
 bool Attached();
 
+// True when the executable file at `host_path` is a program of this system, one that attaches
+// to the machine when it starts: every program linked with this file's code carries a mark
+// that no other file holds. A program that starts another needs to know before it starts it,
+// because a host program of someone else's gets the terminal differently (RunCommand).
+bool IsMachineProgram(const char* host_path);
+
 }  // namespace machine

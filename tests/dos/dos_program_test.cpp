@@ -21,6 +21,9 @@ class ProbeTest : public ::testing::Test {
                                          std::map<std::string, std::string> env = {},
                                          std::vector<std::string> before = {}) {
     env.emplace("DOSDRIVE_C", c.Path());
+    // Z: holds the system's programs (the interpreter, PUNCHCFG), T: the probe.
+    env.emplace("DOSDRIVE_Z", harness::BinDir());
+    env.emplace("DOSDRIVE_T", harness::TestBinDir());
     env.emplace("DOSPROBE_OUT", log.Path() + "/log");
     harness::Options options;
     options.cwd = c.Path();
@@ -131,7 +134,7 @@ TEST_F(ProbeTest, ConsoleReadLineReadsAFreshLineWhenNothingIsHeld) {
 }
 
 TEST_F(ProbeTest, BootSetsComspecToTheInterpreterOnDriveZ) {
-  auto s = Start("env:COMSPEC cwd:26 cwd:0");
+  auto s = Start("env:COMSPEC cwd:26 cwd:0", {{"DOSDRIVE_Z", ""}});
   EXPECT_EQ(s->WaitExit(), 0);
   EXPECT_EQ(Log(), "env=Z:\\COMMAND.COM\ncwd=Z:\\\ncwd=C:\\\n");
 }
@@ -153,7 +156,7 @@ TEST_F(ProbeTest, RunCommandReportsWhyAProgramCouldNotStart) {
       {"run:ADIR.EXE", "run=5\n"},
       {"run:true.exe", "run=0\n"},                      // a host program that does not attach
       {"setenv:COMSPEC= runcomspec:/C_CD", "run=2\n"},  // an empty COMSPEC names nothing
-      {"setenv:COMSPEC=Z:\\DOSPROBE.EXE runcomspec:", "run=0\n"},
+      {"setenv:COMSPEC=T:\\DOSPROBE.EXE runcomspec:", "run=0\n"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(log.Path() + "/log");
@@ -166,7 +169,7 @@ TEST_F(ProbeTest, RunCommandReportsWhyAProgramCouldNotStart) {
 TEST_F(ProbeTest, RunCommandPassesTheTailCutTo126AsOneArgument) {
   std::string tail(200, 'x');
   tail.replace(10, 1, "_");  // a blank in the tail
-  auto s = Start("setenv:DOSPROBE_ECHO=1 run:Z:\\DOSPROBE.EXE|" + tail + " run:Z:\\DOSPROBE.EXE|");
+  auto s = Start("setenv:DOSPROBE_ECHO=1 run:T:\\DOSPROBE.EXE|" + tail + " run:T:\\DOSPROBE.EXE|");
   EXPECT_EQ(s->WaitExit(), 0);
   std::string expected_tail = std::string(10, 'x') + " " + std::string(115, 'x');
   EXPECT_EQ(Log(), "argc=2\nargv1=" + expected_tail + "\nrun=0\nargc=1\nrun=0\n");
@@ -175,7 +178,7 @@ TEST_F(ProbeTest, RunCommandPassesTheTailCutTo126AsOneArgument) {
 TEST_F(ProbeTest, AChildsDriveAndDirectoryChangesStayInForce) {
   harness::TempDir d;
   ASSERT_EQ(mkdir((d / "sub").c_str(), 0755), 0);
-  auto s = Start("run:Z:\\DOSPROBE.EXE|cd:D:\\SUB_cwd:0_conwrite:child cwd:0 hostcwd conwrite:!",
+  auto s = Start("run:T:\\DOSPROBE.EXE|cd:D:\\SUB_cwd:0_conwrite:child cwd:0 hostcwd conwrite:!",
                  {{"DOSDRIVE_D", d.Path()}});
   EXPECT_EQ(s->WaitExit(), 0);
   std::string host = std::filesystem::canonical(d / "sub").string();
@@ -200,7 +203,7 @@ TEST_F(ProbeTest, AChildInterpretersDriveChangeAndCdStayInForce) {
 // A Ctrl-Break typed while the program is busy just before it starts a child is its own: the
 // child runs, and the program ends with "^C" at its next screen write.
 TEST_F(ProbeTest, ACtrlBreakTypedJustBeforeAChildStartsIsNotLost) {
-  auto s = Start("conwrite:A sleep:300 run:Z:\\DOSPROBE.EXE|conwrite:child conwrite:B");
+  auto s = Start("conwrite:A sleep:300 run:T:\\DOSPROBE.EXE|conwrite:child conwrite:B");
   ASSERT_TRUE(s->WaitForText("A"));
   s->Key("Ctrl-C");
   EXPECT_EQ(s->WaitExit(), 255);

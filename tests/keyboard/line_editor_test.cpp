@@ -31,6 +31,7 @@ LinesRead ReadLines(const std::string& script, int bound, int count) {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     unsetenv("DOSMACHINE");
+    setenv("LC_ALL", "C.UTF-8", 1);  // the script is typed text of a UTF-8 locale
     console::StartUp();
     for (int i = 0; i < count; ++i) {
       ShortString line = console::ReadLine(bound);
@@ -97,8 +98,9 @@ TEST(LineEditor, EditingKeys) {
       {"a\x1A\x02\x05"
        "b\r",
        255,
-       {"ab"}},                                   // Ctrl-Z and other control keys: nothing
-      {"\x82\xB3\xFF\r", 255, {"\x82\xB3\xFF"}},  // CP437 characters are characters
+       {"ab"}},  // Ctrl-Z and other control keys: nothing
+      // CP437 characters are characters, typed as UTF-8 (e acute, vertical bar, no-break space)
+      {"\xC3\xA9\xE2\x94\x82\xC2\xA0\r", 255, {"\x82\xB3\xFF"}},
       {x130 + "\r", 255, {std::string(126, 'x')}},
       {x130 + "\x08y\r", 255, {std::string(125, 'x') + "y"}},
       {"hello world\r", 5, {"hello"}},
