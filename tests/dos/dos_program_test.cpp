@@ -13,6 +13,12 @@
 
 namespace {
 
+// A host shell script under a DOS program name.
+void WriteScript(const std::string& path, const std::string& body) {
+  harness::WriteFile(path, "#!/bin/sh\n" + body);
+  chmod(path.c_str(), 0755);
+}
+
 class ProbeTest : public ::testing::Test {
  protected:
   // The probe started on drive C: (the scratch directory) with `steps` as its argument.
@@ -235,6 +241,57 @@ TEST_F(ProbeTest, TermWhileAChildRunsEndsTheChildBeforeTheTerminalIsGivenBack) {
   s->Type("Gold Mine\r");  // no program of the session is left to take it
   s->Settle(std::chrono::milliseconds(200));
   EXPECT_EQ(s->Output().find('\x1b', given_back), std::string::npos) << s->Dump();
+}
+
+// A host program run by an interpreter under a parent's machine, as INSTALL runs its commands:
+// it can be answered by typing (echo, line editing and Ctrl-C as the user's terminal gives
+// them), and what it showed stays on the parent's screen, at the rows where it was written.
+TEST_F(ProbeTest, AHostProgramUnderAParentIsAnsweredByTypingAndItsOutputStays) {
+  WriteScript(c / "ASK.EXE",
+              "printf 'Your name? '\n"
+              "read name\n"
+              "echo \"Hello, $name.\"\n"
+              "printf 'caf\\303\\251\\tend\\n'\n"  // UTF-8 and a tab
+              "echo \"to standard error\" >&2\n");
+  WriteScript(c / "WAIT.EXE", "printf 'Waiting: '\nread line\necho never\n");
+  auto s = Start(
+      "conwrite:Before moveto:1,3 runcomspec:/C_ASK runcomspec:/C_WAIT conwrite:back "
+      "conreadline");
+  ASSERT_TRUE(s->WaitForText("Your name? "));
+  EXPECT_EQ(s->Text(1, 3, 11), "Your name? ") << "at the parent's cursor\n" << s->Dump();
+  s->Type("Bxb");
+  s->Key("Backspace");
+  s->Key("Backspace");
+  s->Type("ob\r");
+  ASSERT_TRUE(s->WaitForText("Waiting: "));
+  s->Key("Ctrl-C");
+  ASSERT_TRUE(s->WaitForText("back"));
+  // The line discipline echoes ^C; the script ends without a line end, as at a terminal.
+  const char* const rows[] = {
+      "Before",          "", "Your name? Bob", "Hello, Bob.", "caf\x82    end", "to standard error",
+      "Waiting: ^Cback",
+  };
+  for (int row = 1; row <= 7; ++row) {
+    std::string expected = rows[row - 1];
+    expected.resize(80, ' ');
+    EXPECT_EQ(s->Row(row), expected) << "row " << row << "\n" << s->Dump();
+  }
+  s->Type("x\r");
+  EXPECT_EQ(s->WaitExit(), 0);
+  EXPECT_EQ(s->Text(1, 4, 11), "Hello, Bob.") << "the parent's screen keeps it\n" << s->Dump();
+  EXPECT_EQ(Log(), "run=0\nrun=0\nline=x\n");
+}
+
+// Redirected, a host program's standard output goes to the file, and only its standard error
+// to the parent's screen.
+TEST_F(ProbeTest, AHostProgramUnderAParentRedirectedLeavesTheScreenAlone) {
+  WriteScript(c / "HELLO.EXE", "echo \"hello from the host\"\necho \"a problem\" >&2\n");
+  auto s = Start("runcomspec:/C_HELLO_>_OUT.TXT conwrite:done");
+  EXPECT_EQ(s->WaitExit(), 0);
+  EXPECT_EQ(harness::ReadFile(c / "OUT.TXT"), "hello from the host\n");
+  EXPECT_EQ(s->Text(1, 1, 9), "a problem") << s->Dump();
+  EXPECT_EQ(s->Text(1, 2, 4), "done") << s->Dump();
+  EXPECT_EQ(s->Dump().find("hello"), std::string::npos) << s->Dump();
 }
 
 }  // namespace
