@@ -101,8 +101,8 @@ struct Pty {
   bool Open() {
     master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     char name[128];
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
-        ptsname_r(master, name, sizeof name) != 0) {
+    if (master < 0 || fcntl(master, F_SETFL, O_NONBLOCK) != 0 || grantpt(master) != 0 ||
+        unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
       return false;
     }
     slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -143,7 +143,9 @@ struct Pty {
   _exit(127);
 }
 
-void WriteAllTo(int fd, const char* data, size_t size) {
+// Keys for the child; what its full input queue cannot take is lost, as on a full keyboard
+// buffer (the master does not block, so a child that reads nothing cannot stop the relay).
+void WriteKeys(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
@@ -169,16 +171,14 @@ void Relay(pid_t pid, const Pty& pty, bool keys_to_child, int& status) {
       ssize_t got = read(pty.master, buffer, sizeof buffer);
       if (got > 0) {
         screen.Write(buffer, static_cast<size_t>(got));
-        continue;  // all there is, before anything else
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        break;  // EIO: nobody holds the terminal any more
       }
-      if (got < 0 && errno == EINTR) continue;
-      if (!ended) break;  // EIO: nobody holds the terminal any more
-      break;
     }
     if (keys && fds[1].revents != 0) {
       ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
       if (got > 0) {
-        WriteAllTo(pty.master, buffer, static_cast<size_t>(got));
+        WriteKeys(pty.master, buffer, static_cast<size_t>(got));
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         keys = false;  // the terminal has gone
       }

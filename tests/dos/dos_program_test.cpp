@@ -252,6 +252,8 @@ TEST_F(ProbeTest, AHostProgramUnderAParentIsAnsweredByTypingAndItsOutputStays) {
               "read name\n"
               "echo \"Hello, $name.\"\n"
               "printf 'caf\\303\\251\\tend\\n'\n"  // UTF-8 and a tab
+              // Control sequences: colours, a window title.
+              "printf '\\033[1;31mred\\033[0m \\033]0;title\\007plain\\n'\n"
               "echo \"to standard error\" >&2\n");
   WriteScript(c / "WAIT.EXE", "printf 'Waiting: '\nread line\necho never\n");
   auto s = Start(
@@ -268,10 +270,10 @@ TEST_F(ProbeTest, AHostProgramUnderAParentIsAnsweredByTypingAndItsOutputStays) {
   ASSERT_TRUE(s->WaitForText("back"));
   // The line discipline echoes ^C; the script ends without a line end, as at a terminal.
   const char* const rows[] = {
-      "Before",          "", "Your name? Bob", "Hello, Bob.", "caf\x82    end", "to standard error",
-      "Waiting: ^Cback",
+      "Before",         "",          "Your name? Bob",    "Hello, Bob.",
+      "caf\x82    end", "red plain", "to standard error", "Waiting: ^Cback",
   };
-  for (int row = 1; row <= 7; ++row) {
+  for (int row = 1; row <= 8; ++row) {
     std::string expected = rows[row - 1];
     expected.resize(80, ' ');
     EXPECT_EQ(s->Row(row), expected) << "row " << row << "\n" << s->Dump();
@@ -280,6 +282,19 @@ TEST_F(ProbeTest, AHostProgramUnderAParentIsAnsweredByTypingAndItsOutputStays) {
   EXPECT_EQ(s->WaitExit(), 0);
   EXPECT_EQ(s->Text(1, 4, 11), "Hello, Bob.") << "the parent's screen keeps it\n" << s->Dump();
   EXPECT_EQ(Log(), "run=0\nrun=0\nline=x\n");
+}
+
+// A host program that writes without pause still takes the keys typed meanwhile: Ctrl-C ends
+// it, and the parent goes on.
+TEST_F(ProbeTest, AHostProgramThatWritesWithoutPauseStillTakesCtrlC) {
+  WriteScript(c / "SPEW.EXE", "while :; do echo spam; done\n");
+  auto s = Start("runcomspec:/C_SPEW conwrite:back conreadline");
+  ASSERT_TRUE(s->WaitForText("spam"));
+  s->Key("Ctrl-C");
+  ASSERT_TRUE(s->WaitForText("back", std::chrono::seconds(20)));
+  s->Type("\r");
+  EXPECT_EQ(s->WaitExit(), 0);
+  EXPECT_EQ(Log(), "run=0\nline=\n");
 }
 
 // Redirected, a host program's standard output goes to the file, and only its standard error
