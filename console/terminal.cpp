@@ -88,10 +88,14 @@ void Lend() {
   if (m == nullptr || g_restored != 0) return;
   Present();
   machine::TerminalView& v = m->view;
-  char out[64];
-  char* p = Append(out, "\x1b[0m\x1b[?7h\x1b[?25h");
-  if (v.cursor_style >= 0) p = Append(p, CurrentCaps().linux_console ? "\x1b[?0c" : "\x1b[0 q");
-  WriteAll(out, static_cast<size_t>(p - out), 2000);
+  if (isatty(STDOUT_FILENO)) {
+    char out[64];
+    char* p = Append(out, "\x1b[0m\x1b[?7h\x1b[?25h");
+    if (v.cursor_style >= 0) {
+      p = Append(p, CurrentCaps().linux_console ? "\x1b[?0c" : "\x1b[0 q");
+    }
+    WriteAll(out, static_cast<size_t>(p - out), 2000);
+  }
   if (m->modes_saved && isatty(STDIN_FILENO)) {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &m->saved_modes);
   }

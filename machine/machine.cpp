@@ -133,7 +133,8 @@ bool Attached() {
 }
 
 bool IsMachineProgram(const char* host_path) {
-  int fd = open(host_path, O_RDONLY | O_CLOEXEC);
+  // Never waits: a named pipe under a program's name opens at once, and is no program of ours.
+  int fd = open(host_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
   bool found = false;

@@ -150,6 +150,7 @@ TEST_F(ProbeTest, RunCommandReportsWhyAProgramCouldNotStart) {
   ASSERT_EQ(chmod((c / "PLAIN.EXE").c_str(), 0644), 0);
   ASSERT_EQ(mkdir((c / "ADIR.EXE").c_str(), 0755), 0);
   ASSERT_EQ(symlink("/bin/true", (c / "TRUE.EXE").c_str()), 0);
+  ASSERT_EQ(mkfifo((c / "PIPE.EXE").c_str(), 0755), 0);  // never opened, never waited for
   struct {
     const char* steps;
     const char* result;
@@ -160,6 +161,7 @@ TEST_F(ProbeTest, RunCommandReportsWhyAProgramCouldNotStart) {
       {"run:Q:\\X.EXE", "run=15\n"},
       {"run:PLAIN.EXE", "run=5\n"},
       {"run:ADIR.EXE", "run=5\n"},
+      {"run:PIPE.EXE", "run=5\n"},
       {"run:true.exe", "run=0\n"},                      // a host program that does not attach
       {"setenv:COMSPEC= runcomspec:/C_CD", "run=2\n"},  // an empty COMSPEC names nothing
       {"setenv:COMSPEC=T:\\DOSPROBE.EXE runcomspec:", "run=0\n"},
