@@ -21,7 +21,7 @@ namespace {
 
 bool g_started = false;
 bool g_shut_down = false;
-int g_break_suspended = 0;  // nesting depth: a stage may suspend around several commands
+int g_break_suspended = 0;            // nesting depth: a stage may suspend around several commands
 bool g_break_before_suspend = false;  // a Ctrl-Break was pending when the suspension began
 uint8_t g_attr = 0x07;
 
@@ -116,7 +116,11 @@ void ShutDown() {
   if (!g_started || g_shut_down) return;
   g_shut_down = true;
   terminal::Present();
-  if (machine::IsBooter()) terminal::Restore();
+  if (machine::IsBooter()) {
+    terminal::Restore();
+  } else {
+    terminal::Detach();
+  }
 }
 
 void ClearScreen() {

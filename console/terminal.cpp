@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "console/terminal_caps.hpp"
 #include "console/terminal_output.hpp"
@@ -25,6 +26,17 @@ volatile sig_atomic_t g_restored = 0;  // 0 not yet, 1 under way, 2 done
 // editor), no CR to LF. Output processing stays on, so that anything that writes "\n" behind
 // our back (a crash report, a host program) still starts its lines at the left; the renderer
 // knows that LF then moves to column 1.
+void MakeRaw(struct termios& modes) {
+  modes.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  modes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // Output flags that would drop or change a CR or LF behind the renderer's back.
+  modes.c_oflag &= ~(OCRNL | ONOCR | ONLRET);
+  modes.c_cflag &= ~(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+}
+
 void EnterRawMode(machine::Machine& m, bool save = true) {
   struct termios modes {};
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &modes) != 0) return;
@@ -34,16 +46,14 @@ void EnterRawMode(machine::Machine& m, bool save = true) {
   } else if (m.modes_saved) {
     modes = m.saved_modes;  // from the user's modes, whatever a lent terminal was left in
   }
-  modes.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-  modes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  // Output flags that would drop or change a CR or LF behind the renderer's back.
-  modes.c_oflag &= ~(OCRNL | ONOCR | ONLRET);
-  modes.c_cflag &= ~(CSIZE | PARENB);
-  modes.c_cflag |= CS8;
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
+  MakeRaw(modes);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
 }
+
+// In an attached program that found the terminal in line mode, lent to a host program that
+// started it: the modes it found, given back at its end.
+struct termios g_found_modes {};
+bool g_found_line_mode = false;
 
 char* Append(char* p, const char* s) {
   while (*s != '\0') *p++ = *s++;
@@ -79,8 +89,43 @@ void Boot() {
 }
 
 void Attach() {
+  // A host program that runs on a terminal of the machine's own (a pseudo-terminal whose
+  // output its parent copies into the screen) has started this program: it draws on the real
+  // terminal, which DOSTERMINAL names, as every program of the machine does.
+  if (const char* value = std::getenv("DOSTERMINAL"); value != nullptr && *value != '\0') {
+    char* end = nullptr;
+    long fd = std::strtol(value, &end, 10);
+    unsetenv("DOSTERMINAL");
+    if (*end == '\0' && fd > STDERR_FILENO && fd < (1 << 20) && isatty(static_cast<int>(fd))) {
+      dup2(static_cast<int>(fd), STDOUT_FILENO);
+      close(static_cast<int>(fd));
+    }
+  }
   DetectCaps();
   InstallSignalHandlers();
+  // A host program to which the booter lent the terminal has started this program: the modes
+  // are the user's, and this program reads keys as the machine does, raw. Detach gives the
+  // host program its modes back.
+  struct termios modes {};
+  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &modes) == 0 &&
+      (modes.c_lflag & (ICANON | ECHO | ISIG)) != 0) {
+    g_found_modes = modes;
+    g_found_line_mode = true;
+    MakeRaw(modes);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+  }
+}
+
+void Detach() {
+  if (!g_found_line_mode) return;
+  g_found_line_mode = false;
+  // The terminal as the host program had it: autowrap, the cursor shown, plain colours.
+  if (isatty(STDOUT_FILENO)) {
+    static const char kLent[] = "\x1b[0m\x1b[?7h\x1b[?25h";
+    WriteAll(kLent, sizeof kLent - 1, 2000);
+  }
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &g_found_modes);
+  Invalidate();
 }
 
 void Lend() {

@@ -13,8 +13,11 @@ namespace terminal {
 void Boot();
 
 // In a program that attached to a running machine: learns what the terminal can show and
-// installs the signal handlers; the modes are already set.
+// installs the signal handlers; the modes are already set, unless a host program that the
+// booter lent the terminal to has started this program: then the terminal is made raw here,
+// and Detach, at this program's end, gives the host program its modes back.
 void Attach();
+void Detach();
 
 // The child program this program waits for (0 when none). An ending signal (SIGTERM, SIGHUP,
 // ...) given to this program meanwhile is passed on to the child, which is waited for (two

@@ -30,6 +30,8 @@
 //     line discipline gives the user's line editing and Ctrl-C, and the parent's screen holds
 //     exactly what was seen. Its text arrives in the locale's character set and becomes CP437;
 //     control sequences, which mean nothing on the PC screen, are left out (host_output.cpp).
+//     A program of ours that it starts in turn draws on the real terminal itself, named to it
+//     in DOSTERMINAL, and reads its keys from our pseudo-terminal, raw while it runs.
 //
 // With a redirection (`output_fd`), a host program's standard output goes there instead. Our
 // own programs draw on the screen whatever it says, as DOS programs that write to video memory
@@ -64,6 +66,7 @@ namespace {
 
 constexpr size_t kTailMax = 126;
 constexpr int kInvalidFormat = 11;
+constexpr const char* kTerminalSetting = "DOSTERMINAL";
 
 int g_last_run_error = 0;
 
@@ -244,12 +247,21 @@ int RunOnPty(const std::string& program, const std::string& tail, int output_fd)
   stdio.in = isatty(STDIN_FILENO) ? pty.slave : -1;
   stdio.out = output_fd >= 0 ? output_fd : pty.slave;
   stdio.err = pty.slave;
+  // A program of ours that the host program starts draws on the real terminal, as every
+  // program of the machine does, not on ours: DOSTERMINAL names a descriptor of it
+  // (console/terminal.cpp, Attach). Its keys come through our terminal, made raw meanwhile.
+  int real_terminal = isatty(STDOUT_FILENO) ? dup(STDOUT_FILENO) : -1;
+  if (real_terminal >= 0) setenv(kTerminalSetting, std::to_string(real_terminal).c_str(), 1);
   // The program's cursor is visible while it runs, whatever shape the parent chose.
   machine::Machine& m = machine::Get();
   uint8_t start = m.cursor_start, end = m.cursor_end;
   if (start & 0x20) console::SetCursorShape(6, 7);
   int error = Run(program, tail, stdio, &pty);
   if (start & 0x20) console::SetCursorShape(start, end);
+  if (real_terminal >= 0) {
+    close(real_terminal);
+    unsetenv(kTerminalSetting);
+  }
   return error;
 }
 

@@ -47,6 +47,7 @@ void CheckPackage();
 void AskDestination();
 void CreateTargetDir();
 void CopyPackage();
+void DrawBoxRightEdge();  // the progress box's right edge, redrawn after the bar
 void AskOwnerDetails();
 bool AskYesNo();
 void WriteOrderForm();

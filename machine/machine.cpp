@@ -132,6 +132,10 @@ bool Attached() {
   return g_attached;
 }
 
+void MarkAsMachineProgram() {
+  // Linking this file is what puts the mark in; the call only makes sure it is linked.
+}
+
 bool IsMachineProgram(const char* host_path) {
   // Never waits: a named pipe under a program's name opens at once, and is no program of ours.
   int fd = open(host_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -98,4 +98,8 @@ bool Attached();
 // because a host program of someone else's gets the terminal differently (RunCommand).
 bool IsMachineProgram(const char* host_path);
 
+// Puts the mark into an executable that does not use the machine itself but hands over to a
+// program of this system (a stand-in that execs the interpreter), so that it is started as one.
+void MarkAsMachineProgram();
+
 }  // namespace machine

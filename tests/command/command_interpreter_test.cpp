@@ -535,6 +535,37 @@ TEST(InterpreterScreen, AHostProgramFromAShellCanBeAnsweredByTyping) {
   EXPECT_EQ(screen.TerminalModes(), screen.InitialModes());
 }
 
+// A program of ours that such a host program starts reads its keys raw, as the machine does,
+// and gives the host program the user's modes back at its end.
+TEST(InterpreterScreen, OurProgramStartedByAHostProgramFromAShellReadsKeysAsEver) {
+  harness::TempDir c;
+  harness::TempDir log;
+  WriteScript(c / "TWO.EXE",
+              "\"$PROBE\" 'conwrite:Door: conreadline conwriteln'\n"
+              "printf 'Again? '\n"
+              "read answer\n"
+              "echo \"got $answer\"\n"
+              "read done\n");
+  harness::Options options;
+  options.cwd = c.Path();
+  options.env = {{"DOSDRIVE_C", c.Path()},
+                 {"PROBE", harness::Program("DOSPROBE.EXE")},
+                 {"DOSPROBE_OUT", log / "log"}};
+  harness::Screen screen({harness::Program("COMMAND.COM"), "/C TWO"}, options);
+  ASSERT_TRUE(screen.WaitForText("Door:"));
+  EXPECT_NE(screen.TerminalModes(), screen.InitialModes()) << "raw for our program";
+  screen.Type("Gold Mx");
+  screen.Key("Backspace");
+  screen.Type("ine\r");
+  ASSERT_TRUE(screen.WaitForText("Again? "));
+  EXPECT_EQ(screen.TerminalModes(), screen.InitialModes()) << "the user's again";
+  screen.Type("yes\r");
+  ASSERT_TRUE(screen.WaitForText("got yes"));
+  screen.Type("\r");
+  EXPECT_EQ(screen.WaitExit(30s), 0);
+  EXPECT_EQ(harness::ReadFile(log / "log"), "line=Gold Mine\n");
+}
+
 // ">" and ">>" take a host program's standard output; its standard error stays on the screen.
 // Our own programs draw on the screen whatever the redirection says.
 TEST(InterpreterScreen, RedirectionTakesAHostProgramsOutput) {

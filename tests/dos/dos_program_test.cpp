@@ -286,6 +286,32 @@ TEST_F(ProbeTest, AHostProgramUnderAParentIsAnsweredByTypingAndItsOutputStays) {
   EXPECT_EQ(Log(), "run=0\nrun=0\nline=x\n");
 }
 
+// A program of ours that a host program starts under the relay draws on the screen as ever:
+// none of its drawing shows as text, and its output lands at the shared cursor.
+TEST_F(ProbeTest, OurProgramStartedByAHostProgramUnderAParentDrawsAsEver) {
+  WriteScript(c / "NEST.EXE", "echo first\n\"$CMD\" '/C CD'\necho last\n");
+  auto s = Start("runcomspec:/C_NEST conwrite:back conreadline",
+                 {{"CMD", harness::Program("COMMAND.COM")}});
+  ASSERT_TRUE(s->WaitForText("back"));
+  s->Settle();
+  // The script's lines and the interpreter's reach the screen by different ways, so only
+  // their order after the interpreter has ended is certain.
+  int cd = 0, last = 0;
+  for (int r = 1; r <= 24; ++r) {
+    if (s->Text(1, r, 4) == "C:\\ ") cd = r;
+    if (s->Text(1, r, 5) == "last ") last = r;
+  }
+  ASSERT_NE(cd, 0) << s->Dump();
+  EXPECT_GT(last, cd) << s->Dump();
+  EXPECT_EQ(s->Text(1, last + 1, 5), "back ") << s->Dump();
+  for (int r = 1; r <= 25; ++r) {
+    EXPECT_EQ(s->Row(r).find('\x1b'), std::string::npos) << "row " << r << "\n" << s->Dump();
+    EXPECT_EQ(s->Row(r).find("[?"), std::string::npos) << "row " << r << "\n" << s->Dump();
+  }
+  s->Type("\r");
+  EXPECT_EQ(s->WaitExit(), 0);
+}
+
 // A host program that writes without pause still takes the keys typed meanwhile: Ctrl-C ends
 // it, and the parent goes on.
 TEST_F(ProbeTest, AHostProgramThatWritesWithoutPauseStillTakesCtrlC) {
