@@ -37,18 +37,18 @@ void MakeRaw(struct termios& modes) {
   modes.c_cc[VTIME] = 0;
 }
 
-void EnterRawMode(machine::Machine& m, bool save = true) {
+void EnterRawMode(machine::Machine& m) {
   struct termios modes {};
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &modes) != 0) return;
-  if (save) {
-    m.saved_modes = modes;
-    m.modes_saved = true;
-  } else if (m.modes_saved) {
-    modes = m.saved_modes;  // from the user's modes, whatever a lent terminal was left in
-  }
+  m.saved_modes = modes;
+  m.modes_saved = true;
   MakeRaw(modes);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
 }
+
+// In the booter, while a host program has the terminal: the modes to take it back in.
+struct termios g_modes_before_lend {};
+bool g_lent = false;
 
 // In an attached program that found the terminal in line mode, lent to a host program that
 // started it: the modes it found, given back at its end.
@@ -141,16 +141,19 @@ void Lend() {
     }
     WriteAll(out, static_cast<size_t>(p - out), 2000);
   }
-  if (m->modes_saved && isatty(STDIN_FILENO)) {
+  if (m->modes_saved && isatty(STDIN_FILENO) &&
+      tcgetattr(STDIN_FILENO, &g_modes_before_lend) == 0) {
+    g_lent = true;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &m->saved_modes);
   }
   Invalidate();
 }
 
 void TakeBack() {
-  machine::Machine* m = g_booted;
-  if (m == nullptr || g_restored != 0) return;
-  EnterRawMode(*m, false);
+  if (g_booted == nullptr || g_restored != 0) return;
+  // The modes from before, whatever the host program left the terminal in.
+  if (g_lent) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_modes_before_lend);
+  g_lent = false;
   Invalidate();
 }
 

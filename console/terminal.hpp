@@ -46,8 +46,9 @@ void Tone(int hertz, int ms);
 
 // In the program that booted the machine, around a host program that uses the terminal
 // itself: Lend gives the terminal the user's own modes (echo, line editing, signals), autowrap,
-// the cursor shown in the user's shape and plain colours; TakeBack puts it into raw mode
-// again, and the next Present repaints the whole screen. Nothing in other programs.
+// the cursor shown in the user's shape and plain colours; TakeBack gives it the modes it had
+// before (raw) again, and the next Present repaints the whole screen. Nothing in other
+// programs.
 void Lend();
 void TakeBack();
 
