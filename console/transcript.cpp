@@ -62,8 +62,10 @@ void PutCells(int row, int from, int to) {
 }
 
 const char* LineEnd() {
-  // A terminal in raw mode may not turn LF into CR LF; a file wants LF alone.
-  return machine::Get().view.transcript ? "\n" : "\r\n";
+  // A file wants LF alone, as does a terminal whose driver turns it into CR LF; on one that
+  // does not, CR LF.
+  const Caps& caps = CurrentCaps();
+  return !caps.output_is_terminal || caps.newline_on_lf ? "\n" : "\r\n";
 }
 
 // Rows `from` to `to` (inclusive) as text lines.
@@ -171,7 +173,7 @@ void Finish() {
     v.logged_rows = 0;
   } else if (v.too_small) {
     // The notice is all the terminal shows: the last screen follows it as text, to be read.
-    Out().Put("\r\n");
+    Out().Put(LineEnd());
     PutRows(0, LastTextRow());
     v.at_fresh_row = true;
   } else if (v.drawn) {
