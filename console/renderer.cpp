@@ -430,12 +430,13 @@ void PutCursorStyle(int style) {
 void Present() {
   machine::Machine& m = machine::Get();
   machine::TerminalView& v = m.view;
-  if (v.lines) {
-    PresentLines();
-    return;
-  }
-  if (v.transcript) {
-    g_out.Flush();  // the rows that left the screen since the last Present
+  if (v.lines || v.transcript) {
+    TakeResize();  // plain text has no size to keep to
+    if (v.lines) {
+      PresentLines();
+    } else {
+      g_out.Flush();  // the rows that left the screen since the last Present
+    }
     return;
   }
   CheckSize(v);

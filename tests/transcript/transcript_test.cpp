@@ -166,6 +166,33 @@ TEST_P(Transcript, OnATerminalNamedDumb) {
 INSTANTIATE_TEST_SUITE_P(Programs, Transcript, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The glyphs in the locale's character set: UTF-8, CP437 bytes, else ASCII look-alikes.
+TEST(TranscriptGlyphs, AreInTheLocalesCharacterSet) {
+  const struct {
+    const char* lang;
+    std::string bar;    // row 2: fifteen of CP437 196
+    std::string field;  // row 5: the name over the rest of the shaded field, CP437 177
+  } cases[] = {
+      {"C.UTF-8", Repeat("\u2500", 15), "Gold Mine" + Repeat("\u2592", 7)},
+      {"C", std::string(15, '-'), "Gold Mine#######"},
+      {"en_US.IBM437", std::string(15, '\xC4'), "Gold Mine" + std::string(7, '\xB1')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    harness::TempDir dir;
+    harness::Options o;
+    o.cwd = dir.Path();
+    o.env["DOSDRIVE_C"] = dir.Path();
+    o.env["LANG"] = c.lang;
+    harness::RunResult r = harness::RunPiped({harness::Program("PUNCHCFG.EXE")}, "Gold Mine\r", o);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 7u) << r.out;
+    EXPECT_EQ(lines[1], std::string(31, ' ') + c.bar);
+    EXPECT_EQ(lines[4], std::string(13, ' ') + "Door Name: " + c.field);
+  }
+}
+
 // A shell runs PUNCHCFG, then prints its next line: that line starts on the row below
 // "Done!", at its start, and "Done!" stays as it was.
 TEST(RunEnd, TheShellsNextLineStartsOnAFreshRow) {
