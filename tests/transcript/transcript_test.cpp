@@ -2,6 +2,7 @@
 // real programs with their answers from a pipe and standard output to a file, and under a
 // terminal whose TERM is dumb. And the end of a run on a real terminal: the shell's next line
 // starts on a fresh row, and a terminal too small for the screen gets the last screen as text.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -165,6 +166,35 @@ TEST_P(Transcript, OnATerminalNamedDumb) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, Transcript, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Programs of one session share the screen: through the interpreter, a full-screen program
+// and the interpreters before and after it write into one log, each row once and in order.
+TEST(TranscriptOfASession, HoldsEveryProgramsRowsOnce) {
+  harness::TempDir dir;
+  auto script = [&](const std::string& name, const std::string& body) {
+    harness::WriteFile(dir / name, "#!/bin/sh\n" + body);
+    chmod((dir / name).c_str(), 0755);
+  };
+  // PUNCHCFG under a name of drive C:, and a batch of three commands.
+  script("PUNCHCFG.COM", "exec \"$PUNCH\" \"$@\"\n");
+  script("STEPS.COM", "\"$CMD\" '/C CD'\n\"$CMD\" '/C PUNCHCFG'\n\"$CMD\" '/C CD'\n");
+  harness::Options o;
+  o.cwd = dir.Path();
+  o.env = {{"DOSDRIVE_C", dir.Path()},
+           {"CMD", harness::Program("COMMAND.COM")},
+           {"PUNCH", harness::Program("PUNCHCFG.EXE")}};
+  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$CMD\" '/C STEPS' > RUN.LOG"};
+  harness::RunResult r = harness::RunPiped(argv, "Gold Mine\r", o);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::string log = harness::ReadFile(dir / "RUN.LOG");
+  ExpectPlainText(log);
+  // The first CD's line; PUNCHCFG's screen, which the second CD writes into at the cursor, right
+  // after "Done!".
+  std::vector<std::string> expected = {"C:\\"};
+  for (const std::string& line : PunchcfgLog()) expected.push_back(line);
+  expected.back() += "C:\\";
+  EXPECT_EQ(Lines(log), expected);
+}
 
 // The glyphs in the locale's character set: UTF-8, CP437 bytes, else ASCII look-alikes.
 TEST(TranscriptGlyphs, AreInTheLocalesCharacterSet) {
