@@ -43,7 +43,9 @@ namespace {
 // typed, for 999 presses in 1000, on a loaded machine. The wait is only the first part of that;
 // waking up from it, acting on the key and drawing the result come on top, and on a busy
 // machine the scheduler alone adds milliseconds now and then (with a 9 ms wait, 1 press in 100
-// took up to 12.7 ms from outside). Half the budget is left for that tail.
+// took up to 12.7 ms from outside). Half the budget is left for that tail: measured from
+// outside over 1000 presses on a loaded machine, the median is 5.3 ms and the slowest press
+// 5.6 to 10.5 ms.
 // What it costs: the bytes of one key's sequence must arrive less than 5 ms apart, or the key
 // is taken for Esc and letters. A terminal writes a key's sequence in one go and SSH carries it
 // in one packet; on a serial line of 9600 baud a byte takes about 1 ms, which leaves a margin
