@@ -30,6 +30,7 @@ ShortString MakeDirCommand;
 ShortString InstallDir;
 uint8_t KeyCode;
 uint8_t Answered;
+uint8_t ExtendedKey;
 
 namespace {
 
@@ -89,6 +90,7 @@ void DrawBanner() {
 // (F1 187, Up 200), which wraps for the few scan codes above 127.
 uint8_t ReadKeyCode() {
   uint8_t code = ReadKey();
+  ExtendedKey = code == 0;
   if (code == 0) code = static_cast<uint8_t>(ReadKey() + 128);
   return code;
 }
@@ -137,7 +139,7 @@ void ShowNote() {
   Answered = 0;
   while (!Answered) {
     KeyCode = ReadKeyCode();
-    if (KeyCode == kEnter || KeyCode == kEsc) Answered = 1;
+    if (!ExtendedKey && (KeyCode == kEnter || KeyCode == kEsc)) Answered = 1;
   }
   if (KeyCode == kEsc) {
     SetCursorStart(BiosCursorEndLine() - 1);

@@ -127,6 +127,7 @@ bool AskYesNo() {
   Answered = 0;
   while (Answered == 0) {
     KeyCode = ReadKeyCode();
+    if (ExtendedKey) continue;
     if (KeyCode == 'Y' || KeyCode == 'y' || KeyCode == 'N' || KeyCode == 'n') Answered = 1;
   }
   return KeyCode == 'Y' || KeyCode == 'y';

@@ -533,6 +533,9 @@ TEST(InterpreterScreen, AHostProgramFromAShellCanBeAnsweredByTyping) {
   screen.Type("\r");
   EXPECT_EQ(screen.WaitExit(30s), 0);
   EXPECT_EQ(screen.TerminalModes(), screen.InitialModes());
+  // Its output stays on the terminal after the interpreter has ended.
+  EXPECT_EQ(screen.Text(1, row - 1, 14), "Your name? Bob") << screen.Dump();
+  EXPECT_EQ(screen.Text(1, row, 11), "Hello, Bob.") << screen.Dump();
 }
 
 // A program of ours that such a host program starts reads its keys raw, as the machine does,

@@ -22,21 +22,6 @@ using harness::Screen;
 const std::string kEdge(33, '\xC4');
 const std::string kCopied = "        1 file(s) copied";  // the interpreter's report
 
-// Waits for the copy screen's "Done!" on row 10.
-bool WaitDone(Screen& s) {
-  return s.WaitForTextAt(40, 10, "Done!", 30s);
-}
-
-// Enter on the note screen, then the two answers typed.
-void Answer(Screen& s, std::string_view drive, std::string_view directory) {
-  ASSERT_TRUE(s.WaitForText("Enter = Continue"));
-  s.Key("Enter");
-  ASSERT_TRUE(WaitCursor(s, 51, 12));
-  s.Type(std::string(drive) + "\r");
-  ASSERT_TRUE(WaitCursor(s, 51, 13));
-  s.Type(std::string(directory) + "\r");
-}
-
 // The eight MD and COPY tails for the target path as it appears in them.
 std::vector<std::string> Tails(const std::string& target) {
   return {"/CMD " + target,
@@ -316,7 +301,7 @@ TEST_P(InstallAnswers, AreUsedAsTyped) {
   InstallMachine m;
   m.RecordCommands();
   Screen s(m.Installer(), m.Options());
-  Answer(s, c.drive, c.directory);
+  AnswerDestination(s, c.drive, c.directory);
   ASSERT_TRUE(WaitDone(s));
   EXPECT_EQ(m.Commands(), Tails(c.target));
   if (!c.installed.empty()) ExpectPackageIn(m, c.installed);
@@ -340,7 +325,7 @@ TEST(InstallDestination, ShorterAnswerOverTheDefaultIntoAnExistingDirectory) {
   m.RecordCommands();
   m.HoldCommands(1);
   Screen s(m.Installer(), m.Options());
-  Answer(s, "", "BBS");
+  AnswerDestination(s, "", "BBS");
   ASSERT_TRUE(WaitCommands(s, m, 2));
   s.Settle();
   EXPECT_EQ(m.Commands()[0], "/CMD C:\\BBS");
@@ -444,7 +429,7 @@ TEST(InstallDestination, TailsLongerThan126AreCut) {
   InstallMachine m;
   m.RecordCommands();
   Screen s(m.Installer(), m.Options());
-  Answer(s, "", directory);
+  AnswerDestination(s, "", directory);
   ASSERT_TRUE(WaitDone(s));
   const std::string cut105 = directory.substr(0, 105);  // after a 9-character name
   const std::string cut103 = directory.substr(0, 103);  // after an 11-character name
@@ -492,7 +477,7 @@ TEST_P(InstallRedirection, StaysOneRefusedName) {
   InstallMachine m;
   m.RecordCommands();
   Screen s(m.Installer(), m.Options());
-  Answer(s, c.drive, c.directory);
+  AnswerDestination(s, c.drive, c.directory);
   ASSERT_TRUE(WaitDone(s));
   EXPECT_EQ(m.Commands(), Tails(c.target));
   // Nothing made, nothing written, nothing printed: every command was refused.
@@ -517,6 +502,25 @@ INSTANTIATE_TEST_SUITE_P(
                     RedirectionCase{"QuoteInside", "", "A\" >X", "\"C:\\A\"\" >X\""},
                     RedirectionCase{"InTheDrive", "C>X", "", "\"C>X:\\TALLY\""}),
     [](const testing::TestParamInfo<RedirectionCase>& info) { return info.param.name; });
+
+// Quoted and then cut to 126 characters, a tail loses its closing quote; the rest of it is
+// still inside the quotes, so it is still one refused name.
+TEST(InstallRedirection, StaysOneRefusedNameWhenTheTailIsCut) {
+  const std::string directory = "BBS>" + std::string(120, 'A');
+  InstallMachine m;
+  m.RecordCommands();
+  Screen s(m.Installer(), m.Options());
+  AnswerDestination(s, "", directory);
+  ASSERT_TRUE(WaitDone(s));
+  std::vector<std::string> tails = m.Commands();
+  ASSERT_EQ(tails.size(), 9u);
+  EXPECT_EQ(tails[0], "/CMD \"C:\\BBS>" + std::string(113, 'A'));
+  EXPECT_EQ(tails[1], "/C COPY TALLY.EXE \"C:\\BBS>" + std::string(100, 'A'));
+  for (const std::string& tail : tails) EXPECT_EQ(tail.size(), 126u) << tail;
+  EXPECT_EQ(m.List("C"), (std::vector<std::string>{"BBS/", "TALLYPKG/"}));
+  EXPECT_EQ(m.List("C/BBS"), std::vector<std::string>{"DOORS/"});
+  EXPECT_EQ(m.List("C/TALLYPKG").size(), 9u);
+}
 
 }  // namespace
 }  // namespace install_test

@@ -57,7 +57,7 @@ harness::Options InstallMachine::Options() const {
   o.env["DOSDRIVE_Z"] = harness::BinDir();
   o.env["COMSPEC"] = "Z:\\COMMAND.COM";
   o.env["DOSPRN"] = Host(kPrinterName);
-  o.env["DOSPAUSE_PERCENT"] = "10";
+  o.env["DOSPAUSE_PERCENT"] = "50";
   if (record_) {
     fs::path recorder = DT_RECORDER_PATH;
     o.env["DOSDRIVE_Y"] = recorder.parent_path().string();
@@ -183,6 +183,23 @@ void ExpectCells(harness::Screen& s, int column, int row, std::string_view text,
       return;
     }
   }
+}
+
+bool WaitDone(harness::Screen& s, harness::Where where) {
+  return WaitUntil(
+      s,
+      [&] { return s.Text(40, 10, 5) == "Done!" && s.CursorColumn() == 1 && s.CursorRow() == 24; },
+      "\"Done!\" on row 10 with the cursor at column 1 of row 24", 30s, where);
+}
+
+void AnswerDestination(harness::Screen& s, std::string_view drive, std::string_view directory,
+                       harness::Where where) {
+  if (!s.WaitForText("Enter = Continue", 5s, where)) return;
+  s.Key("Enter", where);
+  if (!WaitCursor(s, 51, 12, 15s, where)) return;
+  s.Type(std::string(drive) + "\r");
+  if (!WaitCursor(s, 51, 13, 15s, where)) return;
+  s.Type(std::string(directory) + "\r");
 }
 
 void AcceptDefaults(harness::Screen& s) {

@@ -53,8 +53,9 @@ class InstallMachine {
 
   // The settings of a run: the working directory C:\TALLYPKG; DOSDRIVE_C, DOSDRIVE_D and
   // DOSDRIVE_Z; COMSPEC (Z:\COMMAND.COM, or the recorder once RecordCommands was called);
-  // DOSPRN a file (PrinterOutput); DOSPAUSE_PERCENT 10, so that the fixed pauses are short
-  // (set it to 100 in the options for a real pause). Tests may change the options they get.
+  // DOSPRN a file (PrinterOutput); DOSPAUSE_PERCENT 50, so that the fixed pauses are shorter
+  // but the copy screen still stays a second to be looked at (set it to 100 in the options
+  // for the real pauses). Tests may change the options they get.
   harness::Options Options() const;
 
   // From now on COMSPEC names the recording stand-in: each command tail is logged, then,
@@ -101,8 +102,16 @@ bool WaitCommands(harness::Screen& s, const InstallMachine& m, size_t count,
 void ExpectCells(harness::Screen& s, int column, int row, std::string_view text, int fg, int bg,
                  bool blink, harness::Where where = {});
 
+// Waits until the copy screen is complete: "Done!" on row 10 and the cursor at column 1 of
+// row 24, where it stands during the pause that follows.
+bool WaitDone(harness::Screen& s, harness::Where where = {});
+
 // Enter on the note screen and at both destination questions: the run goes on with the
 // defaults C and TALLY. Returns once the directory answer has been typed.
 void AcceptDefaults(harness::Screen& s);
+// Enter on the note screen, then the two answers typed, each ended with Enter. Returns once
+// the directory answer has been typed.
+void AnswerDestination(harness::Screen& s, std::string_view drive, std::string_view directory,
+                       harness::Where where = {});
 
 }  // namespace install_test

@@ -103,7 +103,9 @@ TEST(InstallNote, OtherKeysAreIgnoredUntilEnter) {
     s.Type(key);
   }
   for (const char* key :
-       {"F1", "F10", "F12", "Up", "Down", "Home", "PgDn", "Del", "Alt-X", "Shift-F3", "Ctrl-F5"}) {
+       {"F1", "F10", "F12", "Up", "Down", "Home", "PgDn", "Del", "Alt-X", "Shift-F3", "Ctrl-F5",
+        // Their codes wrap round to those of Enter (141 + 128) and Esc (155 + 128).
+        "Ctrl-Up", "Alt-Left"}) {
     s.Key(key);
   }
   s.Type("\x11\x1a");  // Ctrl-Q, Ctrl-Z

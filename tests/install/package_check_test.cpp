@@ -115,7 +115,7 @@ TEST(InstallPackageCheck, AFileOnlyInTheRootPassesButIsNotCopied) {
   ASSERT_TRUE(s.WaitForTextAt(26, 12, "File not found - TALLY.EXE"));
   EXPECT_EQ(s.Row(12), std::string(25, ' ') + "File not found - TALLY.EXE" + std::string(29, ' '));
   m.ReleaseCommands();
-  ASSERT_TRUE(s.WaitForTextAt(40, 10, "Done!", 30s));
+  ASSERT_TRUE(WaitDone(s));
   EXPECT_EQ(s.Row(12), std::string(25, ' ') + "        1 file(s) copiedXE" + std::string(29, ' '));
   EXPECT_EQ(m.List("C/TALLY"),
             (std::vector<std::string>{"FILE_ID.DIZ", "INSTALL.EXE", "PUNCH.EXE", "PUNCHCFG.EXE",
