@@ -16,11 +16,11 @@
 // (machine::IsMachineProgram). A program of ours simply inherits the terminal, raw as the
 // machine keeps it. A host program is run one of two ways:
 //
-//   - Started by the program that booted the machine (COMMAND.COM /C ASK from a shell), it
-//     gets the real terminal itself, lent in the user's own modes (terminal::Lend) and taken
-//     back into raw mode when it ends. Its output simply is on the terminal; the next draw of
-//     the machine repaints, since what the terminal shows is unknown.
-//   - Started under a parent's machine (an attached interpreter that INSTALL started), the
+//   - Where the machine's screen is plain text, written by the program that booted it (the
+//     interpreter started from a shell writes plain lines; a log gets a transcript), it gets
+//     the real terminal itself, lent in the user's own modes (terminal::Lend) and taken back
+//     into raw mode when it ends. Its output simply is on the terminal, or in the log.
+//   - Where the screen is shown whole (under INSTALL, or any program that draws it), the
 //     screen it writes on is the parent's, which must keep the program's output afterwards. It
 //     gets a pseudo-terminal of our own, set to the user's saved modes and 80 x 25, as its
 //     standard input, output and error (and controlling terminal). While it runs we pass the
@@ -293,11 +293,15 @@ void RunCommand(std::string_view program, std::string_view tail, int output_fd) 
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &previous);
 
+  // The screen is shown whole unless the booter writes plain lines (the interpreter from a
+  // shell) or a transcript: there a host program's output simply goes where ours goes.
+  const machine::TerminalView& view = machine::Get().view;
+  bool plain = machine::IsBooter() && (view.lines || view.transcript);
   bool lent = false;
   int error = -1;
-  if (!ours && !machine::IsBooter()) error = RunOnPty(file.host, tail_text, output_fd);
+  if (!ours && !plain) error = RunOnPty(file.host, tail_text, output_fd);
   if (error < 0) {
-    // Our own program, or a host program of the booting program, or one for which no
+    // Our own program, or a host program where the screen is plain text, or one for which no
     // pseudo-terminal could be had: the terminal itself.
     ChildStdio stdio;
     if (!ours) {

@@ -287,6 +287,18 @@ TEST_F(ProbeTest, AHostProgramUnderAParentIsAnsweredByTypingAndItsOutputStays) {
   EXPECT_EQ(Log(), "run=0\nrun=0\nline=x\n");
 }
 
+// A host program that the program which booted the machine (and draws it whole) starts itself
+// lands on its screen too, and stays there.
+TEST_F(ProbeTest, AHostProgramOfAFullScreenBooterStaysOnItsScreen) {
+  WriteScript(c / "HELLO.EXE", "echo \"straight from the booter\"\n");
+  auto s = Start("conwrite:Before moveto:1,5 run:HELLO.EXE conwrite:after");
+  EXPECT_EQ(s->WaitExit(), 0);
+  EXPECT_EQ(s->Text(1, 1, 6), "Before") << s->Dump();
+  EXPECT_EQ(s->Text(1, 5, 24), "straight from the booter") << s->Dump();
+  EXPECT_EQ(s->Text(1, 6, 5), "after") << s->Dump();
+  EXPECT_EQ(Log(), "run=0\n");
+}
+
 // A program of ours that a host program starts under the relay draws on the screen as ever:
 // none of its drawing shows as text, and its output lands at the shared cursor.
 TEST_F(ProbeTest, OurProgramStartedByAHostProgramUnderAParentDrawsAsEver) {
