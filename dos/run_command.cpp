@@ -281,10 +281,11 @@ void RunCommand(std::string_view program, std::string_view tail, int output_fd) 
   std::string tail_text(tail.substr(0, kTailMax));
   bool ours = machine::IsMachineProgram(file.host.c_str());
 
-  // What this program wrote is on the terminal and the keys already typed are in the shared
-  // type-ahead before the child takes over the terminal.
+  // What this program wrote is on the terminal before the child takes over the terminal. For
+  // a child of ours, the keys already typed go into the shared type-ahead, where it reads them;
+  // for a host program they stay unread, in the terminal or the script, for it to read.
   std::fflush(nullptr);
-  keyboard::Poll();
+  if (ours) keyboard::Poll();
   uint32_t attaches = machine::Get().attach_count;
 
   console::SuspendBreak(true);

@@ -538,6 +538,19 @@ TEST(InterpreterScreen, AHostProgramFromAShellCanBeAnsweredByTyping) {
   EXPECT_EQ(screen.Text(1, row, 11), "Hello, Bob.") << screen.Dump();
 }
 
+// Scripted, the interpreter leaves the script's bytes to the host program that reads them.
+TEST(InterpreterScreen, AHostProgramReadsTheScriptOfAScriptedInterpreter) {
+  harness::TempDir c;
+  WriteScript(c / "ASK.EXE", "printf 'Your name? '\nread name\necho \"Hello, $name.\"\n");
+  harness::Options options;
+  options.cwd = c.Path();
+  options.env = {{"DOSDRIVE_C", c.Path()}};
+  harness::RunResult r =
+      harness::RunPiped({harness::Program("COMMAND.COM"), "/C ASK"}, "Bob\n", options);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "Your name? Hello, Bob.\n") << r.err;
+}
+
 // A program of ours that such a host program starts reads its keys raw, as the machine does,
 // and gives the host program the user's modes back at its end.
 TEST(InterpreterScreen, OurProgramStartedByAHostProgramFromAShellReadsKeysAsEver) {
