@@ -639,10 +639,9 @@ TEST(InterpreterSettings, ADriveSettingThatNamesNoUsableDirectoryStopsTheBoot) {
   ASSERT_EQ(chmod(locked.c_str(), 0), 0);
   // Root enters any directory: the row with no search permission runs as nobody.
   std::vector<std::string> as_user;
+  bool can_be_refused = true;
   if (geteuid() == 0) {
-    if (!std::filesystem::exists("/usr/bin/setpriv")) {
-      GTEST_SKIP() << "running as root without setpriv: no way to be refused a directory";
-    }
+    can_be_refused = std::filesystem::exists("/usr/bin/setpriv");
     as_user = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   }
   struct Case {
@@ -662,6 +661,7 @@ TEST(InterpreterSettings, ADriveSettingThatNamesNoUsableDirectoryStopsTheBoot) {
        "COMMAND.COM: DOSDRIVE_C=" + locked + ": cannot be entered (no search permission)\n", true},
   };
   for (const Case& k : cases) {
+    if (k.unprivileged && !can_be_refused) continue;
     harness::Options options;
     options.cwd = start;
     options.env = {{k.drive, k.value}};
@@ -682,6 +682,10 @@ TEST(InterpreterSettings, ADriveSettingThatNamesNoUsableDirectoryStopsTheBoot) {
   EXPECT_EQ(left, std::vector<std::string>{}) << "nothing created in the start directory";
   EXPECT_EQ(harness::ReadFile(scratch / "afile"), "keep");
   chmod(locked.c_str(), 0755);
+  if (!can_be_refused) {
+    GTEST_SKIP() << "the directory without search permission was not tried: running as root, "
+                    "without setpriv to run as nobody";
+  }
 }
 
 }  // namespace
