@@ -755,4 +755,21 @@ TEST(TallycfgFile, ASecondRunAtOnceIsRefusedTheFile) {
   EXPECT_EQ(m.Config(), again);
 }
 
+// TALLYCFG started in C:\Bbs with a C:\BBS beside it: each door's check leaves the start
+// directory and comes back to it by the name GetCurrentDir gave ("C:\BBS"), and every line
+// lands in the one TALLY.CFG of the directory it was started in.
+TEST(TallycfgFile, TheStartDirectoryBesideOneDifferingInCaseGetsEveryLine) {
+  Machine m;
+  std::filesystem::create_directory(m.Host("C/Bbs"));
+  harness::Options options = m.Options();
+  options.cwd = m.Host("C/Bbs");
+  Screen s(Tallycfg(), options);
+  std::string expected =
+      Dialogue(s, "2", "2",
+               {{{"Gold Mine", "C:\\DOORS\\GOLD", true}}, {{"Space", "D:\\GAMES\\SPACE", true}}});
+  ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+  EXPECT_EQ(harness::ReadFile(m.Host("C/Bbs/TALLY.CFG")), expected);
+  EXPECT_FALSE(harness::FileExists(m.ConfigPath()));
+}
+
 }  // namespace
