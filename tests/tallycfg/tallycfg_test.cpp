@@ -772,4 +772,25 @@ TEST(TallycfgFile, TheStartDirectoryBesideOneDifferingInCaseGetsEveryLine) {
   EXPECT_FALSE(harness::FileExists(m.ConfigPath()));
 }
 
+// A TALLY.CFG that may be written in a directory that takes no new file (no room for the new
+// file beside the old one): it is written in place, as before. Runs as an unprivileged user,
+// whom the directory's mode stops.
+TEST(TallycfgFile, AWritableFileInAClosedDirectoryIsWrittenInPlace) {
+  Machine m;
+  m.OpenToAll();
+  harness::WriteFile(m.ConfigPath(), "old\r\n");
+  chmod(m.ConfigPath().c_str(), 0666);
+  chmod(m.Host("C/BBS").c_str(), 0555);
+  std::vector<std::string> argv = Tallycfg();
+  if (geteuid() == 0) {
+    argv.insert(argv.begin(),
+                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  Screen s(argv, m.Options());
+  std::string expected = Dialogue(s, "0", "0", {});
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  chmod(m.Host("C/BBS").c_str(), 0755);
+  EXPECT_EQ(m.Config(), expected);
+}
+
 }  // namespace
