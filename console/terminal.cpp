@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "console/terminal_caps.hpp"
 #include "console/terminal_output.hpp"
@@ -17,9 +18,11 @@
 namespace terminal {
 namespace {
 
-// Set once Boot or Attach has run in this process; Restore, which may run in a signal handler,
-// needs nothing else (and the machine's word on whose duty the restore is).
-machine::Machine* volatile g_machine = nullptr;
+// Set once Boot has run in this process (g_booted) or Attach (g_attached); Restore, which may
+// run in a signal handler, needs nothing else (and the machine's word on whose duty the
+// restore is: an attached program's only once the booter has died).
+machine::Machine* volatile g_booted = nullptr;
+machine::Machine* volatile g_attached = nullptr;
 volatile sig_atomic_t g_restored = 0;  // 0 not yet, 1 under way, 2 done
 
 // The restore's own descriptor of the terminal, opened non-blocking, -1 when there is none.
@@ -63,11 +66,7 @@ void WriteBounded(const char* data, size_t size) {
 // editor), no CR to LF. Output processing stays on, so that anything that writes "\n" behind
 // our back (a crash report, a host program) still starts its lines at the left; the renderer
 // knows that LF then moves to column 1.
-void EnterRawMode(machine::Machine& m) {
-  struct termios modes {};
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &modes) != 0) return;
-  m.saved_modes = modes;
-  m.modes_saved = true;
+void MakeRaw(struct termios& modes) {
   modes.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
   modes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   // Output flags that would drop or change a CR or LF behind the renderer's back.
@@ -76,8 +75,25 @@ void EnterRawMode(machine::Machine& m) {
   modes.c_cflag |= CS8;
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
+}
+
+void EnterRawMode(machine::Machine& m) {
+  struct termios modes {};
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &modes) != 0) return;
+  m.saved_modes = modes;
+  m.modes_saved = true;
+  MakeRaw(modes);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
 }
+
+// In the booter, while a host program has the terminal: the modes to take it back in.
+struct termios g_modes_before_lend {};
+bool g_lent = false;
+
+// In an attached program that found the terminal in line mode, lent to a host program that
+// started it: the modes it found, given back at its end.
+struct termios g_found_modes {};
+bool g_found_line_mode = false;
 
 char* Append(char* p, const char* s) {
   while (*s != '\0') *p++ = *s++;
@@ -98,10 +114,11 @@ void Boot() {
   DetectCaps();
   OpenRestoreDescriptor();
   InstallSignalHandlers();
-  g_machine = &m;
+  g_booted = &m;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   int columns = 0, rows = 0;
-  if (ReadTerminalSize(columns, rows)) {
+  bool drawing = !m.view.transcript && !m.view.lines;  // plain text asks the terminal nothing
+  if (drawing && ReadTerminalSize(columns, rows)) {
     m.view.term_columns = static_cast<uint16_t>(columns);
     m.view.term_rows = static_cast<uint16_t>(rows);
     if (columns < machine::kColumns || rows < machine::kRows) {
@@ -114,14 +131,79 @@ void Boot() {
 }
 
 void Attach() {
+  // A host program that runs on a terminal of the machine's own (a pseudo-terminal whose
+  // output its parent copies into the screen) has started this program: it draws on the real
+  // terminal, which DOSTERMINAL names, as every program of the machine does.
+  if (const char* value = std::getenv("DOSTERMINAL"); value != nullptr && *value != '\0') {
+    char* end = nullptr;
+    long fd = std::strtol(value, &end, 10);
+    unsetenv("DOSTERMINAL");
+    if (*end == '\0' && fd > STDERR_FILENO && fd < (1 << 20) && isatty(static_cast<int>(fd))) {
+      dup2(static_cast<int>(fd), STDOUT_FILENO);
+      close(static_cast<int>(fd));
+    }
+  }
   DetectCaps();
   OpenRestoreDescriptor();
   InstallSignalHandlers();
-  g_machine = &machine::Get();
+  g_attached = &machine::Get();
+  // A host program to which the booter lent the terminal has started this program: the modes
+  // are the user's, and this program reads keys as the machine does, raw. Detach gives the
+  // host program its modes back.
+  struct termios modes {};
+  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &modes) == 0 &&
+      (modes.c_lflag & (ICANON | ECHO | ISIG)) != 0) {
+    g_found_modes = modes;
+    g_found_line_mode = true;
+    MakeRaw(modes);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+  }
+}
+
+void Detach() {
+  if (!g_found_line_mode) return;
+  g_found_line_mode = false;
+  // The terminal as the host program had it: autowrap, the cursor shown, plain colours.
+  if (isatty(STDOUT_FILENO)) {
+    static const char kLent[] = "\x1b[0m\x1b[?7h\x1b[?25h";
+    WriteAll(kLent, sizeof kLent - 1, 2000);
+  }
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &g_found_modes);
+  Invalidate();
+}
+
+void Lend() {
+  machine::Machine* m = g_booted;
+  if (m == nullptr || g_restored != 0) return;
+  Present();
+  machine::TerminalView& v = m->view;
+  // Plain lines and transcripts never changed the terminal's state.
+  if (isatty(STDOUT_FILENO) && !v.lines && !v.transcript) {
+    char out[64];
+    char* p = Append(out, "\x1b[0m\x1b[?7h\x1b[?25h");
+    if (v.cursor_style >= 0) {
+      p = Append(p, CurrentCaps().linux_console ? "\x1b[?0c" : "\x1b[0 q");
+    }
+    WriteAll(out, static_cast<size_t>(p - out), 2000);
+  }
+  if (m->modes_saved && isatty(STDIN_FILENO) &&
+      tcgetattr(STDIN_FILENO, &g_modes_before_lend) == 0) {
+    g_lent = true;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &m->saved_modes);
+  }
+  Invalidate();
+}
+
+void TakeBack() {
+  if (g_booted == nullptr || g_restored != 0) return;
+  // The modes from before, whatever the host program left the terminal in.
+  if (g_lent) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_modes_before_lend);
+  g_lent = false;
+  Invalidate();
 }
 
 void Restore() {
-  machine::Machine* m = g_machine;
+  machine::Machine* m = g_booted != nullptr ? g_booted : g_attached;
   if (m == nullptr || g_restored == 2) return;
   if (g_restored == 1) {
     // A signal has cut short a restore that waits for a terminal which takes no output (a
@@ -146,14 +228,18 @@ void Restore() {
     p = Append(p, CurrentCaps().linux_console ? "\x1b[?0c" : "\x1b[0 q");
   }
   if (v.bell_changed) p = Append(p, "\x1b[10]\x1b[11]");  // the Linux console's own bell
-  p = Append(p, "\x1b[0m\x1b[?7h\x1b[");
-  int row = m->cursor_row < machine::kRows ? m->cursor_row : machine::kRows - 1;
-  int col = m->cursor_col < machine::kColumns ? m->cursor_col : machine::kColumns - 1;
-  p = AppendDecimal(p, static_cast<unsigned>(row + 1));
-  *p++ = ';';
-  p = AppendDecimal(p, static_cast<unsigned>(col + 1));
-  *p++ = 'H';
-  WriteBounded(out, static_cast<size_t>(p - out));
+  p = Append(p, "\x1b[0m\x1b[?7h");
+  if (!v.at_fresh_row) {
+    p = Append(p, "\x1b[");
+    int row = m->cursor_row < machine::kRows ? m->cursor_row : machine::kRows - 1;
+    int col = m->cursor_col < machine::kColumns ? m->cursor_col : machine::kColumns - 1;
+    p = AppendDecimal(p, static_cast<unsigned>(row + 1));
+    *p++ = ';';
+    p = AppendDecimal(p, static_cast<unsigned>(col + 1));
+    *p++ = 'H';
+  }
+  // Plain text (a transcript, the interpreter's lines) changed nothing to undo.
+  if (v.drawn) WriteBounded(out, static_cast<size_t>(p - out));
   v.valid = false;  // autowrap and colours are the user's again
   v.attr = -1;
   v.cursor_visible = 1;

@@ -13,8 +13,11 @@ namespace terminal {
 void Boot();
 
 // In a program that attached to a running machine: learns what the terminal can show and
-// installs the signal handlers; the modes are already set.
+// installs the signal handlers; the modes are already set, unless a host program that the
+// booter lent the terminal to has started this program: then the terminal is made raw here,
+// and Detach, at this program's end, gives the host program its modes back.
 void Attach();
+void Detach();
 
 // The child program this program waits for (0 when none). An ending signal (SIGTERM, SIGHUP,
 // ...) given to this program meanwhile is passed on to the child, which is waited for (two
@@ -35,12 +38,39 @@ bool ResizePending();
 // child program that did not attach to the machine.
 void Invalidate();
 
+// How this session's output is shown, decided by the program that boots the machine before
+// terminal::Boot (`booter`): drawn on the terminal, or as a plain-text transcript when standard
+// output is not a terminal or TERM is dumb or unset; and, for a `line_tool` (the interpreter
+// started from a shell), as plain lines at the terminal's cursor. A full-screen program (not
+// a line tool) that attaches to a machine in lines mode takes the terminal over.
+void ChooseOutput(bool booter, bool line_tool);
+
+// The top row of the screen is about to scroll off: a transcript writes its text out.
+void RowLeaving();
+
+// The whole screen is about to be cleared: a transcript writes its text out.
+void ScreenWiping();
+
+// The end of the run, in the program that booted the machine, after its last Present: the
+// terminal's cursor goes to the start of a fresh row below the text (the screen's own cursor
+// is unchanged); a terminal too small to show the screen gets it as text lines after the
+// notice; a transcript ends with the last screen's rows.
+void Finish();
+
 // The terminal bell, once (drawn output is presented first).
 void Bell();
 
 // A tone: the bell, with the pitch and length set first on terminals that can (the Linux
 // console). Does not wait.
 void Tone(int hertz, int ms);
+
+// In the program that booted the machine, around a host program that uses the terminal
+// itself: Lend gives the terminal the user's own modes (echo, line editing, signals), autowrap,
+// the cursor shown in the user's shape and plain colours; TakeBack gives it the modes it had
+// before (raw) again, and the next Present repaints the whole screen. Nothing in other
+// programs.
+void Lend();
+void TakeBack();
 
 // In the program that booted the machine (or, once that has died, in the last program of the
 // session still running): gives back the user's terminal (modes, cursor shown in the user's

@@ -41,7 +41,10 @@ int FollowCurrentDir() {
   // "." is the current directory as recorded: its names in their host spelling, so that the
   // very directory that was entered is found again, even beside one that differs only in case.
   HostPath target = ToHost(".", Want::kDirectory);
-  if (target.error == 0 && EnterHostDir(target.host) == 0) return 0;
+  if (target.error == 0 && EnterHostDir(target.host) == 0) {
+    NoteEnteredDir(drive, drives::Dir(drive));
+    return 0;
+  }
   int error = target.error != 0 ? target.error : DosError(errno);
   // The directory has gone from under us (removed by a host program): fall back to the root.
   // The code is the first failure's: 3 when the directory alone has gone, 152 (not ready) when
@@ -104,6 +107,7 @@ void ChangeDir(std::string_view path) {
     return;
   }
   drives::SetDir(target.drive, dir);
+  NoteEnteredDir(target.drive, dir);
 }
 
 }  // namespace dos

@@ -56,7 +56,41 @@ std::string Join(const std::string& dir, std::string_view name) {
   return out;
 }
 
+std::vector<std::string> SplitDir(std::string_view dir) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= dir.size(); ++i) {
+    if (i == dir.size() || dir[i] == '\\') {
+      if (i > start) parts.emplace_back(dir.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+// The directories this program has been in, the latest last: kept in the program, not in the
+// machine, as a child starts from where its parent is.
+struct Entered {
+  int drive;
+  std::vector<std::string> parts;
+};
+std::vector<Entered> g_entered;
+constexpr size_t kEnteredKept = 32;
+
 }  // namespace
+
+void NoteEnteredDir(int drive, std::string_view dir) {
+  std::vector<std::string> parts = SplitDir(dir);
+  if (parts.empty()) return;
+  for (auto it = g_entered.begin(); it != g_entered.end(); ++it) {
+    if (it->drive == drive && it->parts == parts) {
+      g_entered.erase(it);
+      break;
+    }
+  }
+  if (g_entered.size() == kEnteredKept) g_entered.erase(g_entered.begin());
+  g_entered.push_back({drive, std::move(parts)});
+}
 
 std::string FindEntry(const std::string& dir, std::string_view name, int& error) {
   error = 0;
@@ -200,21 +234,16 @@ HostPath ToHost(std::string_view dos_path, Want want) {
     return out;
   }
 
-  // The drive's current directory in its host spelling. A path that runs along it names the
-  // very directories that were entered, however it is spelt: "C:\BBS", as GetCurrentDir gives
-  // it, leads back to the Bbs that was entered, not to a BBS beside it.
-  std::vector<std::string> current;
-  {
-    std::string_view dir = drives::Dir(resolved.drive);
-    size_t start = 0;
-    for (size_t i = 0; i <= dir.size(); ++i) {
-      if (i == dir.size() || dir[i] == '\\') {
-        if (i > start) current.emplace_back(dir.substr(start, i - start));
-        start = i + 1;
-      }
-    }
+  // The directories this program has been in on the drive, the current one first, in their
+  // host spelling. A path in DOS's upper case that runs along one of them names the very
+  // directories that were entered: "C:\BBS", as GetCurrentDir gave it, leads back to the Bbs
+  // that was entered, not to a BBS beside it.
+  std::vector<std::vector<std::string>> entered;
+  entered.push_back(SplitDir(drives::Dir(resolved.drive)));
+  for (auto it = g_entered.rbegin(); it != g_entered.rend(); ++it) {
+    if (it->drive == resolved.drive) entered.push_back(it->parts);
   }
-  bool along_current = true;
+  std::vector<bool> along(entered.size(), true);
 
   std::vector<std::string> real;   // the host entries below the root, links replaced
   std::vector<std::string> names;  // the DOS components in their host spelling
@@ -223,9 +252,16 @@ HostPath ToHost(std::string_view dos_path, Want want) {
   size_t count = resolved.parts.size();
   for (size_t i = 0; i < count; ++i) {
     bool last = i + 1 == count;
-    along_current =
-        along_current && i < current.size() && EqualIgnoringCase(resolved.parts[i], current[i]);
-    const std::string& part = along_current ? current[i] : resolved.parts[i];
+    // Only a name in the form DOS gives (upper case) is taken for an entered one: one typed in
+    // another case is the host spelling asked for.
+    const std::string* spelling = &resolved.parts[i];
+    bool dos_form = resolved.parts[i] == path::UpperCase(resolved.parts[i]);
+    for (size_t e = 0; e < entered.size(); ++e) {
+      along[e] =
+          along[e] && i < entered[e].size() && EqualIgnoringCase(resolved.parts[i], entered[e][i]);
+      if (along[e] && dos_form && spelling == &resolved.parts[i]) spelling = &entered[e][i];
+    }
+    const std::string& part = *spelling;
     int error = 0;
     std::string name = FindEntry(HostOf(root, real), part, error);
     if (name.empty()) {

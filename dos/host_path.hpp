@@ -34,6 +34,11 @@ struct HostPath {
 // The host path given holds no link, so it names the very entry that was checked.
 HostPath ToHost(std::string_view dos_path, Want want);
 
+// Notes a directory that this program has entered (its names joined by "\\", host spelling), so
+// that a later path spelt another way but running along it (GetCurrentDir's upper case) finds
+// the same directories again.
+void NoteEnteredDir(int drive, std::string_view dir);
+
 // The host spelling of `name` in the host directory `dir`: the exact spelling when it exists,
 // else the upper-case one, else the first (in byte order) entry equal ignoring case. Empty
 // when there is none; `error` then holds a DOS code other than "not found" if the directory

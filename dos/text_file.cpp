@@ -322,6 +322,13 @@ int OpenForWriting(TextFile& f, bool create) {
   if (existed && !Claim(target.host, true)) return -1;
   std::string temp = temp_files::Pattern(target.host);
   int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0 && existed && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // A directory that takes no new file, holding a file that may be written: the file is
+    // written in place, as there is no room beside it.
+    fd = OpenResolved(target.host, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) SetIoError(DosError(errno));
+    return fd;
+  }
   if (fd < 0) {
     SetIoError(DosError(errno));
     return -1;

@@ -60,7 +60,7 @@ void ExpectTerminalGivenBack(harness::Screen& s, bool restore_shown) {
   const std::string& out = s.Output();
   size_t wrap_on = out.rfind("\x1b[?7h");
   size_t wrap_off = out.rfind("\x1b[?7l");
-  EXPECT_TRUE(wrap_on != std::string::npos && (wrap_off == std::string::npos || wrap_on > wrap_off))
+  EXPECT_TRUE(wrap_off == std::string::npos || (wrap_on != std::string::npos && wrap_on > wrap_off))
       << "autowrap was left off";
   std::string sgr = LastSgr(out);
   EXPECT_TRUE(sgr == "0" || sgr.empty() || sgr == "(none)")
@@ -155,7 +155,18 @@ void CheckAfterwards(harness::Screen& s, int code, const FaultRow& row,
   EXPECT_EQ(code, row.exit_code) << s.Dump();
 
   std::vector<std::string> rows = FilledRows(s);
-  if (row.lines_above_cursor) rows.resize(std::min<size_t>(rows.size(), s.CursorRow() - 1));
+  if (row.lines_anywhere) {
+    // Cut the rows after the last place where the lines all match.
+    size_t n = row.last_lines.size();
+    for (size_t end = rows.size(); end >= n && end > 0; --end) {
+      bool all = true;
+      for (size_t i = 0; i < n && all; ++i) all = LineMatches(rows[end - n + i], row.last_lines[i]);
+      if (all) {
+        rows.resize(end);
+        break;
+      }
+    }
+  }
   if (rows.size() < row.last_lines.size()) {
     ADD_FAILURE() << "the screen holds fewer lines than expected\n" << s.Dump();
   } else {

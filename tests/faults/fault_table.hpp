@@ -76,8 +76,9 @@ struct FaultRow {
   // The screen's last non-blank rows, bottom last, blanks at the end cut; a line that ends in
   // "*" is a prefix (the place in a run-time error report).
   std::vector<std::string> last_lines{};
-  // The lines end on the row above the cursor instead (a report among other text on screen).
-  bool lines_above_cursor = false;
+  // The lines stand as consecutive rows anywhere on the screen instead (a report among other
+  // text that stays below it, such as a banner's last line).
+  bool lines_anywhere = false;
   // Every file involved, by host path below the machine, with its bytes; nullopt: it must not
   // exist. A path that ends in "/" must be a directory.
   std::vector<std::pair<std::string, std::optional<std::string>>> files{};

@@ -406,8 +406,9 @@ TEST(TallycfgDoors, TwoRejectedEntriesThenAnAcceptedOne) {
   }
   EXPECT_EQ(s.Bells(), 2);
   ExpectDone(s, 24);
+  // The run ends on the fresh row below "Done!", not on its row.
   EXPECT_EQ(s.CursorColumn(), 1);
-  EXPECT_EQ(s.CursorRow(), 24);
+  EXPECT_EQ(s.CursorRow(), 25);
   ExpectRestored(s);
 }
 
@@ -753,6 +754,44 @@ TEST(TallycfgFile, ASecondRunAtOnceIsRefusedTheFile) {
   std::string again = Dialogue(third, "0", "0", {});
   ASSERT_EQ(third.WaitExit(), 0) << third.Dump();
   EXPECT_EQ(m.Config(), again);
+}
+
+// TALLYCFG started in C:\Bbs with a C:\BBS beside it: each door's check leaves the start
+// directory and comes back to it by the name GetCurrentDir gave ("C:\BBS"), and every line
+// lands in the one TALLY.CFG of the directory it was started in.
+TEST(TallycfgFile, TheStartDirectoryBesideOneDifferingInCaseGetsEveryLine) {
+  Machine m;
+  std::filesystem::create_directory(m.Host("C/Bbs"));
+  harness::Options options = m.Options();
+  options.cwd = m.Host("C/Bbs");
+  Screen s(Tallycfg(), options);
+  std::string expected =
+      Dialogue(s, "2", "2",
+               {{{"Gold Mine", "C:\\DOORS\\GOLD", true}}, {{"Space", "D:\\GAMES\\SPACE", true}}});
+  ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+  EXPECT_EQ(harness::ReadFile(m.Host("C/Bbs/TALLY.CFG")), expected);
+  EXPECT_FALSE(harness::FileExists(m.ConfigPath()));
+}
+
+// A TALLY.CFG that may be written in a directory that takes no new file (no room for the new
+// file beside the old one): it is written in place, as before. Runs as an unprivileged user,
+// whom the directory's mode stops.
+TEST(TallycfgFile, AWritableFileInAClosedDirectoryIsWrittenInPlace) {
+  Machine m;
+  m.OpenToAll();
+  harness::WriteFile(m.ConfigPath(), "old\r\n");
+  chmod(m.ConfigPath().c_str(), 0666);
+  chmod(m.Host("C/BBS").c_str(), 0555);
+  std::vector<std::string> argv = Tallycfg();
+  if (geteuid() == 0) {
+    argv.insert(argv.begin(),
+                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  Screen s(argv, m.Options());
+  std::string expected = Dialogue(s, "0", "0", {});
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  chmod(m.Host("C/BBS").c_str(), 0755);
+  EXPECT_EQ(m.Config(), expected);
 }
 
 }  // namespace
