@@ -162,6 +162,23 @@ const std::vector<FaultRow> kRows = [] {
        .exit_code = 255,
        .last_lines = {"          Door Full Path: ^C"},
        .files = {{kConfig, Today() + "\r\nA\r\nB\r\n2\r\n"}}},
+      // A second TALLYCFG in the same directory while the first asks: the first holds its
+      // TALLY.CFG against other writers, so the second stops with access denied; the first is
+      // then ended by Ctrl-C, and the previous file is whole.
+      {.name = "SecondRunInTheSameDirectoryWhileTheFirstAsks",
+       .plant = PlantOld,
+       .act =
+           [](harness::Screen& s, Bbs& m) {
+             if (!WaitPrompt(s, kAnsiPrompt)) return;
+             harness::Screen second({harness::Program("TALLYCFG.EXE")}, m.Options());
+             EXPECT_EQ(second.WaitExit(), 5) << second.Dump();
+             EXPECT_TRUE(second.WaitForText("Runtime error 005 at "));
+             EXPECT_EQ(second.TerminalModes(), second.InitialModes());
+             s.Type(kCtrlC);
+           },
+       .exit_code = 255,
+       .last_lines = {"       Path & Name Of Ansi Bulletin: ^C"},
+       .files = {{kConfig, kOld}}},
       // Each answer keeps the first 126 characters typed; a count that is not a number is
       // asked again, a directory that cannot be entered too.
       {.name = "FiveThousandCharactersTypedAtOnceAtEveryQuestion",
