@@ -3,21 +3,25 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench sanitize clean format
+.PHONY: all deps configure build test demo bench sanitize fuzz clean format
 
 all: build
 
 deps:
 	@sh tools/ensure-deps.sh
 
+# The output is kept short enough to read in an 80-column terminal: no per-file build lines
+# (warnings and errors still show), no make directory lines, and of the tests only those that
+# fail, with their output, and the summary (tools/run-tests.sh).
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_RULE_MESSAGES=OFF \
+	  $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 120
+	@sh tools/run-tests.sh $(BUILD) $(JOBS)
 
 # Builds and starts INSTALL (or the most complete program there is) on a demo machine.
 demo: build
@@ -30,8 +34,13 @@ bench: build
 sanitize:
 	@$(MAKE) --no-print-directory test BUILD=build-sanitize CMAKE_FLAGS="-DDT_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++"
 
+# The libFuzzer targets (clang), each run for FUZZ_SECONDS from its corpus in tests/fuzz.
+FUZZ_SECONDS ?= 30
+fuzz:
+	@JOBS=$(JOBS) sh tools/fuzz.sh $(FUZZ_SECONDS)
+
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-fuzz

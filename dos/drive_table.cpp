@@ -7,7 +7,9 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -68,11 +70,26 @@ void SetDir(int drive, std::string_view dos_dir) {
 namespace {
 
 // True when the DOS path of `dir` on the drive leads back to the host directory `host_dir`.
-// It does not when a name on the way holds a character that DOS refuses ("BBS:OLD") or when
-// the host has two names that differ only in case and DOS finds the other one.
+// It does not when a name on the way holds a character that DOS refuses ("BBS:OLD"), is a
+// device's name or ends in a dot or blank, or when it leads through a link out of the drive.
 bool Reaches(int drive, const std::string& dir, const std::string& host_dir) {
-  std::string dos_path = std::string(1, static_cast<char>('A' + drive)) + ":\\" + dir;
+  for (char c : dir) {
+    if (c == ':' || path::IsRefused(static_cast<unsigned char>(c))) return false;
+  }
+  // Names that DOS cannot type (a device's, one ending in a dot or blank) lead nowhere either.
+  size_t start = 0;
+  for (size_t i = 0; i <= dir.size(); ++i) {
+    if (i < dir.size() && dir[i] != '\\') continue;
+    std::string_view name = std::string_view(dir).substr(start, i - start);
+    if (!name.empty() && (path::IsDeviceName(name) || name.back() == '.' || name.back() == ' ')) {
+      return false;
+    }
+    start = i + 1;
+  }
+  SetDir(drive, dir);
+  std::string dos_path = std::string(1, static_cast<char>('A' + drive)) + ":.";
   HostPath found = ToHost(dos_path, Want::kDirectory);
+  SetDir(drive, "");
   return found.error == 0 && CanonicalDir(found.host) == host_dir;
 }
 
@@ -109,8 +126,35 @@ int DriveOfHostDir(const std::string& host_dir, std::string& dir) {
       start = i + 1;
     }
   }
-  dir = path::DosForm(parts);
+  dir = path::Joined(parts);
   return best;
+}
+
+std::string SettingProblem(const std::function<const char*(const char*)>& setting,
+                           const std::string& start_dir) {
+  std::string start = CanonicalDir(start_dir);
+  for (int d = 'C' - 'A'; d < machine::kDrives; ++d) {
+    std::string name = "DOSDRIVE_";
+    name += static_cast<char>('A' + d);
+    const char* value = setting(name.c_str());
+    if (value == nullptr || *value == '\0') continue;
+    std::string host = value;
+    if (host[0] != '/') host = (start.empty() ? start_dir : start) + "/" + host;
+    struct stat st {};
+    const char* reason = nullptr;
+    if (stat(host.c_str(), &st) != 0) {
+      reason = errno == ENOENT    ? "no such directory"
+               : errno == ENOTDIR ? "not a directory"
+               : errno == EACCES  ? "permission denied"
+                                  : "cannot be read";
+    } else if (!S_ISDIR(st.st_mode)) {
+      reason = "not a directory";
+    } else if (access(host.c_str(), X_OK) != 0) {
+      reason = "cannot be entered (no search permission)";
+    }
+    if (reason != nullptr) return name + "=" + value + ": " + reason;
+  }
+  return "";
 }
 
 void Boot(const std::function<const char*(const char*)>& setting, const std::string& start_dir) {

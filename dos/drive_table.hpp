@@ -11,22 +11,33 @@ namespace dos::drives {
 // Fills the drive table of a freshly booted machine. `setting(name)` reads a setting (the
 // environment; nullptr when unset); `start_dir` is the host directory the program was started
 // in. DOSDRIVE_C ... DOSDRIVE_Z name the host directory of each drive (a relative one taken
-// from the start directory; one that does not exist gives no drive). With none set, C: is the
+// from the start directory; one that does not exist gives no drive, though a program refuses to
+// start on such a setting first, see SettingProblem). With none set, C: is the
 // start directory. The start directory becomes the current drive and directory; when it lies
 // on no drive, or no DOS path on its drive leads to it, it gets a drive of its own, the first
 // free letter from C: to Y: (Z: is kept for the interpreter's directory).
 void Boot(const std::function<const char*(const char*)>& setting, const std::string& start_dir);
 
+// The first DOSDRIVE_ setting that names no directory a program can enter (missing, not a
+// directory, no search permission), as one line that names the setting and says why, such as
+// "DOSDRIVE_C=/srv/typo: no such directory"; "" when every one set is sound. A machine refuses
+// to boot on such a setting rather than run its programs somewhere else.
+std::string SettingProblem(const std::function<const char*(const char*)>& setting,
+                           const std::string& start_dir);
+
 bool Exists(int drive);  // 0 = A:
 std::string_view Root(int drive);
 void SetRoot(int drive, std::string_view host_dir);  // a canonical host path, or "" for none
-std::string_view Dir(int drive);                     // "BBS\DOORS", "" at the root
-void SetDir(int drive, std::string_view dos_dir);    // at most path::kMaxDirLength
+// A drive's current directory: its names in their host spelling ("Bbs\DOORS"), so that it
+// leads back to the very host directory that was entered; "" at the root. GetCurrentDir
+// reports it in upper case.
+std::string_view Dir(int drive);
+void SetDir(int drive, std::string_view dos_dir);  // at most path::kMaxDirLength
 int Current();
 void SetCurrent(int drive);
 
 // The drive whose root holds the host directory, the deepest such root; -1 for none. `dir` is
-// then the directory below that root in DOS form.
+// then the directory below that root, its names joined by "\" in their host spelling.
 int DriveOfHostDir(const std::string& host_dir, std::string& dir);
 
 // A host path in canonical form (symbolic links and "." resolved); "" when it does not exist

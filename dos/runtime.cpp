@@ -3,13 +3,18 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "console/console.hpp"
+#include "console/terminal_signals.hpp"
 #include "dos/directories.hpp"
 #include "dos/dos.hpp"
 #include "dos/drive_table.hpp"
+#include "dos/temp_files.hpp"
+#include "dos/text_files.hpp"
 #include "machine/machine.hpp"
 
 namespace dos {
@@ -18,13 +23,34 @@ namespace {
 bool g_started = false;
 
 void ShutDownAtExit() {
+  CommitOpenFiles();
   console::ShutDown();
 }
 
+// The host directory the program was started in, canonical. When there is none to be had
+// (it was removed, or its path is longer than the host or the drive table can hold) the
+// program ends here, before the terminal is touched, with a message on standard error: work
+// that went on at some drive's root instead would land files where nobody looks for them.
 std::string StartDirectory() {
   char buffer[PATH_MAX];
-  if (getcwd(buffer, sizeof buffer) == nullptr) return "";
-  return buffer;
+  const char* why = nullptr;
+  std::string start;
+  if (getcwd(buffer, sizeof buffer) == nullptr) {
+    why = errno == ENOENT ? "it no longer exists" : "its path is too long";
+  } else {
+    start = drives::CanonicalDir(buffer);
+    if (start.empty()) {
+      why = "it cannot be reached";
+    } else if (start.size() >= machine::kHostPathMax) {
+      why = "its path is too long";
+    }
+  }
+  if (why == nullptr) return start;
+  std::fprintf(stderr,
+               "%s: cannot work in the directory it was started in: %s. Start it from an "
+               "existing directory with a shorter path.\n",
+               program_invocation_short_name, why);
+  std::exit(kNoStartDirExitCode);
 }
 
 // The directory that holds the running executable, and so the interpreter beside it.
@@ -35,6 +61,10 @@ std::string ProgramDirectory() {
   std::string exe(buffer, static_cast<size_t>(n));
   size_t slash = exe.rfind('/');
   return slash == std::string::npos || slash == 0 ? "/" : exe.substr(0, slash);
+}
+
+const char* Setting(const char* name) {
+  return std::getenv(name);
 }
 
 bool NoDrives() {
@@ -63,13 +93,25 @@ void SetDefaultComspec() {
 void StartProgram() {
   if (g_started) return;
   g_started = true;
-  console::StartUp();
+  // A drive setting that names no usable directory stops a booting machine before it draws
+  // anything or touches a file: the user's terminal is left as it was, with one line saying
+  // which setting is wrong.
+  if (machine::IsBooter() || NoDrives()) {
+    std::string problem = drives::SettingProblem(Setting, StartDirectory());
+    if (!problem.empty()) {
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, problem.c_str());
+      std::_Exit(kBadSettingExitCode);
+    }
+  }
   // A machine that this program booted (or one whose booter set up no drives) gets its
   // drive table now; an attached child shares its parent's.
   if (machine::IsBooter() || NoDrives()) {
-    drives::Boot([](const char* name) { return std::getenv(name); }, StartDirectory());
+    drives::Boot(Setting, StartDirectory());
     SetDefaultComspec();
   }
+  // Whatever way the program is cut short, it leaves no temporary file behind.
+  terminal::SetEndingCleanup(temp_files::RemoveAll);
+  console::StartUp();
   FollowCurrentDir();
   std::atexit(ShutDownAtExit);
 }

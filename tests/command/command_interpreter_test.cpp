@@ -1,12 +1,16 @@
 // COMMAND.COM run for real, as the installer runs it: one "/C" command line per start, drives
 // C: and D: on scratch directories, messages read off the emulated screen and files checked
 // byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/harness/harness.hpp"
 
@@ -471,6 +475,180 @@ TEST_F(Interpreter, ExplainsABadDriveOrDirectory) {
   }
 }
 
+// One command in a drive C: that holds links and names DOS treats specially. OUT is a
+// directory beside C:'s root (its name begins with the root's own): nothing there may change.
+//   IN.TXT -> REAL.TXT    SUBLINK -> SUB    PW.TXT -> /etc/passwd
+//   OUT.TXT -> <root>-OUT/SECRET.TXT    LINKDIR -> <root>-OUT    DANGLE.CFG -> <root>-OUT/NEW.CFG
+struct CommandCase {
+  const char* label;
+  const char* tail;
+  int code;
+  const char* message;  // on the screen; "" for none looked for
+  const char* file;     // below C:'s root, checked afterwards; "" for none
+  const char* content;  // its bytes; nullptr: it must not exist; "<dir>": a directory
+};
+
+const CommandCase kCommandCases[] = {
+    {"TypeInsideLink", "/C TYPE IN.TXT", 0, "inside", "", nullptr},
+    {"TypeSystemFileLink", "/C TYPE PW.TXT", 1, "File not found - PW.TXT", "", nullptr},
+    {"TypeThroughOutsideDir", "/C TYPE LINKDIR\\SECRET.TXT", 1,
+     "File not found - LINKDIR\\SECRET.TXT", "", nullptr},
+    {"CopyIntoOutsideDir", "/C COPY REAL.TXT C:\\LINKDIR\\NEW.TXT", 1, "Path not found", "",
+     nullptr},
+    {"CopyFromOutside", "/C COPY OUT.TXT STOLEN.TXT", 1, "File not found - OUT.TXT", "STOLEN.TXT",
+     nullptr},
+    {"CopyOntoDanglingOutside", "/C COPY REAL.TXT DANGLE.CFG", 1, "0 file(s) copied", "", nullptr},
+    {"CopyThroughInsideLinks", "/C COPY IN.TXT SUBLINK\\B.TXT", 0, "1 file(s) copied", "SUB/B.TXT",
+     "inside\r\n"},
+    {"MakeDirInOutsideDir", "/C MD LINKDIR\\MADE", 1, "Unable to create directory", "", nullptr},
+    {"ChangeDirToOutsideDir", "/C CD LINKDIR", 1, "Invalid directory", "", nullptr},
+    {"DeleteOutsideLink", "/C DEL OUT.TXT", 1, "File not found - OUT.TXT", "OUT.TXT", ""},
+    {"RedirectOntoOutsideLink", "/C TYPE REAL.TXT>OUT.TXT", 1, "File creation error - OUT.TXT", "",
+     nullptr},
+    {"RedirectIntoOutsideDir", "/C CD>LINKDIR\\NEW.TXT", 1,
+     "File creation error - LINKDIR\\NEW.TXT", "", nullptr},
+    {"RedirectThroughInsideLink", "/C CD>>IN.TXT", 0, "", "REAL.TXT", "inside\r\nC:\\\r\n"},
+    {"MakeDirDropsTrailingDot", "/C MD DIR.", 0, "", "DIR", "<dir>"},
+    {"MakeDirDropsTrailingDots", "/C MD \"NEW . .\"", 0, "", "NEW", "<dir>"},
+    {"MakeDirDevice", "/C MD CON", 1, "Unable to create directory", "CON", nullptr},
+    {"MakeDirDeviceWithExtension", "/C MD lpt1.dir", 1, "Unable to create directory", "LPT1.DIR",
+     nullptr},
+    {"MakeDirBelowDevice", "/C MD NUL\\SUB", 1, "Unable to create directory", "NUL", nullptr},
+    {"CopyOntoDeviceName", "/C COPY REAL.TXT AUX", 1, "0 file(s) copied", "AUX", nullptr},
+    {"CopyOntoDeviceWithExtension", "/C COPY REAL.TXT COM1.TXT", 1, "0 file(s) copied", "COM1.TXT",
+     nullptr},
+    {"RedirectToNulStillWorks", "/C TYPE REAL.TXT>NUL", 0, "", "NUL", nullptr},
+    {"RedirectToConStillWorks", "/C TYPE REAL.TXT>CON", 0, "inside", "CON", nullptr},
+    {"CopyIntoDirWithTrailingDot", "/C COPY REAL.TXT DOOR.", 0, "1 file(s) copied", "DOOR/REAL.TXT",
+     "inside\r\n"},
+    {"CopyIgnoresSwitchesAround", "/C COPY /Y REAL.TXT C1.TXT /V", 0, "1 file(s) copied", "C1.TXT",
+     "inside\r\n"},
+    {"CopyIgnoresSwitchesFirst", "/C COPY /A /B REAL.TXT C2.TXT", 0, "1 file(s) copied", "C2.TXT",
+     "inside\r\n"},
+    {"CopyIgnoresSwitchesBetween", "/C COPY REAL.TXT /b C3.TXT /y", 0, "1 file(s) copied", "C3.TXT",
+     "inside\r\n"},
+    {"CopySwitchesAreNoParameters", "/C COPY /Y /V", 1, "Required parameter missing", "", nullptr},
+};
+
+class InterpreterCommand : public Interpreter, public ::testing::WithParamInterface<CommandCase> {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::canonical(c_.Path()).string();
+    outside_ = root_ + "-OUT";
+    std::filesystem::create_directory(outside_);
+    harness::WriteFile(outside_ + "/SECRET.TXT", "outside secret\r\n");
+    harness::WriteFile(C("REAL.TXT"), "inside\r\n");
+    ASSERT_EQ(mkdir(C("SUB").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(C("DOOR").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("REAL.TXT", C("IN.TXT").c_str()), 0);
+    ASSERT_EQ(symlink("SUB", C("SUBLINK").c_str()), 0);
+    ASSERT_EQ(symlink("/etc/passwd", C("PW.TXT").c_str()), 0);
+    ASSERT_EQ(symlink((outside_ + "/SECRET.TXT").c_str(), C("OUT.TXT").c_str()), 0);
+    ASSERT_EQ(symlink(outside_.c_str(), C("LINKDIR").c_str()), 0);
+    ASSERT_EQ(symlink((outside_ + "/NEW.CFG").c_str(), C("DANGLE.CFG").c_str()), 0);
+  }
+  void TearDown() override { std::filesystem::remove_all(outside_); }
+
+  std::string root_;
+  std::string outside_;
+};
+
+TEST_P(InterpreterCommand, KeepsToTheDriveAndToDosNames) {
+  const CommandCase& c = GetParam();
+  Result r = Run(c.tail);
+  EXPECT_EQ(r.code, c.code) << r.screen;
+  if (*c.message != '\0') {
+    EXPECT_NE(r.screen.find(c.message), std::string::npos) << r.screen;
+  }
+  if (*c.file != '\0') {
+    struct stat st {};
+    bool exists = lstat(C(c.file).c_str(), &st) == 0;
+    if (c.content == nullptr) {
+      EXPECT_FALSE(exists) << c.file;
+    } else if (std::string_view(c.content) == "<dir>") {
+      EXPECT_TRUE(IsDirectory(C(c.file))) << c.file;
+    } else if (*c.content == '\0') {
+      EXPECT_TRUE(exists) << c.file;
+    } else {
+      EXPECT_EQ(harness::ReadFile(C(c.file)), c.content);
+    }
+  }
+  EXPECT_EQ(harness::ReadFile(outside_ + "/SECRET.TXT"), "outside secret\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside_),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "a file was made outside the drive";
+  EXPECT_EQ(harness::ReadFile(C("REAL.TXT")).substr(0, 8), "inside\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, InterpreterCommand, ::testing::ValuesIn(kCommandCases),
+                         [](const ::testing::TestParamInfo<CommandCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
+// A COPY cut short, however that comes, removes its hidden temporary file and leaves no
+// target. The copy is stopped (SIGSTOP) the moment its temporary shows, so that the way out
+// comes while it is surely under way.
+struct CutCopyCase {
+  const char* label;
+  int signal;  // 0: Ctrl-C typed at the terminal
+  int code;
+};
+
+const CutCopyCase kCutCopyCases[] = {
+    {"Sigterm", SIGTERM, 128 + SIGTERM},
+    {"Sighup", SIGHUP, 128 + SIGHUP},
+    {"Sigint", SIGINT, 255},
+    {"CtrlBreak", 0, 255},
+};
+
+class CutCopy : public Interpreter, public ::testing::WithParamInterface<CutCopyCase> {};
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST_P(CutCopy, LeavesNoTemporary) {
+  const CutCopyCase& c = GetParam();
+  {
+    // 256 MiB of holes: quick to make, and reading them still takes the copy a while.
+    int fd = open(C("BIG.DAT").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t{256} << 20), 0);
+    close(fd);
+  }
+  harness::Options options;
+  options.cwd = c_.Path();
+  options.env = {{"DOSDRIVE_C", c_.Path()}, {"DOSDRIVE_D", d_.Path()}};
+  harness::Screen screen({harness::Program("COMMAND.COM"), "/C COPY BIG.DAT D:\\"}, options);
+  bool caught = false;
+  for (auto until = std::chrono::steady_clock::now() + 20s;
+       !caught && std::chrono::steady_clock::now() < until && screen.Running();) {
+    caught = !Entries(d_.Path()).empty() && kill(screen.Pid(), SIGSTOP) == 0;
+  }
+  if (!caught) GTEST_SKIP() << "the copy ended before it could be caught (a cloning file system)";
+  std::vector<std::string> during = Entries(d_.Path());
+  ASSERT_EQ(during.size(), 1u);
+  EXPECT_EQ(during[0].rfind(".COPY-", 0), 0u) << during[0];
+  if (c.signal != 0) {
+    kill(screen.Pid(), c.signal);
+  } else {
+    screen.Type("\x03");
+  }
+  kill(screen.Pid(), SIGCONT);
+  EXPECT_EQ(screen.WaitExit(30s), c.code) << screen.Dump();
+  EXPECT_EQ(Entries(d_.Path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, CutCopy, ::testing::ValuesIn(kCutCopyCases),
+                         [](const ::testing::TestParamInfo<CutCopyCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
 }  // namespace
 
 namespace {
@@ -498,6 +676,192 @@ TEST(InterpreterScreen, OutputStartsAtTheSharedCursor) {
   EXPECT_EQ(screen.Text(1, first + 3, 4), "C:\\ ") << screen.Dump();
   EXPECT_EQ(screen.CursorRow(), first + 4);
   EXPECT_EQ(screen.CursorColumn(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A host program started by an interpreter that boots its own machine (from a shell) has the
+// terminal in the user's own modes while it runs: it can ask a question and read the answer,
+// typed with the terminal's echo and line editing.
+TEST(InterpreterScreen, AHostProgramFromAShellCanBeAnsweredByTyping) {
+  harness::TempDir c;
+  WriteScript(c / "ASK.EXE",
+              "printf 'Your name? '\n"
+              "read name\n"
+              "echo \"Hello, $name.\"\n"
+              "read done\n");
+  harness::Options options;
+  options.cwd = c.Path();
+  options.env = {{"DOSDRIVE_C", c.Path()}};
+  harness::Screen screen({harness::Program("COMMAND.COM"), "/C ASK"}, options);
+  ASSERT_TRUE(screen.WaitForText("Your name? "));
+  EXPECT_EQ(screen.TerminalModes(), screen.InitialModes()) << "the user's modes while it runs";
+  screen.Type("Bxb");
+  screen.Key("Backspace");
+  screen.Key("Backspace");
+  screen.Type("ob\r");
+  ASSERT_TRUE(screen.WaitForText("Hello, Bob."));
+  int row = screen.CursorRow() - 1;
+  EXPECT_EQ(screen.Text(1, row - 1, 14), "Your name? Bob") << screen.Dump();
+  EXPECT_EQ(screen.Text(1, row, 11), "Hello, Bob.") << screen.Dump();
+  screen.Type("\r");
+  EXPECT_EQ(screen.WaitExit(30s), 0);
+  EXPECT_EQ(screen.TerminalModes(), screen.InitialModes());
+  // Its output stays on the terminal after the interpreter has ended.
+  EXPECT_EQ(screen.Text(1, row - 1, 14), "Your name? Bob") << screen.Dump();
+  EXPECT_EQ(screen.Text(1, row, 11), "Hello, Bob.") << screen.Dump();
+}
+
+// Scripted, the interpreter leaves the script's bytes to the host program that reads them.
+TEST(InterpreterScreen, AHostProgramReadsTheScriptOfAScriptedInterpreter) {
+  harness::TempDir c;
+  WriteScript(c / "ASK.EXE", "printf 'Your name? '\nread name\necho \"Hello, $name.\"\n");
+  harness::Options options;
+  options.cwd = c.Path();
+  options.env = {{"DOSDRIVE_C", c.Path()}};
+  harness::RunResult r =
+      harness::RunPiped({harness::Program("COMMAND.COM"), "/C ASK"}, "Bob\n", options);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "Your name? Hello, Bob.\n") << r.err;
+}
+
+// A program of ours that such a host program starts reads its keys raw, as the machine does,
+// and gives the host program the user's modes back at its end.
+TEST(InterpreterScreen, OurProgramStartedByAHostProgramFromAShellReadsKeysAsEver) {
+  harness::TempDir c;
+  harness::TempDir log;
+  WriteScript(c / "TWO.EXE",
+              "\"$PROBE\" 'conwrite:Door: conreadline conwriteln'\n"
+              "printf 'Again? '\n"
+              "read answer\n"
+              "echo \"got $answer\"\n"
+              "read done\n");
+  harness::Options options;
+  options.cwd = c.Path();
+  options.env = {{"DOSDRIVE_C", c.Path()},
+                 {"PROBE", harness::Program("DOSPROBE.EXE")},
+                 {"DOSPROBE_OUT", log / "log"}};
+  harness::Screen screen({harness::Program("COMMAND.COM"), "/C TWO"}, options);
+  ASSERT_TRUE(screen.WaitForText("Door:"));
+  EXPECT_NE(screen.TerminalModes(), screen.InitialModes()) << "raw for our program";
+  screen.Type("Gold Mx");
+  screen.Key("Backspace");
+  screen.Type("ine\r");
+  ASSERT_TRUE(screen.WaitForText("Again? "));
+  EXPECT_EQ(screen.TerminalModes(), screen.InitialModes()) << "the user's again";
+  screen.Type("yes\r");
+  ASSERT_TRUE(screen.WaitForText("got yes"));
+  screen.Type("\r");
+  EXPECT_EQ(screen.WaitExit(30s), 0);
+  EXPECT_EQ(harness::ReadFile(log / "log"), "line=Gold Mine\n");
+}
+
+// ">" and ">>" take a host program's standard output; its standard error stays on the screen.
+// Our own programs draw on the screen whatever the redirection says.
+TEST(InterpreterScreen, RedirectionTakesAHostProgramsOutput) {
+  harness::TempDir c;
+  WriteScript(c / "HELLO.EXE",
+              "echo \"hello from the host\"\n"
+              "echo \"a problem\" >&2\n");
+  harness::TempDir printer;
+  harness::Options options;
+  options.cwd = c.Path();
+  options.env = {{"DOSDRIVE_C", c.Path()},
+                 {"DOSDRIVE_T", harness::TestBinDir()},
+                 {"DOSPRN", printer / "jobs"}};
+  options.capture_stderr = false;  // standard error on the terminal, as from a shell
+  struct Case {
+    const char* tail;
+    const char* file;     // host file in C: that receives the output ("" none)
+    const char* content;  // what it holds afterwards
+  };
+  const Case cases[] = {
+      {"/C HELLO > OUT.TXT", "OUT.TXT", "hello from the host\n"},
+      {"/C HELLO >> OUT.TXT", "OUT.TXT", "hello from the host\nhello from the host\n"},
+      {"/C HELLO > NUL", "", ""},
+      {"/C HELLO > PRN", "", ""},
+  };
+  for (const Case& k : cases) {
+    harness::Screen screen({harness::Program("COMMAND.COM"), k.tail}, options);
+    EXPECT_EQ(screen.WaitExit(30s), 0) << k.tail;
+    if (*k.file != '\0') {
+      EXPECT_EQ(harness::ReadFile(c / k.file), k.content) << k.tail;
+    }
+    EXPECT_EQ(screen.Output().find("hello from the host"), std::string::npos) << k.tail;
+    EXPECT_NE(screen.Output().find("a problem"), std::string::npos) << k.tail;
+  }
+  EXPECT_FALSE(harness::FileExists(c / "NUL"));
+  EXPECT_EQ(harness::ReadFile(printer / "jobs"), "hello from the host\n");
+
+  harness::Screen own(
+      {harness::Program("COMMAND.COM"), "/C T:\\DOSPROBE.EXE conwrite:drawn > OWN.TXT"}, options);
+  EXPECT_EQ(own.WaitExit(30s), 0);
+  EXPECT_EQ(own.Text(1, 1, 5), "drawn") << own.Dump();
+  EXPECT_EQ(harness::ReadFile(c / "OWN.TXT"), "");
+}
+
+// A DOSDRIVE_ setting that names no directory a program can enter stops the boot: one line on
+// standard error, nothing drawn, nothing created, a nonzero exit code.
+TEST(InterpreterSettings, ADriveSettingThatNamesNoUsableDirectoryStopsTheBoot) {
+  harness::TempDir scratch;
+  std::string start = scratch / "start";
+  ASSERT_EQ(mkdir(start.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(scratch.Path().c_str(), 0755), 0);
+  harness::WriteFile(scratch / "afile", "keep");
+  std::string locked = scratch / "locked";
+  ASSERT_EQ(mkdir(locked.c_str(), 0), 0);
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  // Root enters any directory: the row with no search permission runs as nobody.
+  std::vector<std::string> as_user;
+  bool can_be_refused = true;
+  if (geteuid() == 0) {
+    can_be_refused = std::filesystem::exists("/usr/bin/setpriv");
+    as_user = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  struct Case {
+    std::string drive;
+    std::string value;
+    std::string message;
+    bool unprivileged;
+  };
+  const Case cases[] = {
+      {"DOSDRIVE_C", scratch / "typo",
+       "COMMAND.COM: DOSDRIVE_C=" + (scratch / "typo") + ": no such directory\n", false},
+      {"DOSDRIVE_C", scratch / "afile",
+       "COMMAND.COM: DOSDRIVE_C=" + (scratch / "afile") + ": not a directory\n", false},
+      {"DOSDRIVE_D", "typo", "COMMAND.COM: DOSDRIVE_D=typo: no such directory\n",
+       false},  // from the start directory
+      {"DOSDRIVE_C", locked,
+       "COMMAND.COM: DOSDRIVE_C=" + locked + ": cannot be entered (no search permission)\n", true},
+  };
+  for (const Case& k : cases) {
+    if (k.unprivileged && !can_be_refused) continue;
+    harness::Options options;
+    options.cwd = start;
+    options.env = {{k.drive, k.value}};
+    if (k.drive != "DOSDRIVE_C") options.env["DOSDRIVE_C"] = start;
+    std::vector<std::string> argv = k.unprivileged ? as_user : std::vector<std::string>{};
+    argv.push_back(harness::Program("COMMAND.COM"));
+    argv.push_back("/C MD FOO");
+    harness::Screen screen(argv, options);
+    EXPECT_EQ(screen.WaitExit(30s), 3) << k.value;
+    EXPECT_EQ(screen.Stderr(), k.message);
+    EXPECT_EQ(screen.Output(), "") << k.value << ": nothing drawn";
+    EXPECT_EQ(screen.TerminalModes(), screen.InitialModes()) << k.value;
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(start)) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{}) << "nothing created in the start directory";
+  EXPECT_EQ(harness::ReadFile(scratch / "afile"), "keep");
+  chmod(locked.c_str(), 0755);
+  if (!can_be_refused) {
+    GTEST_SKIP() << "the directory without search permission was not tried: running as root, "
+                    "without setpriv to run as nobody";
+  }
 }
 
 }  // namespace
