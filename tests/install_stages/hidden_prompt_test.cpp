@@ -1,7 +1,9 @@
-// The printer prompt echoes what is typed black on black, so that nothing can be seen there.
-// What a person cannot see stays unseen in every form the screen takes: a log of an unattended
-// run leaves those characters out, and the message that ends a run whose scripted input ran
-// out at that prompt is written where and how it can be read.
+// The printer prompt echoes what is typed black on black, so that nothing can be seen there,
+// and "Printing..." leaves black on black current while the interpreter prints. What a person
+// cannot see stays unseen in every form the screen takes: a log of an unattended run leaves
+// those characters out. What is meant to be read is written so that it can be: the
+// interpreter's report of a printer it cannot reach, and the message that ends a run whose
+// scripted input ran out at that prompt.
 #include <string>
 #include <vector>
 
@@ -56,6 +58,27 @@ TEST(HiddenPrompt, WhatIsTypedAtThePrinterPromptStaysOutOfTheLog) {
   EXPECT_EQ(lines[at + 1], "") << r.out;
   EXPECT_EQ(lines[at + 2], std::string(22, ' ') + "Shareware - please register your copy") << r.out;
   EXPECT_EQ(m.PrinterOutput(), ExpectedForm(PlainOwner()));
+}
+
+// The interpreter's own words are not hidden with the typing: a printer that cannot be reached
+// (DOSPRN a bar with no command) is told below "Printing..." in light grey on black, so that
+// the log holds it.
+TEST(HiddenPrompt, ThePrintersRefusalIsInTheLog) {
+  InstallMachine m;
+  ScriptTallycfg(m, CfgLines({"1 May 1995", "A", "B", "0"}));
+  const std::string answers = AnswersToThePrinterPrompt(PlainOwner()) + "\r" + "N";
+  harness::Options options = m.Options();
+  options.timeout = 60s;
+  options.env["DOSPRN"] = "|";
+  harness::RunResult r = harness::RunPiped(m.Installer(), answers, options);
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+
+  const std::vector<std::string> lines = Lines(r.out);
+  const std::string printing = std::string(36, ' ') + "Printing...";
+  size_t at = 0;
+  while (at < lines.size() && lines[at] != printing) ++at;
+  ASSERT_LT(at + 1, lines.size()) << r.out;
+  EXPECT_EQ(lines[at + 1], "Printer not ready - set DOSPRN to a file or |command") << r.out;
 }
 
 // Keys from a file that ends at the printer prompt, the screen a terminal: the message stands
