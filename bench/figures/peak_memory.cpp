@@ -1,10 +1,12 @@
 // Peak memory: the maximum resident set of each program over a whole scripted run, as wait4
-// reports it for the process (and any children it reaped), beside Debian's dialog asking for
-// one line in an 80 x 25 input box, answered the same way. The answers are typed once the first
-// screen shows. Medians of a few runs; the figures are whole kilobytes, so they barely vary.
+// reports it for the process (and any children it reaped) to a small starter (peers/peak_rss),
+// beside Debian's dialog asking for one line in an 80 x 25 input box, answered the same way. The
+// answers are typed once the first screen shows. Medians of a few runs; the figures are whole
+// kilobytes, so they barely vary.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,14 +19,20 @@ namespace {
 constexpr int kRounds = 3;
 
 // Peak resident set in KiB, or -1 when the run did not end normally.
-double PeakKiB(const SpawnOptions& options, const std::string& ready, const std::string& keys) {
+double PeakKiB(const Context& c, SpawnOptions options, const std::string& ready,
+               const std::string& keys) {
+  ScratchDir result;
+  std::string file = result / "PEAK.RSS";
+  options.argv.insert(options.argv.begin(), {c.peers + "/peak_rss", file});
   PtySession s(options);
   if (!ready.empty() && !s.WaitFor([&] { return s.Screen().Shows(ready); }, 10s)) return -1;
   if (!ready.empty()) s.WaitQuiet(50ms, 5s);
   s.Type(keys);
-  rusage usage{};
-  if (s.WaitExit(30s, &usage) != 0) return -1;
-  return static_cast<double>(usage.ru_maxrss);
+  if (s.WaitExit(30s) != 0) return -1;
+  std::ifstream in(file);
+  double kib = -1;
+  in >> kib;
+  return kib;
 }
 
 }  // namespace
@@ -73,10 +81,10 @@ void PeakMemory(Context& c) {
       {}};
   for (int round = 0; round < kRounds; ++round) {
     for (Subject& s : ours) {
-      s.kib.push_back(PeakKiB(s.options, s.ready, s.keys));
+      s.kib.push_back(PeakKiB(c, s.options, s.ready, s.keys));
       rmdir((dir / "NEWDIR").c_str());
     }
-    dialog.kib.push_back(PeakKiB(dialog.options, dialog.ready, dialog.keys));
+    dialog.kib.push_back(PeakKiB(c, dialog.options, dialog.ready, dialog.keys));
   }
   Table& t = *c.table;
   t.Section("7. Peak memory, maximum resident set of a scripted run (KiB, median)");

@@ -117,7 +117,9 @@ bool PtySession::Pump(Clock::duration wait) {
     last_output_ = Clock::now();
     got = true;
     output_.append(buf, static_cast<size_t>(n));
+    chunks_.push_back({output_.size(), last_output_});
     if (options_.feed_screen) screen_.Feed(std::string_view(buf, static_cast<size_t>(n)));
+    if (hook_) hook_();
   }
   return got;
 }

@@ -33,6 +33,12 @@ struct SpawnOptions {
   bool feed_screen = true;  // false: output is only counted and kept, not emulated
 };
 
+// One read from the terminal: the output's size after it and when it came.
+struct Chunk {
+  size_t end;
+  Clock::time_point at;
+};
+
 class PtySession {
  public:
   explicit PtySession(const SpawnOptions& options);
@@ -58,6 +64,9 @@ class PtySession {
   // program's resource use (its own and its reaped children's) in `usage`.
   int WaitExit(Clock::duration timeout, rusage* usage = nullptr);
   Clock::time_point Ended() const { return ended_; }
+  const std::vector<Chunk>& Chunks() const { return chunks_; }
+  // Called after every read, while the bytes are fresh (to note when something first shows).
+  void OnOutput(std::function<void()> hook) { hook_ = std::move(hook); }
   void Kill();
 
  private:
@@ -73,6 +82,8 @@ class PtySession {
   Clock::time_point last_output_;
   Clock::time_point ended_;
   rusage usage_{};
+  std::vector<Chunk> chunks_;
+  std::function<void()> hook_;
 };
 
 // A fresh scratch directory, removed with everything in it when the object goes.
