@@ -125,6 +125,10 @@ void IoCheck(SourcePlace where = SourcePlace::Current());
 // Directories. Drive 0 is the current drive, 1 A:, 2 B: and so on.
 ShortString GetCurrentDir(int drive = 0);
 void ChangeDir(std::string_view path);
+// Whether the path, resolved against the current drive and directories, is the current
+// directory of the current drive itself (the same host directory, whatever the spelling).
+// False for "" and for a path that names no existing directory. Sets no error.
+bool IsCurrentDir(std::string_view path);
 
 // The name if it is an existing file seen from the current directory; else the first element
 // of the ";"-separated list, with "\" and the name, where it exists; else "".

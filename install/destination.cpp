@@ -1,8 +1,241 @@
-// TODO: this stage.
+// Destination and copying: the drive and directory questions, the progress box and the
+// directory's creation, then the eight copies while the bar fills. The MD and COPY commands
+// run in the child interpreter, so the installer's own drive and directory do not change: the
+// files are copied from where the package check found them.
+//
+// The progress box, rows 7 to 9, columns 24 to 58, its bar in columns 25 to 57 of row 8:
+//
+//   +---------------------------------+   dark grey frame
+//   |#####****************************|   the bar (177) grows over the asterisks
+//   +---------------------------------+
+//
+// The bar is 1 long before the MD command, 4 after it, then grows with every copy to 33. The
+// interpreter's messages land at the cursor placed before each command: MD's at column 29 of
+// row 9 (the redrawn bottom edge covers them up to column 58), the copies' at column 26 of
+// rows 12 to 18.
 #include "install/install.hpp"
 
 using namespace dos;
 
-void AskDestination() {}
-void CreateTargetDir() {}
-void CopyPackage() {}
+namespace {
+
+// Character 196 (33 of them) for the frame's edges; 177 for the bar; the empty bar.
+constexpr std::string_view kEdge =
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+constexpr std::string_view kBar =
+    "\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1"
+    "\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1";
+constexpr std::string_view kEmptyBar = "*********************************";
+static_assert(kEdge.size() == 33 && kBar.size() == 33 && kEmptyBar.size() == 33);
+
+// One copy: its label on row 6 from column 23 (blanks, the name, blanks: the trailing blanks
+// wipe what is left of the longer label before it), the row its interpreter's report starts on
+// at column 26, and the bar's length once it is done. The first two reports share row 12.
+struct CopyStep {
+  std::string_view file;
+  int blanks_before;
+  int blanks_after;
+  int row;
+  int bar;
+};
+constexpr CopyStep kCopyList[] = {
+    {"TALLY.EXE", 14, 19, 12, 10},   {"TALLYCFG.EXE", 13, 19, 12, 12},
+    {"PUNCH.EXE", 13, 19, 13, 15},   {"PUNCHCFG.EXE", 13, 17, 14, 19},
+    {"TALLY.DOC", 13, 16, 15, 22},   {"INSTALL.EXE", 13, 16, 16, 26},
+    {"FILE_ID.DIZ", 13, 16, 17, 30}, {"REGISTER.FRM", 13, 15, 18, 33},
+};
+
+void DrawTopEdge() {
+  WriteChar(218);
+  IoCheck();
+  WriteText(kEdge);
+  IoCheck();
+  WriteChar(191);
+  IoCheck();
+  WriteLine();
+  IoCheck();
+}
+
+void DrawBottomEdge() {
+  WriteChar(192);
+  IoCheck();
+  WriteText(kEdge);
+  IoCheck();
+  WriteChar(217);
+  IoCheck();
+  WriteLine();
+  IoCheck();
+}
+
+// The bar from column 25 of row 8, `length` long, and the right edge after it.
+void DrawBar(int length) {
+  MoveTo(25, 8);
+  SetTextColor(3);
+  WriteText(kBar.substr(0, length));
+  IoCheck();
+  WriteLine();
+  IoCheck();
+  DrawBoxRightEdge();
+}
+
+// The target directory as one command argument: TargetRoot and TargetDirName joined.
+ShortString TargetPath() {
+  ShortString path = TargetRoot;
+  path.Append(TargetDirName);
+  return CommandArgument(path);
+}
+
+}  // namespace
+
+// The answers are taken as typed, not tested: a drive that does not exist or a name that DOS
+// refuses shows only as the interpreter's messages later.
+void AskDestination() {
+  MoveTo(22, 12);
+  SetTextColor(14);
+  SetCursorStart(BiosCursorEndLine() - 1);
+  WriteText("Copy Program Files To Drive: ");
+  IoCheck();
+  MoveTo(51, 12);
+  SetTextColor(15);
+  WriteText("C");
+  IoCheck();
+  WriteLine();
+  IoCheck();
+  MoveTo(29, 16);
+  SetTextColor(31);
+  WriteText("Hit Enter To Accept Default");
+  IoCheck();
+  WriteLine();
+  IoCheck();
+  // Typed over the shown default; a shorter answer leaves the rest of it on the screen.
+  MoveTo(51, 12);
+  SetTextColor(15);
+  TargetDrive = ReadLine(255);
+  IoCheck();
+  if (TargetDrive.Empty()) {
+    TargetRoot = "C:\\";
+    TargetDrive = "C";
+  } else {
+    TargetRoot = TargetDrive;
+    TargetRoot.Append(":\\");
+  }
+
+  SetTextColor(14);
+  MoveTo(35, 13);
+  WriteText("Directory Name: ");
+  IoCheck();
+  SetTextColor(15);
+  WriteText("TALLY");
+  IoCheck();
+  MoveTo(51, 13);
+  SetTextColor(15);
+  TargetDirName = ReadLine(255);
+  IoCheck();
+  if (TargetDirName.Empty()) TargetDirName = "TALLY";
+}
+
+void DrawBoxRightEdge() {
+  MoveTo(58, 8);
+  SetTextColor(8);
+  WriteChar(179);
+  IoCheck();
+  WriteLine();
+  IoCheck();
+}
+
+// Only whether the interpreter could be started is looked at: an MD that runs and fails (the
+// directory exists) is not reported, and its message is mostly covered by the bottom edge.
+void CreateTargetDir() {
+  ClearScreen();
+  DrawBanner();
+  // A Ctrl-Break would otherwise end the installer between commands, with the box half drawn.
+  SuspendBreak(true);
+
+  MoveTo(24, 7);
+  SetTextColor(8);
+  DrawTopEdge();
+  MoveTo(24, 8);
+  WriteChar(179);
+  IoCheck();
+  WriteLine();
+  IoCheck();
+  MoveTo(25, 8);
+  SetTextColor(15);
+  WriteText(kEmptyBar);
+  IoCheck();
+  WriteLine();
+  IoCheck();
+  DrawBoxRightEdge();
+  MoveTo(24, 9);
+  SetTextColor(8);
+  DrawBottomEdge();
+  DrawBar(1);
+
+  MakeDirCommand = "MD ";
+  MakeDirCommand.Append(TargetPath());
+  // The cursor stands at column 1 of row 9: the blanks clear the bottom edge's left end and
+  // leave the cursor at column 29, where the interpreter's message will start.
+  WriteText("", 28);
+  IoCheck();
+  ShortString tail = "/C";
+  tail.Append(MakeDirCommand);
+  RunCommand(GetEnvVar("COMSPEC"), tail);
+
+  MoveTo(24, 9);
+  SetTextColor(8);
+  DrawBottomEdge();
+  DrawBar(4);
+  MoveTo(25, 10);
+  SetTextColor(30);
+  WriteText("Please Wait... Installing Tally");
+  IoCheck();
+  WriteLine();
+  IoCheck();
+  SuspendBreak(false);
+
+  if (LastRunError() != 0) {
+    WriteText("Could not execute COMMAND.COM");
+    IoCheck();
+    WriteLine();
+    IoCheck();
+  }
+}
+
+// The copies' results are not looked at: the interpreter's reports stay on the screen.
+void CopyPackage() {
+  SetCursorStart(32);
+  SuspendBreak(true);
+  for (const CopyStep& step : kCopyList) {
+    MoveTo(23, 6);
+    SetTextColor(15);
+    WriteText("", step.blanks_before);
+    IoCheck();
+    WriteText(step.file);
+    IoCheck();
+    WriteText("", step.blanks_after);
+    IoCheck();
+    WriteLine();
+    IoCheck();
+    MoveTo(26, step.row);
+    ShortString tail = "/C COPY ";
+    tail.Append(step.file);
+    tail.Append(' ');
+    tail.Append(TargetPath());
+    RunCommand(GetEnvVar("COMSPEC"), tail);
+    DrawBar(step.bar);
+  }
+  // Blanks "Please Wait... Installing Tally" and the rest of row 10 up to column 73.
+  MoveTo(1, 10);
+  SetTextColor(15);
+  WriteText("", 39);
+  IoCheck();
+  WriteText("Done!");
+  IoCheck();
+  WriteText("", 29);
+  IoCheck();
+  WriteLine();
+  IoCheck();
+  MoveTo(1, 24);
+  SuspendBreak(false);
+}

@@ -1,9 +1,148 @@
-// TODO: this stage.
+// INSTALL, owner details: the sysop's name and postal address on one screen, asked again until
+// "Is This Correct?" is answered yes, and where the copy of the package came from on a second
+// screen. Then the installation directory is made current, read back into InstallDir, and the
+// order form is written there (order_form.cpp).
+//
+//   row 12  "Full Name:" ........  OwnerName     41
+//   row 13  "Address:"   ........  OwnerAddress  41
+//   row 14  "City:"      ........  OwnerCity     41
+//   row 15  "State:"     ........  OwnerState    25
+//   row 16  "Zip Code:"  ........  OwnerZip      15
+//   second screen, the blue bar    CopySource    80
+//
+// The dot leaders are 41 long for every field, also for the two shorter ones. Every console
+// read and write here stops the program when it fails.
+#include <cstdint>
+#include <string_view>
+
 #include "install/install.hpp"
+#include "install/owner_details.hpp"
 
 using namespace dos;
 
-void AskOwnerDetails() {}
+ShortString OwnerName;
+ShortString OwnerAddress;
+ShortString OwnerCity;
+ShortString OwnerState;
+ShortString OwnerZip;
+ShortString CopySource;
+
+namespace {
+
+uint8_t Confirmed;
+
+constexpr std::string_view kDotLeader = ".........................................";
+static_assert(kDotLeader.size() == 41);
+
+struct Field {
+  int row;
+  int blanks;  // before the label, so that every colon stands in column 19
+  std::string_view label;
+  ShortString* answer;
+  int bound;
+};
+
+constexpr Field kFields[] = {
+    {12, 9, "Full Name:", &OwnerName, 41}, {13, 11, "Address:", &OwnerAddress, 41},
+    {14, 14, "City:", &OwnerCity, 41},     {15, 13, "State:", &OwnerState, 25},
+    {16, 10, "Zip Code:", &OwnerZip, 15},
+};
+
+// The first screen once: the labels over bare dot leaders, the five answers, the question.
+void AskAddress() {
+  DrawBanner();
+  MoveTo(24, 9);
+  SetTextColor(14);
+  WriteText("Complete The Following Information");
+  IoCheck();
+  WriteLine();
+  IoCheck();
+
+  MoveTo(1, 12);
+  for (const Field& field : kFields) {
+    SetTextColor(12);
+    WriteText("", field.blanks);
+    IoCheck();
+    WriteText(field.label);
+    IoCheck();
+    WriteText(" ");
+    IoCheck();
+    WriteText(kDotLeader);
+    IoCheck();
+    WriteLine();
+    IoCheck();
+  }
+
+  // Typed over the dots: a shorter answer leaves the rest of its leader on the screen.
+  SetTextColor(15);
+  for (const Field& field : kFields) {
+    MoveTo(21, field.row);
+    *field.answer = ReadLine(field.bound);
+    IoCheck();
+  }
+
+  MoveTo(33, 19);
+  SetTextColor(15);
+  WriteText("Is This Correct? ");
+  IoCheck();
+  SetTextColor(11);
+  WriteChar(177);
+  IoCheck();
+  MoveTo(50, 19);
+}
+
+// Where the copy came from, typed on a blue bar.
+void AskCopySource() {
+  DrawBanner();
+  MoveTo(9, 13);
+  SetTextColor(15);
+  SetTextBackground(1);
+  WriteText("", 63);
+  IoCheck();
+  MoveTo(1, 11);
+  SetTextColor(15);
+  SetTextBackground(0);
+  WriteText("", 21);
+  IoCheck();
+  WriteText("Where Did You Get Your Copy Of Tally?");
+  IoCheck();
+  WriteLine();
+  IoCheck();
+  WriteLine();
+  IoCheck();
+  MoveTo(9, 13);
+  SetTextColor(15);
+  SetTextBackground(1);
+  CopySource = ReadLine(80);
+  IoCheck();
+  SetTextBackground(0);
+}
+
+}  // namespace
+
+// Y, y, N or n; every other key is ignored without a trace on the screen. Keys are read as
+// ReadKeyCode gives them, so that an extended key, whose scan code can be the code of a letter
+// (Alt-2 is 0 then 121, "y"), is never taken for an answer.
 bool AskYesNo() {
-  return false;
+  Answered = 0;
+  while (Answered == 0) {
+    KeyCode = ReadKeyCode();
+    if (ExtendedKey) continue;
+    if (KeyCode == 'Y' || KeyCode == 'y' || KeyCode == 'N' || KeyCode == 'n') Answered = 1;
+  }
+  return KeyCode == 'Y' || KeyCode == 'y';
+}
+
+void AskOwnerDetails() {
+  SetCursorStart(static_cast<uint8_t>(BiosCursorEndLine() - 1));
+  Confirmed = 0;
+  while (Confirmed == 0) {
+    AskAddress();
+    Confirmed = AskYesNo() ? 1 : 0;
+  }
+  AskCopySource();
+
+  EnterTargetDir();
+  InstallDir = GetCurrentDir(0);
+  WriteOrderForm();
 }

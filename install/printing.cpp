@@ -1,10 +1,80 @@
-// TODO: this stage.
+// INSTALL, the printing offers: whether to print the order form REGISTER.FRM, then whether to
+// print the users' manual TALLY.DOC. On yes the installer beeps, asks for the printer to be
+// made ready, and has the command interpreter TYPE the file into PRN, so that wherever the
+// machine sends PRN (DOSPRN) receives the pages. Both files are taken from the current
+// directory, which is the installation directory by now.
+//
+// The line typed at "Hit Enter To Continue" is echoed black on black and dropped: it is only a
+// wait for Enter. The printing command's result is not looked at.
+#include <string_view>
+
 #include "install/install.hpp"
 
 using namespace dos;
 
-void OfferPrintForm() {}
-void OfferPrintManual() {}
+namespace {
+
+uint8_t PrintWanted;
+
+// A question on row 12 of a banner screen, the cursor on the shade mark after it.
+void AskPrintQuestion(int column, std::string_view question) {
+  DrawBanner();
+  MoveTo(column, 12);
+  SetTextColor(15);
+  SetTextBackground(0);
+  WriteText(question);
+  IoCheck();
+  SetTextColor(11);
+  WriteChar(177);
+  IoCheck();
+  MoveTo(column + static_cast<int>(question.size()), 12);
+}
+
+}  // namespace
+
 void SendToPrinter(std::string_view tail) {
-  (void)tail;
+  AlertBeep();
+  DrawBanner();
+  MoveTo(23, 12);
+  SetTextColor(15);
+  WriteText("Ensure That Printer Is On And On Line");
+  IoCheck();
+  WriteLine();
+  IoCheck();
+  MoveTo(31, 21);
+  SetTextColor(30);
+  WriteText("Hit Enter To Continue");
+  IoCheck();
+  WriteLine();
+  IoCheck();
+  SetTextColor(0);
+  SetTextBackground(0);
+  ClearToEol();
+  ReadLine(255);  // invisible and ignored
+  IoCheck();
+
+  DrawBanner();
+  MoveTo(37, 12);
+  SetTextColor(31);
+  WriteText("Printing...");
+  IoCheck();
+  WriteLine();
+  IoCheck();
+  SetTextColor(0);
+  SetTextBackground(0);
+  ClearToEol();
+  RunCommand(GetEnvVar("COMSPEC"), tail);
+}
+
+void OfferPrintForm() {
+  SetCursorStart(static_cast<uint8_t>(BiosCursorEndLine() - 1));
+  AskPrintQuestion(19, "Do You Want To Print The Registration Form? ");
+  PrintWanted = AskYesNo() ? 1 : 0;
+  if (PrintWanted != 0) SendToPrinter("/C TYPE REGISTER.FRM>PRN");
+}
+
+void OfferPrintManual() {
+  AskPrintQuestion(23, "Do You Want To Print Users Manual? ");
+  PrintWanted = AskYesNo() ? 1 : 0;
+  if (PrintWanted != 0) SendToPrinter("/C TYPE TALLY.DOC>PRN");
 }

@@ -4,7 +4,11 @@
 #
 #   demo/C            drive C:, with a small BBS (C:\BBS and door directories under
 #                     C:\BBS\DOORS) and the built package as C:\TALLYPKG
+#   demo/PRINTER.TXT  the printer: whatever is printed is appended to it
 #   <build>/bin       drive Z:, where COMMAND.COM lives
+#
+# The program starts in C:\TALLYPKG, as a sysop starts the installer from the package's
+# directory; once it ends, a line says where its work landed on the host.
 #
 # The machine is staged afresh on every run, so each demo starts from the same state.
 # Usage: sh tools/demo.sh [build directory]   (make demo passes build)
@@ -34,7 +38,11 @@ done
 
 DOSDRIVE_C=$demo/C
 DOSDRIVE_Z=$bin
-export DOSDRIVE_C DOSDRIVE_Z
+DOSPRN=$demo/PRINTER.TXT
+export DOSDRIVE_C DOSDRIVE_Z DOSPRN
+# The interpreter of the demo is the built one, whatever the user's own environment says.
+COMSPEC='Z:\COMMAND.COM'
+export COMSPEC
 # A session started from inside another one would attach to it; the demo is a machine of its own.
 unset DOSMACHINE 2>/dev/null || true
 
@@ -46,7 +54,7 @@ fi
 cd "$demo/C/TALLYPKG"
 if [ -f INSTALL.EXE ]; then
   program=INSTALL.EXE
-  echo "Demo: INSTALL in C:\\TALLYPKG on drive C: = demo/C (doors in C:\\BBS\\DOORS), Z: = $bin."
+  echo "Demo: INSTALL starts in C:\\TALLYPKG. Drive C: is $demo/C (doors in C:\\BBS\\DOORS), Z: is $bin."
 else
   program=TALLYCFG.EXE
   echo "Demo: INSTALL is not built yet, so TALLYCFG runs in C:\\TALLYPKG (drive C: = demo/C, doors in C:\\BBS\\DOORS\\GOLD, SPACE, TRIVIA)."
@@ -55,4 +63,9 @@ if [ ! -f "$bin/COMMAND.COM" ]; then
   echo "demo: note: $bin/COMMAND.COM is not built; commands that the program runs will fail."
 fi
 sleep 2
-exec "./$program"
+status=0
+"./$program" || status=$?
+# The program's own exit code (1 after Esc on the note screen, 255 after Ctrl-Break) is told,
+# not passed on: the demo itself went as it should, and make would call it an error.
+echo "Demo: $program ended with exit code $status."
+echo "Drive C: is $demo/C; the printer is $demo/PRINTER.TXT."

@@ -3,6 +3,7 @@
 // byte for byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -128,6 +129,37 @@ TEST_F(Interpreter, NeverCopiesAFileOntoItself) {
                                                                                      << r.screen;
     EXPECT_NE(r.screen.find("        0 file(s) copied"), std::string::npos) << tail;
     EXPECT_EQ(harness::ReadFile(C("A.TXT")), content) << tail;
+  }
+}
+
+// Another name for the same file is the same file: a hard link beside it, or a symbolic link
+// inside the drive, either way round. The file and both names stay as they were.
+TEST_F(Interpreter, NeverCopiesAFileOntoItselfThroughAnotherName) {
+  const std::string content = "the only copy of this text";
+  harness::WriteFile(C("A.TXT"), content);
+  ASSERT_EQ(mkdir(C("SUB").c_str(), 0755), 0);
+  ASSERT_EQ(link(C("A.TXT").c_str(), C("HARD.TXT").c_str()), 0);
+  ASSERT_EQ(symlink("A.TXT", C("SOFT.TXT").c_str()), 0);
+  ASSERT_EQ(symlink("../A.TXT", C("SUB/UP.TXT").c_str()), 0);
+  for (std::string tail :
+       {"/C COPY A.TXT HARD.TXT", "/C COPY hard.txt A.TXT", "/C COPY A.TXT SOFT.TXT",
+        "/C COPY SOFT.TXT A.TXT", "/C COPY SUB\\UP.TXT C:\\A.TXT", "/C COPY A.TXT SUB\\UP.TXT",
+        "/C COPY HARD.TXT SOFT.TXT"}) {
+    Result r = Run(tail);
+    EXPECT_NE(r.code, 0) << tail;
+    EXPECT_NE(r.screen.find("File cannot be copied onto itself"), std::string::npos) << tail << "\n"
+                                                                                     << r.screen;
+    EXPECT_NE(r.screen.find("        0 file(s) copied"), std::string::npos) << tail;
+    EXPECT_EQ(harness::ReadFile(C("A.TXT")), content) << tail;
+    struct stat a {
+    }, hard{}, soft{};
+    ASSERT_EQ(stat(C("A.TXT").c_str(), &a), 0) << tail;
+    ASSERT_EQ(stat(C("HARD.TXT").c_str(), &hard), 0) << tail;
+    EXPECT_EQ(hard.st_ino, a.st_ino) << tail << ": HARD.TXT is still the same file";
+    ASSERT_EQ(lstat(C("SOFT.TXT").c_str(), &soft), 0) << tail;
+    EXPECT_TRUE(S_ISLNK(soft.st_mode)) << tail << ": SOFT.TXT is still a link";
+    EXPECT_EQ(harness::ReadFile(C("SOFT.TXT")), content) << tail;
+    EXPECT_EQ(harness::ReadFile(C("SUB/UP.TXT")), content) << tail;
   }
 }
 
@@ -259,8 +291,67 @@ TEST_F(Interpreter, RedirectsToAFileUnchanged) {
   EXPECT_FALSE(harness::FileExists(D("printer.out"))) << "an empty job is not sent";
 }
 
-// A named pipe that no one serves ends the command with a message at once: the interpreter
-// never sits in the open, where no key could end it.
+// > replaces what was there: an older file longer than the new output keeps none of its tail,
+// whatever the spelling of its name.
+TEST_F(Interpreter, RedirectingOntoALongerFileLeavesOnlyTheNewOutput) {
+  harness::WriteFile(C("SHORT.TXT"), "new\r\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {"/C TYPE SHORT.TXT>OLD.TXT", "OLD.TXT"},
+      {"/C TYPE SHORT.TXT > old.txt", "OLD.TXT"},
+      {"/C TYPE SHORT.TXT>lower.txt", "lower.txt"},  // an existing lower-case name
+      {"/C COPY SHORT.TXT D:\\>LOG.TXT", "LOG.TXT"},
+  };
+  for (const auto& [tail, name] : cases) {
+    harness::WriteFile(C(name), std::string(300, 'o') + "\r\nold tail\r\n\x1A");
+    Result r = Run(tail);
+    EXPECT_EQ(r.code, 0) << tail << "\n" << r.screen;
+    EXPECT_EQ(harness::ReadFile(C(name)),
+              name == "LOG.TXT" ? "        1 file(s) copied\r\n" : "new\r\n")
+        << tail;
+  }
+}
+
+// Host directories and files in lower and mixed case, reached by names typed in any case.
+TEST_F(Interpreter, FindsHostNamesWhateverTheCaseTyped) {
+  ASSERT_EQ(mkdir(C("bbs").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(C("bbs/Doors").c_str(), 0755), 0);
+  harness::WriteFile(C("bbs/Doors/Gold.cfg"), "gold\r\n");
+  harness::WriteFile(C("readme.txt"), "read me\r\n");
+  const struct {
+    const char* tail;
+    const char* out;  // the host file that the command's output reached, below C:
+    const char* expected;
+  } cases[] = {
+      {"/C TYPE C:\\BBS\\DOORS\\GOLD.CFG>OUT.TXT", "OUT.TXT", "gold\r\n"},
+      {"/C TYPE c:\\bbs\\doors\\gold.cfg>OUT.TXT", "OUT.TXT", "gold\r\n"},
+      {"/C TYPE Bbs\\dOORS\\gOLD.cFG>OUT.TXT", "OUT.TXT", "gold\r\n"},
+      {"/C TYPE README.TXT>OUT.TXT", "OUT.TXT", "read me\r\n"},
+      {"/C TYPE ReadMe.Txt>OUT.TXT", "OUT.TXT", "read me\r\n"},
+      {"/C TYPE README.TXT>bBS\\doors\\OUT.TXT", "bbs/Doors/OUT.TXT", "read me\r\n"},
+      {"/C COPY bBs\\DoOrS\\GOLD.CFG D:\\", nullptr, nullptr},
+      {"/C CD Bbs", nullptr, nullptr},
+      {"/C CD BBS\\DOORS", nullptr, nullptr},
+      {"/C CD bbs\\doors", nullptr, nullptr},
+      {"/C MD bBs\\dOORS\\NEW", nullptr, nullptr},
+      {"/C DEL bbs\\DOORS\\out.txt", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    Result r = Run(c.tail);
+    EXPECT_EQ(r.code, 0) << c.tail << "\n" << r.screen;
+    if (c.out != nullptr) {
+      EXPECT_EQ(harness::ReadFile(C(c.out)), c.expected) << c.tail;
+    }
+  }
+  EXPECT_EQ(harness::ReadFile(D("GOLD.CFG")), "gold\r\n");
+  EXPECT_TRUE(IsDirectory(C("bbs/Doors/NEW")));
+  EXPECT_FALSE(harness::FileExists(C("bbs/Doors/OUT.TXT"))) << "deleted as bbs\\DOORS\\out.txt";
+  EXPECT_FALSE(harness::FileExists(C("BBS"))) << "no second BBS beside bbs";
+  EXPECT_FALSE(harness::FileExists(C("bbs/DOORS"))) << "no second DOORS beside Doors";
+}
+
+// A named pipe that no one serves ends the command with a message at once: the interpreter// A
+// named pipe that no one serves ends the command with a message at once: the interpreter never sits
+// in the open, where no key could end it.
 TEST_F(Interpreter, NeverWaitsForANamedPipe) {
   harness::WriteFile(C("A.TXT"), "x");
   ASSERT_EQ(mkfifo(C("PIPE").c_str(), 0666), 0);

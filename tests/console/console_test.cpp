@@ -11,6 +11,7 @@
 
 #include "console/console.hpp"
 #include "tests/harness/harness.hpp"
+#include "tests/keyboard/line_editor_cases.hpp"
 
 namespace {
 
@@ -382,78 +383,67 @@ TEST_F(ConsoleTest, ClearScreenUsesTheCurrentColoursAndHomesTheCursor) {
 
 // --- The line editor -----------------------------------------------------------------------
 
-struct Typing {
-  std::string text;  // raw bytes
-  std::string key;   // or a named key
-};
+// The editing keys typed at a terminal: what ReadLine gives, as through a pipe, and what the
+// editor echoes as it goes, in the current colours, each line on a row of its own.
+class LineEditorTest : public ConsoleTest,
+                       public ::testing::WithParamInterface<line_editor_cases::Case> {};
 
-struct LineCase {
-  const char* what;
-  int bound;
-  std::vector<Typing> typed;  // Enter is added
-  std::string result;
-  std::string echoed;  // the row after the "P>" prompt
-};
-
-class LineEditorTest : public ConsoleTest, public ::testing::WithParamInterface<LineCase> {};
-
-TEST_P(LineEditorTest, Line) {
-  const LineCase& c = GetParam();
-  auto s = Start({"cls", "color", "14", "back", "1", "text", "P>", "readline",
-                  std::to_string(c.bound), "where", "key"});
+TEST_P(LineEditorTest, LinesAndEcho) {
+  const line_editor_cases::Case& c = GetParam();
+  std::vector<std::string> ops = {"cls", "color", "14", "back", "1", "text", "P>"};
+  for (size_t i = 0; i < c.lines.size(); ++i) {
+    ops.insert(ops.end(), {"readline", std::to_string(c.bound)});
+  }
+  ops.insert(ops.end(), {"where", "key"});
+  auto s = Start(ops);
   ASSERT_TRUE(s->WaitForText("P>"));
-  for (const Typing& t : c.typed) {
-    if (!t.key.empty()) {
+  for (const line_editor_cases::Typed& t : c.typed) {
+    if (t.key != nullptr) {
       s->Key(t.key);
     } else {
-      s->Type(t.text);
+      s->Type(t.bytes);
     }
   }
-  s->Settle();
-  EXPECT_EQ(s->Text(1, 1, 2 + static_cast<int>(c.echoed.size()) + 1), "P>" + c.echoed + " ")
-      << c.what << "\n"
-      << s->Dump();
-  for (int i = 0; i < static_cast<int>(c.echoed.size()) && i < 78; ++i) {
-    EXPECT_EQ(s->Cell(3 + i, 1).fg, 14) << c.what << ": echoed in the current colours";
-    EXPECT_EQ(s->Cell(3 + i, 1).bg, 1) << c.what << ": echoed in the current colours";
+  // Once every line is read, each line's echo from where the one before left the cursor,
+  // across the row's end.
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (Logged().size() < c.lines.size() + 1 && s->Running()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+        << "lines read: " << Logged().size() << "\n"
+        << s->Dump();
+    s->Settle(20ms);
   }
-  s->Key("Enter");
+  s->Settle();
+  int column = 3, row = 1;
+  for (size_t i = 0; i < c.lines.size(); ++i) {
+    const std::string& echo = c.echoed.empty() ? c.lines[i] : c.echoed[i];
+    std::string shown;
+    for (size_t k = 0; k <= echo.size(); ++k) {
+      const int at = column - 1 + static_cast<int>(k);
+      shown += static_cast<char>(s->Cell(at % 80 + 1, row + at / 80).ch);
+    }
+    EXPECT_EQ(shown, echo + " ") << "line " << i + 1 << "\n" << s->Dump();
+    for (size_t k = 0; k < echo.size(); ++k) {
+      const int at = column - 1 + static_cast<int>(k);
+      EXPECT_EQ(s->Cell(at % 80 + 1, row + at / 80).fg, 14)
+          << "line " << i + 1 << ": echoed in the current colours";
+      EXPECT_EQ(s->Cell(at % 80 + 1, row + at / 80).bg, 1)
+          << "line " << i + 1 << ": echoed in the current colours";
+    }
+    row += (column - 1 + static_cast<int>(echo.size())) / 80 + 1;  // Enter writes CR LF
+    column = 1;
+  }
   s->Type("x");
-  EXPECT_EQ(s->WaitExit(), 0) << c.what;
-  EXPECT_EQ(Value("readline"), c.result) << c.what;
-  EXPECT_EQ(Value("where"), "1,2") << c.what << ": Enter writes CR LF";
+  EXPECT_EQ(s->WaitExit(), 0);
+  std::vector<std::string> expected;
+  for (const std::string& line : c.lines) expected.push_back("readline:" + line);
+  expected.push_back("where:1," + std::to_string(row));
+  expected.push_back("key:120");
+  EXPECT_EQ(Logged(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, LineEditorTest,
-    ::testing::Values(
-        LineCase{"plain", 255, {{"gold mine", ""}}, "gold mine", "gold mine"},
-        LineCase{"bound below the typed length", 5, {{"abcdefgh", ""}}, "abcde", "abcdefgh"},
-        LineCase{"backspace", 255, {{"abc", ""}, {"", "Backspace"}, {"d", ""}}, "abd", "abd"},
-        LineCase{"Ctrl-H is backspace", 255, {{"abc\x08", ""}}, "ab", "ab"},
-        LineCase{"Ctrl-S is backspace", 255, {{"abc\x13", ""}}, "ab", "ab"},
-        LineCase{"backspace on an empty line",
-                 255,
-                 {{"", "Backspace"}, {"", "Backspace"}, {"ok", ""}},
-                 "ok",
-                 "ok"},
-        LineCase{"Esc clears", 255, {{"abc", ""}, {"", "Esc"}, {"de", ""}}, "de", "de"},
-        LineCase{"Ctrl-A clears", 255, {{"abc\x01", ""}, {"de", ""}}, "de", "de"},
-        LineCase{"extended keys ignored",
-                 255,
-                 {{"ab", ""}, {"", "F1"}, {"", "Up"}, {"", "Left"}, {"", "Del"}, {"c", ""}},
-                 "abc",
-                 "abc"},
-        LineCase{"Ctrl-Z and other control keys ignored",
-                 255,
-                 {{"a\x1a", ""}, {"\x02\t", ""}, {"b", ""}},
-                 "ab",
-                 "ab"},
-        LineCase{"CP437 characters typed as UTF-8",
-                 255,
-                 {{"\xC3\xA9t\xC3\xA9", ""}},  // é t é
-                 "\x82t\x82",
-                 "\x82t\x82"}));
+INSTANTIATE_TEST_SUITE_P(Keys, LineEditorTest, ::testing::ValuesIn(line_editor_cases::AtTerminal()),
+                         line_editor_cases::Name());
 
 TEST_F(ConsoleTest, ALineHoldsAtMost126Characters) {
   auto s = Start({"cls", "readline", "255", "key"});
@@ -468,24 +458,6 @@ TEST_F(ConsoleTest, ALineHoldsAtMost126Characters) {
   s->Type("x");
   EXPECT_EQ(s->WaitExit(), 0);
   EXPECT_EQ(Value("readline"), typed.substr(0, 126));
-}
-
-TEST_F(ConsoleTest, CtrlDAndCtrlFBringBackThePreviousLine) {
-  auto s = Start({"cls", "readline", "255", "readline", "255", "readline", "255", "key"});
-  s->Settle();
-  s->Type("hello\r");
-  s->Type("\x04\x04");  // one character each: "he"
-  s->Type("X");         // typed over the third
-  s->Type("\x06\r");    // the rest from the same position: "lo"
-  s->Type("\x06\r");    // the whole previous line "heXlo"
-  s->Type("x");
-  EXPECT_EQ(s->WaitExit(), 0);
-  auto log = Logged();
-  ASSERT_EQ(log.size(), 4u) << s->Dump();
-  EXPECT_EQ(log[0], "readline:hello");
-  EXPECT_EQ(log[1], "readline:heXlo");
-  EXPECT_EQ(log[2], "readline:heXlo");
-  EXPECT_EQ(s->Text(1, 2, 6), "heXlo ") << s->Dump();
 }
 
 // --- ReadKey -------------------------------------------------------------------------------
@@ -544,6 +516,37 @@ TEST_F(ConsoleTest, ReadKeyGivesBiosCodes) {
     expected.push_back("key:122");
     EXPECT_EQ(Logged(), expected) << what;
     EXPECT_EQ(s->Text(1, 1, 9), "readyend ") << what << ": no echo\n" << s->Dump();
+  }
+}
+
+// Enter as a terminal sends it (CR), and as telnet clients do (CR LF, CR NUL): one Enter for
+// ReadKey and for ReadLine, and nothing left over for the next read.
+TEST_F(ConsoleTest, EnterFromATelnetClientIsOneKey) {
+  const struct {
+    const char* name;
+    std::string enter;
+  } endings[] = {{"CR", "\r"}, {"CR LF", "\r\n"}, {"CR NUL", std::string("\r\0", 2)}};
+  for (const auto& e : endings) {
+    for (bool line : {false, true}) {
+      SCOPED_TRACE(std::string(e.name) + (line ? " ending a line" : " for ReadKey"));
+      std::remove(log_.c_str());
+      std::vector<std::string> ops = {"cls", "text", "ready"};
+      if (line) {
+        ops.insert(ops.end(), {"readline", "255"});
+      } else {
+        ops.push_back("key");
+      }
+      ops.insert(ops.end(), {"key", "key"});
+      auto s = Start(ops);
+      ASSERT_TRUE(s->WaitForText("ready"));
+      s->Type((line ? "abc" : "") + e.enter + "xy");
+      EXPECT_EQ(s->WaitExit(), 0);
+      if (line) {
+        EXPECT_EQ(Logged(), (std::vector<std::string>{"readline:abc", "key:120", "key:121"}));
+      } else {
+        EXPECT_EQ(Logged(), (std::vector<std::string>{"key:13", "key:120", "key:121"}));
+      }
+    }
   }
 }
 

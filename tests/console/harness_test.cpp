@@ -114,8 +114,12 @@ TEST(Harness, TerminalModesShowWhatTheProgramLeft) {
   s.WaitExit();
   EXPECT_NE(s.TerminalModes(), s.InitialModes());  // nobody restored them
 
-  Screen tidy(Shell("stty raw -echo; stty sane; printf x"));
+  // A program that puts back what it found leaves the modes as they were, flag for flag.
+  Screen tidy(Shell("saved=$(stty -g); stty raw -echo; stty \"$saved\"; printf x"));
   EXPECT_EQ(tidy.WaitExit(), 0);
+  EXPECT_EQ(tidy.TerminalModes(), tidy.InitialModes());
+  EXPECT_NE(tidy.TerminalModes().find(" ECHO "), std::string::npos) << tidy.TerminalModes();
+  EXPECT_NE(tidy.TerminalModes().find(" ICANON "), std::string::npos) << tidy.TerminalModes();
 }
 
 TEST(Harness, EnvironmentDefaultsAndOverrides) {

@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
+#include <string>
 
 #include "tests/dos/dos_fixture.hpp"
 
@@ -47,6 +49,32 @@ TEST_F(DrivesTest, TheStartDirectoryBecomesCurrentOnItsDrive) {
   // A nested drive is the deeper one.
   Boot({{"DOSDRIVE_C", c.Path()}, {"DOSDRIVE_E", c / "bbs"}}, c / "bbs/Doors");
   EXPECT_EQ(dos::GetCurrentDir(0), "E:\\DOORS");
+}
+
+// A drive's root is the start directory's drive only when it is the whole directory or one
+// of its parents, never when its name merely begins the same: /bbs/a holds nothing of /bbs/ab.
+TEST_F(DrivesTest, ARootWhoseNameBeginsTheStartDirectoryIsNotItsDrive) {
+  for (const char* sub : {"bbs/a", "bbs/ab", "bbs/a/x", "bbs/abc"}) {
+    ASSERT_TRUE(std::filesystem::create_directories(c / sub)) << sub;
+  }
+  struct {
+    const char* start;
+    const char* d_root;  // DOSDRIVE_D, below C:'s root
+    const char* current;
+  } cases[] = {
+      {"bbs/ab", "bbs/a", "C:\\BBS\\AB"},   {"bbs/abc", "bbs/a", "C:\\BBS\\ABC"},
+      {"bbs/ab", "bbs/abc", "C:\\BBS\\AB"}, {"bbs/a", "bbs/a", "D:\\"},
+      {"bbs/a/x", "bbs/a", "D:\\X"},
+  };
+  for (const auto& k : cases) {
+    Boot({{"DOSDRIVE_C", c.Path()}, {"DOSDRIVE_D", c / k.d_root}}, c / k.start);
+    EXPECT_EQ(dos::GetCurrentDir(0), k.current) << "D: on " << k.d_root << ", start " << k.start;
+    EXPECT_EQ(HostCwd(), Canonical(c / k.start)) << "D: on " << k.d_root << ", start " << k.start;
+  }
+  // With no drive above it, the start directory beside D:'s root gets a letter of its own.
+  Boot({{"DOSDRIVE_C", d.Path()}, {"DOSDRIVE_D", c / "bbs/a"}}, c / "bbs/ab");
+  EXPECT_EQ(dos::GetCurrentDir(0), "E:\\");
+  EXPECT_EQ(dos::drives::Root(4), Canonical(c / "bbs/ab"));
 }
 
 TEST_F(DrivesTest, SettingsThatNameNoDirectoryGiveNoDrive) {
@@ -109,6 +137,8 @@ TEST_F(DrivesTest, ChangeDirAcrossTwoDrives) {
       {"C:/bbs/doors/", 0, "C:\\BBS\\DOORS", "C:\\BBS\\DOORS", "D:\\GAMES"},
       {"GA*ES", 3, "C:\\BBS\\DOORS", "C:\\BBS\\DOORS", "D:\\GAMES"},
       {"\\", 0, "C:\\", "C:\\", "D:\\GAMES"},
+      {"bBS\\Doors", 0, "C:\\BBS\\DOORS", "C:\\BBS\\DOORS", "D:\\GAMES"},  // mixed case typed
+      {"D:\\gAmEs", 0, "D:\\GAMES", "C:\\BBS\\DOORS", "D:\\GAMES"},
   };
   for (const auto& s : steps) {
     dos::ChangeDir(s.path);
@@ -208,15 +238,40 @@ TEST(Environment, GetEnvVarMatchesTheWholeUpperCaseName) {
   EXPECT_EQ(dos::GetEnvVar(long_name + "EXTRA"), "cut");
 }
 
-TEST(SystemDate, GivesAPlausibleDate) {
-  dos::Date d = dos::GetSystemDate();
-  EXPECT_GE(d.year, 2024);
-  EXPECT_GE(d.month, 1);
-  EXPECT_LE(d.month, 12);
-  EXPECT_GE(d.day, 1);
-  EXPECT_LE(d.day, 31);
-  EXPECT_GE(d.weekday, 0);
-  EXPECT_LE(d.weekday, 6);
+// Today's date in local time: the host clock in three time zones far enough apart that two
+// of them always fall on different days, each against the test's own reckoning from UTC.
+TEST(SystemDate, IsTodayInLocalTime) {
+  const char* saved = getenv("TZ");
+  std::string saved_tz = saved != nullptr ? saved : "";
+  const struct {
+    const char* tz;  // POSIX form: the sign is west of UTC
+    long east;       // seconds east of UTC
+  } zones[] = {{"UTC0", 0}, {"EAST-14", 14 * 3600}, {"WEST+12", -12 * 3600}};
+  for (const auto& z : zones) {
+    setenv("TZ", z.tz, 1);
+    tzset();
+    dos::Date d{};
+    std::tm want{};
+    for (int tries = 0; tries < 3; ++tries) {  // again if midnight passed in between
+      std::time_t before = std::time(nullptr) + z.east;
+      d = dos::GetSystemDate();
+      std::time_t after = std::time(nullptr) + z.east;
+      std::tm last{};
+      gmtime_r(&before, &want);
+      gmtime_r(&after, &last);
+      if (want.tm_mday == last.tm_mday) break;
+    }
+    EXPECT_EQ(d.year, want.tm_year + 1900) << z.tz;
+    EXPECT_EQ(d.month, want.tm_mon + 1) << z.tz;
+    EXPECT_EQ(d.day, want.tm_mday) << z.tz;
+    EXPECT_EQ(d.weekday, want.tm_wday) << z.tz;
+  }
+  if (saved != nullptr) {
+    setenv("TZ", saved_tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 }  // namespace

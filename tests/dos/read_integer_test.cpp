@@ -49,6 +49,11 @@ TEST_F(ReadIntegerTest, ReadsTheNumberFormsOfAFile) {
       {"-", 0, 106},
       {"1.5", 0, 106},
       {"$G", 0, 106},
+      {"1a", 0, 106},   // a is no decimal digit, though it is the next one up
+      {"$1G", 0, 106},  // nor G a hexadecimal one
+      {"$1g", 0, 106},
+      {"9", 9, 0},
+      {"$1f0", 496, 0},
       {"\r\n\r\n  \t 5\r\n", 5, 0},  // across line ends
       {"\x01\x1f 9", 9, 0},          // control codes are skipped like blanks
       {"", 0, 0},                    // end of text: 0, no failure

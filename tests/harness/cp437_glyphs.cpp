@@ -44,7 +44,31 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
 
+// Without UTF-8: letters without their accents, lines and corners as - | + =, shades and
+// blocks as #, the rest by likeness, 16 codes a row.
+constexpr char kAscii[257] =
+    " oo*****#o#*****"
+    "><|!PS-|^v><L-^v"
+    " !\"#$%&'()*+,-./"
+    "0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNO"
+    "PQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmno"
+    "pqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--%%!<>"
+    "###|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++#####"
+    "aBGpSsutOOOd8oen"
+    "=+><||/~o..vn2# ";
+
 }  // namespace
+
+char AsciiFromCp437(uint8_t code) {
+  return kAscii[code];
+}
 
 char32_t GlyphFromCp437(uint8_t code) {
   return kGlyphs[code];

@@ -161,5 +161,7 @@ RunResult RunPiped(std::vector<std::string> argv, std::string_view input, Option
 int Cp437FromGlyph(char32_t glyph);
 char32_t GlyphFromCp437(uint8_t code);
 std::string Utf8FromCp437(std::string_view cp437);  // for readable failure messages
+// The printable ASCII character that a terminal without UTF-8 shows for a CP437 code.
+char AsciiFromCp437(uint8_t code);
 
 }  // namespace harness

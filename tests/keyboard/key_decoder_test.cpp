@@ -100,6 +100,10 @@ TEST(KeyDecoder, Characters) {
       {"~", {0x297E}},
       {"\r", {0x1C0D}},
       {"\r\n", {0x1C0D}},  // telnet line ends: one Enter
+      {std::string("\r\0", 2), {0x1C0D}},
+      {std::string("\r\0\r\0", 4), {0x1C0D, 0x1C0D}},
+      {std::string("\r\0x", 3), {0x1C0D, 0x2D78}},
+      {"\r\nx", {0x1C0D, 0x2D78}},
       {"\r\r", {0x1C0D, 0x1C0D}},
       {"\x7F", {0x0E08}},
       {"\x08", {0x0E08}},

@@ -1,6 +1,6 @@
 // The line editor's answers for scripted keys: a child program reads lines with
-// console::ReadLine from a pipe and hands back what it got. (What the editor shows on the
-// screen is checked by the screen tests, under a terminal.)
+// console::ReadLine from a pipe and hands back what it got. (The same cases typed at a
+// terminal, with what the editor shows, are run by the console's screen tests.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "tests/keyboard/line_editor_cases.hpp"
 
 namespace {
 
@@ -77,52 +78,21 @@ std::string Shown(const std::string& s) {
   return out;
 }
 
-TEST(LineEditor, EditingKeys) {
-  struct Case {
-    std::string keys;
-    int bound;
-    std::vector<std::string> lines;
-  };
-  const std::string x130(130, 'x');
-  const Case cases[] = {
-      {"abc\r", 255, {"abc"}},
-      {"abc\x08"
-       "d\r",
-       255,
-       {"abd"}},                      // Backspace
-      {"abc\x13\x13\r", 255, {"a"}},  // Ctrl-S
-      {"\x08\x08z\r", 255, {"z"}},    // nothing to take back
-      {"abc\x1Bxy\r", 255, {"xy"}},   // Esc
-      {"abc\x01xy\r", 255, {"xy"}},   // Ctrl-A
-      {"a\x1A\x02\x05"
-       "b\r",
-       255,
-       {"ab"}},                                   // Ctrl-Z and other control keys: nothing
-      {"\x82\xB3\xFF\r", 255, {"\x82\xB3\xFF"}},  // CP437 characters are characters
-      {x130 + "\r", 255, {std::string(126, 'x')}},
-      {x130 + "\x08y\r", 255, {std::string(125, 'x') + "y"}},
-      {"hello world\r", 5, {"hello"}},
-      {"hello\r", 0, {""}},
-      {std::string(126, 'x') + "\r", 300, {std::string(126, 'x')}},
-      // The previous line: Ctrl-D one character, Ctrl-F the rest, from the same position.
-      {"hello\r\x04\x04\r", 255, {"hello", "he"}},
-      {"hello\r\x06\r", 255, {"hello", "hello"}},
-      {"hello\rxy\x06\r", 255, {"hello", "xyllo"}},
-      {"hi\r\x06\x06\x04\r", 255, {"hi", "hi"}},
-      {"hello\rhelp me\r\x06\r", 255, {"hello", "help me", "help me"}},
-      {"\x04\x06z\r", 255, {"z"}},                          // no previous line yet
-      {"abcdef\rxy\r\x06\r", 255, {"abcdef", "xy", "xy"}},  // the previous is the last one
-      {"long line\r\r\x06\r", 4, {"long", "", ""}},         // an empty line is a line too
-  };
-  for (const Case& c : cases) {
-    LinesRead run = ReadLines(c.keys, c.bound, static_cast<int>(c.lines.size()));
-    std::string got, want;
-    for (const auto& line : run.lines) got += "[" + Shown(line) + "]";
-    for (const auto& line : c.lines) want += "[" + Shown(line) + "]";
-    EXPECT_EQ(got, want) << "keys: " << Shown(c.keys) << " bound " << c.bound;
-    EXPECT_EQ(run.exit_code, 0) << "keys: " << Shown(c.keys);
-  }
+class LineEditorTest : public ::testing::TestWithParam<line_editor_cases::Case> {};
+
+TEST_P(LineEditorTest, Lines) {
+  const line_editor_cases::Case& c = GetParam();
+  const std::string script = line_editor_cases::Script(c);
+  LinesRead run = ReadLines(script, c.bound, static_cast<int>(c.lines.size()));
+  std::string got, want;
+  for (const auto& line : run.lines) got += "[" + Shown(line) + "]";
+  for (const auto& line : c.lines) want += "[" + Shown(line) + "]";
+  EXPECT_EQ(got, want) << "keys: " << Shown(script) << " bound " << c.bound;
+  EXPECT_EQ(run.exit_code, 0) << "keys: " << Shown(script);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, LineEditorTest, ::testing::ValuesIn(line_editor_cases::Scripted()),
+                         line_editor_cases::Name());
 
 TEST(LineEditor, InputEndingBeforeEnterEndsTheProgram) {
   LinesRead run = ReadLines("first\rhalf a line", 255, 2);

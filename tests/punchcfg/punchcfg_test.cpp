@@ -90,7 +90,7 @@ TEST(PunchcfgWorkedExample, WritesTheNameAndZeroAndDrawsTheScreen) {
   EXPECT_EQ(s.Row(6), std::string(80, ' '));
   EXPECT_EQ(s.Text(1, 7, 41), std::string(36, ' ') + "Done!");
   for (int column = 37; column <= 41; ++column) {
-    EXPECT_EQ(s.Cell(column, 7), (harness::CellInfo{s.Cell(column, 7).ch, 15, 0, true})) << column;
+    EXPECT_EQ(s.Cell(column, 7), (harness::CellInfo{"Done!"[column - 37], 15, 0, true})) << column;
   }
   EXPECT_EQ(s.CursorColumn(), 42);
   EXPECT_EQ(s.CursorRow(), 7);

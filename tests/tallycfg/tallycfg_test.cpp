@@ -45,12 +45,14 @@ constexpr char kCountPrompt[] = "Number Of Doors On Your System: ";
 constexpr char kNamePrompt[] = "Door Name: ";
 constexpr char kPathPrompt[] = "Door Full Path: ";
 
-// A small BBS machine: drive C: with C:\BBS (where TALLYCFG runs), C:\BBS\DOORS\GOLD and
-// C:\DOORS\GOLD; drive D: with D:\GAMES\SPACE\SUB. Neither C:\BBS\GAMES nor D:\SUB exists.
+// A small BBS machine: drive C: with C:\BBS (where TALLYCFG runs), C:\BBS\DOORS\GOLD,
+// C:\DOORS\GOLD and C:\GAMES\SPACE (spelt games/Space on the host); drive D: with
+// D:\GAMES\SPACE\SUB. Neither C:\BBS\GAMES nor D:\SUB exists.
 class Machine {
  public:
   Machine() {
-    for (const char* dir : {"C/BBS/DOORS/GOLD", "C/DOORS/GOLD", "D/GAMES/SPACE/SUB"}) {
+    for (const char* dir :
+         {"C/BBS/DOORS/GOLD", "C/DOORS/GOLD", "D/GAMES/SPACE/SUB", "C/games/Space"}) {
       std::filesystem::create_directories(tmp_ / dir);
     }
   }
@@ -142,7 +144,7 @@ std::string Dialogue(Screen& s, std::string_view count_answer, std::string_view 
 void ExpectDone(Screen& s, int row) {
   EXPECT_EQ(s.Text(38, row, 5), "Done!") << s.Dump();
   for (int column = 38; column <= 42; ++column) {
-    EXPECT_EQ(s.Cell(column, row), (harness::CellInfo{s.Cell(column, row).ch, 15, 0, true}))
+    EXPECT_EQ(s.Cell(column, row), (harness::CellInfo{"Done!"[column - 38], 15, 0, true}))
         << "column " << column << "\n"
         << s.DumpColors();
   }
@@ -166,14 +168,13 @@ TEST(TallycfgWorkedExample, WritesThe109ByteFileAndDrawsEveryRow) {
       s, "2", "2",
       {{{"Gold Mine", "C:\\DOORS\\GOLD", true}}, {{"Space Trader", "D:\\GAMES\\SPACE", true}}});
   ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
-  // The worked example's file is 109 bytes on 7 March 1994; today it starts with today's date.
-  const std::string rest =
-      "C:\\BBS\\BULL5.ANS\r\nC:\\BBS\\BULL5.ASC\r\n2\r\n"
-      "Gold Mine\r\nC:\\DOORS\\GOLD\r\nSpace Trader\r\nD:\\GAMES\\SPACE\r\n";
-  ASSERT_EQ(("7 March 1994\r\n" + rest).size(), 109u);
-  const std::string file = DateLine() + rest;
-  EXPECT_EQ(m.Config(), file);
-  EXPECT_EQ(expected, file);
+  // The worked example's file is 109 bytes on 7 March 1994, 14 of them its date line; today
+  // it starts with today's date.
+  EXPECT_EQ(m.Config(), DateLine() +
+                            "C:\\BBS\\BULL5.ANS\r\nC:\\BBS\\BULL5.ASC\r\n2\r\n"
+                            "Gold Mine\r\nC:\\DOORS\\GOLD\r\nSpace Trader\r\nD:\\GAMES\\SPACE\r\n");
+  EXPECT_EQ(m.Config().size(), 95 + DateLine().size());
+  EXPECT_EQ(m.Config(), expected);
 
   // The header: bars and title in columns 33-47, "Configuration" in 34-46, row 5 empty.
   for (int column = 1; column <= 80; ++column) {
@@ -196,22 +197,24 @@ TEST(TallycfgWorkedExample, WritesThe109ByteFileAndDrawsEveryRow) {
   // The questions: prompts from column 8 in white, answers in yellow at 38, 39 and 40.
   struct Question {
     int row;
-    std::string prompt;
-    std::string answer;
+    const char* prompt;  // from column 8
+    int answer_column;
+    const char* answer;
   };
-  for (const Question& q :
-       {Question{6, kAnsiPrompt, "C:\\BBS\\BULL5.ANS"},
-        Question{7, kAsciiPrompt, "C:\\BBS\\BULL5.ASC"}, Question{8, kCountPrompt, "2"}}) {
-    int answer_column = 8 + static_cast<int>(q.prompt.size());
-    EXPECT_EQ(s.Text(1, q.row, answer_column - 1 + static_cast<int>(q.answer.size())),
-              std::string(7, ' ') + q.prompt + q.answer)
-        << "row " << q.row;
-    EXPECT_EQ(answer_column, 38 + q.row - 6);
-    for (int column = 8; column < answer_column - 1; ++column) {
+  for (const Question& q : {Question{6, "Path & Name Of Ansi Bulletin:", 38, "C:\\BBS\\BULL5.ANS"},
+                            Question{7, "Path & Name Of Ascii Bulletin:", 39, "C:\\BBS\\BULL5.ASC"},
+                            Question{8, "Number Of Doors On Your System:", 40, "2"}}) {
+    const int answer_length = static_cast<int>(std::string_view(q.answer).size());
+    EXPECT_EQ(s.Text(1, q.row, 7), std::string(7, ' ')) << "row " << q.row;
+    EXPECT_EQ(s.Text(8, q.row, q.answer_column - 8), std::string(q.prompt) + " ")
+        << "row " << q.row << "\n"
+        << s.Dump();
+    EXPECT_EQ(s.Text(q.answer_column, q.row, answer_length), q.answer) << "row " << q.row;
+    EXPECT_EQ(s.Cell(q.answer_column + answer_length, q.row).ch, ' ') << "row " << q.row;
+    for (int column = 8; column < q.answer_column - 1; ++column) {
       EXPECT_EQ(s.Cell(column, q.row).fg, 15) << column << "," << q.row;
     }
-    for (int column = answer_column; column < answer_column + static_cast<int>(q.answer.size());
-         ++column) {
+    for (int column = q.answer_column; column < q.answer_column + answer_length; ++column) {
       EXPECT_EQ(s.Cell(column, q.row).fg, 14) << column << "," << q.row;
     }
   }
@@ -225,13 +228,15 @@ TEST(TallycfgWorkedExample, WritesThe109ByteFileAndDrawsEveryRow) {
     EXPECT_EQ(s.Cell(36, first + 1).ch, 191);
     EXPECT_EQ(s.Cell(37, first + 1).ch, ' ');
     for (int column = 22; column <= 36; ++column) EXPECT_EQ(s.Cell(column, first + 1).fg, 15);
-    EXPECT_EQ(s.Text(11, first + 2, 11), kNamePrompt);
-    EXPECT_EQ(s.Text(11, first + 3, 16), kPathPrompt);
+    EXPECT_EQ(s.Text(11, first + 2, 11), "Door Name: ");
+    EXPECT_EQ(s.Text(11, first + 3, 16), "Door Full Path: ");
     EXPECT_EQ(s.Cell(22, first + 2).fg, 14);
     EXPECT_EQ(s.Cell(27, first + 3).fg, 14);
   }
-  EXPECT_EQ(s.Text(22, 11, 9), "Gold Mine");
-  EXPECT_EQ(s.Text(27, 16, 14), "D:\\GAMES\\SPACE");
+  EXPECT_EQ(s.Text(22, 11, 10), "Gold Mine ");
+  EXPECT_EQ(s.Text(27, 12, 14), "C:\\DOORS\\GOLD ");
+  EXPECT_EQ(s.Text(22, 15, 13), "Space Trader ");
+  EXPECT_EQ(s.Text(27, 16, 15), "D:\\GAMES\\SPACE ");
 
   EXPECT_EQ(s.Row(17), std::string(80, ' '));
   ExpectDone(s, 18);
@@ -348,6 +353,10 @@ TEST(TallycfgDoors, DirectoriesAreProvenAndWrittenAsTyped) {
       {"a rejected path on another drive leaves that drive current",
        {{{"X", "D:\\NOPE", false}, {"X", "GAMES", true}}, {{"Gold", "DOORS\\GOLD", true}}}},
       {"lower case and blanks are kept", {{{" gold mine ", "c:\\doors\\gold", true}}}},
+      {"a host directory in lower and mixed case is found by any spelling",
+       {{{"Upper", "C:\\GAMES\\SPACE", true}},
+        {{"Lower", "c:\\games\\space", true}},
+        {{"Mixed", "..\\gAMES\\sPACE", true}}}},
   };
   for (const DoorCase& c : cases) {
     SCOPED_TRACE(c.what);

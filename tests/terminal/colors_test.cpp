@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -49,6 +50,57 @@ TEST(Colors, SgrFromStateToState) {
   for (const Case& c : cases) {
     EXPECT_EQ(Sgr(c.mode, c.from, c.to), c.expected)
         << Name(c.mode) << " colours, from " << std::hex << c.from << " to " << c.to;
+  }
+}
+
+// Each VGA colour as its documented 24-bit value, the xterm palette entry chosen for it and
+// its ANSI foreground, each as the terminal receives it for that colour on black.
+struct VgaColour {
+  const char* name;
+  uint32_t rgb;
+  int palette;
+  int ansi;  // foreground SGR
+};
+const VgaColour kVgaColours[16] = {
+    {"black", 0x000000, 16, 30},       {"blue", 0x0000AA, 19, 34},
+    {"green", 0x00AA00, 34, 32},       {"cyan", 0x00AAAA, 37, 36},
+    {"red", 0xAA0000, 124, 31},        {"magenta", 0xAA00AA, 127, 35},
+    {"brown", 0xAA5500, 130, 33},      {"light grey", 0xAAAAAA, 248, 37},
+    {"dark grey", 0x555555, 240, 90},  {"light blue", 0x5555FF, 63, 94},
+    {"light green", 0x55FF55, 83, 92}, {"light cyan", 0x55FFFF, 87, 96},
+    {"light red", 0xFF5555, 203, 91},  {"light magenta", 0xFF55FF, 207, 95},
+    {"yellow", 0xFFFF55, 227, 93},     {"white", 0xFFFFFF, 231, 97},
+};
+
+TEST(Colors, EachVgaColourExactly) {
+  for (int i = 0; i < 16; ++i) {
+    const VgaColour& c = kVgaColours[i];
+    const int r = static_cast<int>(c.rgb >> 16), g = static_cast<int>(c.rgb >> 8 & 0xFF),
+              b = static_cast<int>(c.rgb & 0xFF);
+    colors::Rgb vga = colors::Vga(i);
+    EXPECT_EQ(vga.r, r) << c.name;
+    EXPECT_EQ(vga.g, g) << c.name;
+    EXPECT_EQ(vga.b, b) << c.name;
+    EXPECT_EQ(Sgr(Mode::kTrueColor, -1, i), "\x1b[0;38;2;" + std::to_string(r) + ";" +
+                                                std::to_string(g) + ";" + std::to_string(b) +
+                                                ";48;2;0;0;0m")
+        << c.name;
+    EXPECT_EQ(Sgr(Mode::kPalette256, -1, i),
+              "\x1b[0;38;5;" + std::to_string(c.palette) + ";48;5;16m")
+        << c.name;
+    EXPECT_EQ(Sgr(Mode::kAnsi16, -1, i), "\x1b[0;" + std::to_string(c.ansi) + ";40m") << c.name;
+    if (i < 8) {  // and as a background, under white
+      EXPECT_EQ(Sgr(Mode::kTrueColor, -1, 0x0F | i << 4),
+                "\x1b[0;38;2;255;255;255;48;2;" + std::to_string(r) + ";" + std::to_string(g) +
+                    ";" + std::to_string(b) + "m")
+          << c.name << " background";
+      EXPECT_EQ(Sgr(Mode::kPalette256, -1, 0x0F | i << 4),
+                "\x1b[0;38;5;231;48;5;" + std::to_string(c.palette) + "m")
+          << c.name << " background";
+      EXPECT_EQ(Sgr(Mode::kAnsi16, -1, 0x0F | i << 4),
+                "\x1b[0;97;" + std::to_string(c.ansi + 10) + "m")
+          << c.name << " background";
+    }
   }
 }
 

@@ -3,7 +3,9 @@
 #include "console/cp437.hpp"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "tests/harness/harness.hpp"
@@ -23,6 +25,54 @@ TEST(Cp437, GlyphsOfTheCodesTheScreensUse) {
   for (const Case& c : cases) {
     EXPECT_EQ(cp437::ToUnicode(static_cast<uint8_t>(c.ch)), c.glyph) << "code " << c.ch;
   }
+}
+
+// The PC's glyphs for the control codes, as its character generator draws them.
+TEST(Cp437, ControlCodesShowThePcGlyphs) {
+  const char32_t kControlGlyphs[32] = {
+      0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00: nothing, smileys
+      0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
+      0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
+      0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18: arrows
+  };
+  for (int ch = 0; ch < 32; ++ch) {
+    EXPECT_EQ(static_cast<uint32_t>(cp437::ToUnicode(static_cast<uint8_t>(ch))),
+              static_cast<uint32_t>(kControlGlyphs[ch]))
+        << "code " << ch;
+    if (ch > 0) {
+      EXPECT_EQ(static_cast<uint32_t>(harness::GlyphFromCp437(static_cast<uint8_t>(ch))),
+                static_cast<uint32_t>(kControlGlyphs[ch]))
+          << "code " << ch << " in the harness's table";
+    }
+  }
+  for (int ch = 32; ch < 127; ++ch) {
+    EXPECT_EQ(static_cast<uint32_t>(cp437::ToUnicode(static_cast<uint8_t>(ch))),
+              static_cast<uint32_t>(ch))
+        << "code " << ch;
+  }
+  EXPECT_EQ(static_cast<uint32_t>(cp437::ToUnicode(127)), 0x2302u);  // the house
+}
+
+// The upper half against the system's own CP437 table, through iconv.
+TEST(Cp437, UpperHalfAgreesWithTheSystemsCodePageTable) {
+  iconv_t cd = iconv_open("UTF-32LE", "CP437");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "the C library has no CP437 table";
+  for (int ch = 128; ch < 256; ++ch) {
+    char in[1] = {static_cast<char>(ch)};
+    unsigned char out[4] = {};
+    char* in_at = in;
+    char* out_at = reinterpret_cast<char*>(out);
+    size_t in_left = 1, out_left = 4;
+    ASSERT_NE(iconv(cd, &in_at, &in_left, &out_at, &out_left), static_cast<size_t>(-1))
+        << "code " << ch;
+    ASSERT_EQ(out_left, 0u) << "code " << ch;
+    uint32_t want = out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24;
+    EXPECT_EQ(static_cast<uint32_t>(cp437::ToUnicode(static_cast<uint8_t>(ch))), want)
+        << "code " << ch;
+    EXPECT_EQ(static_cast<uint32_t>(harness::GlyphFromCp437(static_cast<uint8_t>(ch))), want)
+        << "code " << ch << " in the harness's table";
+  }
+  iconv_close(cd);
 }
 
 TEST(Cp437, AgreesWithTheHarnessTableAndRoundTrips) {
@@ -71,7 +121,7 @@ TEST(Cp437, Utf8OfEveryCode) {
   for (int ch = 0; ch < 256; ++ch) {
     char out[4];
     int length = cp437::EncodeUtf8(static_cast<uint8_t>(ch), out);
-    char32_t expected = ch == 0 ? U' ' : cp437::ToUnicode(static_cast<uint8_t>(ch));
+    char32_t expected = harness::GlyphFromCp437(static_cast<uint8_t>(ch));  // 0 as a blank
     EXPECT_EQ(DecodeUtf8(out, length), static_cast<long>(expected)) << "code " << ch;
   }
 }
@@ -89,6 +139,7 @@ TEST(Cp437, AsciiStandIns) {
   for (int ch = 0; ch < 256; ++ch) {
     char a = cp437::ToAscii(static_cast<uint8_t>(ch));
     EXPECT_TRUE(a >= 0x20 && a < 0x7F) << "code " << ch << " gives byte " << int(a);
+    EXPECT_EQ(a, harness::AsciiFromCp437(static_cast<uint8_t>(ch))) << "code " << ch;
   }
 }
 

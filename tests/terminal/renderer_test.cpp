@@ -17,9 +17,9 @@
 
 #include "capture.hpp"
 #include "console/colors.hpp"
-#include "console/cp437.hpp"
 #include "console/terminal.hpp"
 #include "machine/machine.hpp"
+#include "tests/harness/harness.hpp"
 
 namespace {
 
@@ -105,15 +105,22 @@ class Emulator {
   VTermScreenCallbacks callbacks_{};
 };
 
+// The VGA colours in 24 bits, and the xterm palette entries that stand for them.
+constexpr uint32_t kVgaRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                  0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                  0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr int kVgaPalette[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                                 240, 63, 83, 87, 203, 207, 227, 231};
+
 bool SameColor(const VTermColor& got, const Setting& s, int vga, bool foreground) {
   switch (s.mode) {
     case colors::Mode::kTrueColor: {
-      colors::Rgb want = colors::Vga(vga);
-      return VTERM_COLOR_IS_RGB(&got) && got.rgb.red == want.r && got.rgb.green == want.g &&
-             got.rgb.blue == want.b;
+      uint32_t want = kVgaRgb[vga];
+      return VTERM_COLOR_IS_RGB(&got) && got.rgb.red == want >> 16 &&
+             got.rgb.green == (want >> 8 & 0xFF) && got.rgb.blue == (want & 0xFF);
     }
     case colors::Mode::kPalette256:
-      return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == colors::Palette256(vga);
+      return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == kVgaPalette[vga];
     case colors::Mode::kAnsi16:
       break;
   }
@@ -155,9 +162,9 @@ class RendererTest : public ::testing::TestWithParam<Setting> {
         Cell want = m_->cells[r][c];
         VTermScreenCell got = emulator_->At(r, c);
         char32_t glyph = got.chars[0] == 0 ? U' ' : got.chars[0];
-        char32_t want_glyph = GetParam().utf8 ? cp437::ToUnicode(want.ch)
-                                              : static_cast<char32_t>(cp437::ToAscii(want.ch));
-        if (want_glyph == 0) want_glyph = U' ';
+        char32_t want_glyph = GetParam().utf8
+                                  ? harness::GlyphFromCp437(want.ch)
+                                  : static_cast<char32_t>(harness::AsciiFromCp437(want.ch));
         bool ok = glyph == want_glyph && SameColor(got.fg, GetParam(), want.attr & 15, true) &&
                   SameColor(got.bg, GetParam(), (want.attr >> 4) & 7, false) &&
                   (got.attrs.blink != 0) == ((want.attr & 0x80) != 0) && got.width == 1;

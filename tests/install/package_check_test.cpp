@@ -1,0 +1,127 @@
+// The package check: run on a temporary machine whose package directory lacks files, holds
+// directories in their place, or keeps a file only in the drive's root.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/harness/harness.hpp"
+#include "tests/install/install_machine.hpp"
+
+namespace install_test {
+namespace {
+
+namespace fs = std::filesystem;
+using harness::Screen;
+
+// Enter on the note screen, then the error screen naming `file`, exit code 1, nothing run.
+void ExpectMissing(InstallMachine& m, const std::vector<std::string>& argv, std::string_view file) {
+  m.RecordCommands();
+  Screen s(argv, m.Options());
+  ASSERT_TRUE(s.WaitForText("Enter = Continue"));
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitForTextAt(39, 10, "Error!"));
+  const std::string message =
+      "Program file " + std::string(file) + " is missing. Program has been halted.";
+  ASSERT_TRUE(s.WaitForTextAt(10, 12, message));
+  EXPECT_EQ(s.WaitExit(), 1);
+
+  // The note is gone: only the two lines of the error screen are left.
+  for (int row = 1; row <= 25; ++row) {
+    if (row == 10) {
+      EXPECT_EQ(s.Row(row), std::string(38, ' ') + "Error!" + std::string(36, ' '));
+    } else if (row == 12) {
+      EXPECT_EQ(s.Row(row), std::string(9, ' ') + message + std::string(71 - message.size(), ' '));
+    } else {
+      EXPECT_EQ(s.Row(row), std::string(80, ' ')) << "row " << row;
+    }
+  }
+  ExpectCells(s, 39, 10, "Error!", 14, 0, true);
+  ExpectCells(s, 10, 12, message, 15, 0, false);
+  // Row 13 is cleared black on black, and the cursor left at column 1 of row 24.
+  for (int column = 1; column <= 80; ++column) {
+    EXPECT_EQ(s.Cell(column, 13), (harness::CellInfo{' ', 0, 0, false})) << "column " << column;
+  }
+  EXPECT_EQ(s.CursorColumn(), 1);
+  EXPECT_EQ(s.CursorRow(), 24);
+  EXPECT_EQ(m.Commands(), std::vector<std::string>{});
+  EXPECT_EQ(m.List("C"), (std::vector<std::string>{"BBS/", "TALLYPKG/"}));
+  EXPECT_EQ(s.TerminalModes(), s.InitialModes());
+}
+
+// Each of the first seven files missing in turn: the error screen names it.
+class InstallMissingFile : public testing::TestWithParam<std::string> {};
+
+TEST_P(InstallMissingFile, IsNamedOnTheErrorScreen) {
+  InstallMachine m;
+  fs::remove(m.Host("C/TALLYPKG/" + GetParam()));
+  ExpectMissing(m, m.Installer(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachInTurn, InstallMissingFile,
+                         testing::Values("TALLY.EXE", "TALLYCFG.EXE", "PUNCH.EXE", "PUNCHCFG.EXE",
+                                         "TALLY.DOC", "FILE_ID.DIZ", "REGISTER.FRM"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (c == '.') c = '_';
+                           }
+                           return name;
+                         });
+
+// The installer started under another name, with no INSTALL.EXE in the directory or the root:
+// the check finds the other seven and fails on the last one.
+TEST(InstallPackageCheck, RunUnderAnotherNameItMissesInstallExe) {
+  InstallMachine m;
+  fs::rename(m.Host("C/TALLYPKG/INSTALL.EXE"), m.Host("C/TALLYPKG/SETUP.EXE"));
+  ExpectMissing(m, {m.Host("C/TALLYPKG/SETUP.EXE")}, "INSTALL.EXE");
+}
+
+TEST(InstallPackageCheck, TheFirstMissingFileInTheListIsNamed) {
+  InstallMachine m;
+  fs::remove(m.Host("C/TALLYPKG/TALLY.DOC"));
+  fs::remove(m.Host("C/TALLYPKG/PUNCH.EXE"));
+  ExpectMissing(m, m.Installer(), "PUNCH.EXE");
+}
+
+// A directory of a package file's name is not that file, in the package's directory or in
+// the root.
+TEST(InstallPackageCheck, ADirectoryOfThatNameDoesNotCount) {
+  InstallMachine m;
+  fs::remove(m.Host("C/TALLYPKG/TALLY.DOC"));
+  fs::create_directory(m.Host("C/TALLYPKG/TALLY.DOC"));
+  fs::create_directory(m.Host("C/TALLY.DOC"));
+  m.RecordCommands();
+  Screen s(m.Installer(), m.Options());
+  ASSERT_TRUE(s.WaitForText("Enter = Continue"));
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitForTextAt(10, 12, "Program file TALLY.DOC is missing."));
+  EXPECT_EQ(s.WaitExit(), 1);
+  EXPECT_EQ(m.Commands(), std::vector<std::string>{});
+}
+
+// A package file only in the root of the current drive passes the check, but the copy, which
+// names the file without a path, finds nothing: its report on row 12 is then overwritten by
+// the next copy's, which is shorter, so that the end of the first shows behind the second.
+TEST(InstallPackageCheck, AFileOnlyInTheRootPassesButIsNotCopied) {
+  InstallMachine m;
+  fs::rename(m.Host("C/TALLYPKG/TALLY.EXE"), m.Host("C/TALLY.EXE"));
+  m.RecordCommands();
+  m.HoldCommands(2);  // the MD and the first copy run; the second copy waits
+  Screen s(m.Installer(), m.Options());
+  AcceptDefaults(s);
+  ASSERT_TRUE(WaitCommands(s, m, 3));
+  ASSERT_TRUE(s.WaitForTextAt(26, 12, "File not found - TALLY.EXE"));
+  EXPECT_EQ(s.Row(12), std::string(25, ' ') + "File not found - TALLY.EXE" + std::string(29, ' '));
+  m.ReleaseCommands();
+  ASSERT_TRUE(WaitDone(s));
+  EXPECT_EQ(s.Row(12), std::string(25, ' ') + "        1 file(s) copiedXE" + std::string(29, ' '));
+  EXPECT_EQ(m.List("C/TALLY"),
+            (std::vector<std::string>{"FILE_ID.DIZ", "INSTALL.EXE", "PUNCH.EXE", "PUNCHCFG.EXE",
+                                      "REGISTER.FRM", "TALLY.DOC", "TALLYCFG.EXE"}));
+  EXPECT_EQ(m.Commands()[1], "/C COPY TALLY.EXE C:\\TALLY");
+}
+
+}  // namespace
+}  // namespace install_test
