@@ -1,7 +1,9 @@
 // `make bench`: runs every figure against its peer and prints one table, which it also writes
 // as Markdown (bench/RESULTS.md).
 //
-//   bench <bin dir> <package dir> <peer dir> <results file>
+//   bench <bin dir> <package dir> <peer dir> <results file> [notes file]
+//
+// The notes file (bench/NOTES.md) is copied under the table.
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -78,8 +80,9 @@ bool InstallWhole(const Context& c) {
 
 int main(int argc, char** argv) {
   using namespace bench;
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: bench <bin dir> <package dir> <peer dir> <results file>\n");
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr,
+                 "usage: bench <bin dir> <package dir> <peer dir> <results file> [notes file]\n");
     return 2;
   }
   Table table;
@@ -144,8 +147,18 @@ int main(int argc, char** argv) {
     s.run(c);
     std::fprintf(stderr, " %.1f s\n", Ms(std::chrono::steady_clock::now() - t0) / 1000);
   }
+  for (const Row& r : table.Rows()) {
+    size_t missed = r.goal.find(": MISSED");
+    if (missed == std::string::npos) continue;
+    table.Note("Missed: " + r.figure + ": ours " + r.ours + ", peer " + r.peer + ", ratio " +
+               r.ratio + " against a goal of " + r.goal.substr(0, missed) + ".");
+  }
   table.Print();
   std::ofstream out(argv[4]);
   out << table.Markdown(header);
+  // The notes kept with the benchmarks: how each figure is taken, and where the misses of the
+  // recorded run come from.
+  std::ifstream notes(argc > 5 ? argv[5] : "");
+  if (notes) out << "\n" << notes.rdbuf();
   return out ? 0 : 1;
 }

@@ -17,4 +17,4 @@ fi
 BENCH_COMMIT=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
 export BENCH_COMMIT
 exec "$build/bench/bench" "$build/bin" "$build/package" "$build/bench/peers" \
-  "$root/bench/RESULTS.md"
+  "$root/bench/RESULTS.md" "$root/bench/NOTES.md"

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -176,8 +177,9 @@ void ScreenBytes(Context& c) {
   double kib = 0;
   bool ok = RunTwoDoors(c, markers, chunks, output, kib);
   if (!ok) {
-    t.Add({"whole installation", "not measured: the scripted run did not complete", "", "", "", "",
-           c.where});
+    t.Add({"whole installation",
+           "not measured: INSTALL not built (the scripted run did not reach its end)", "", "", "",
+           "", c.where});
     return;
   }
   if (kib > 0) c.install_peak_kib.push_back(kib);
@@ -301,9 +303,11 @@ Deployment RunManyDoors(const Context& c, const ScratchDir& dir, int doors) {
   for (const Step& step : Script(doors)) {
     if (step.answers.empty()) continue;  // without pauses the copy screen goes at once
     if (!s.WaitFor([&] { return s.Screen().Shows(step.shows); }, 30s)) {
-      std::fprintf(stderr, "\nbench: the 200-door run never showed \"%s\"; its screen:\n",
-                   step.shows.c_str());
-      for (int r = 0; r < 25; ++r) std::fprintf(stderr, "|%s|\n", s.Screen().RowText(r).c_str());
+      if (std::getenv("BENCH_DEBUG") != nullptr) {
+        std::fprintf(stderr, "\nbench: the 200-door run never showed \"%s\"; its screen:\n",
+                     step.shows.c_str());
+        for (int r = 0; r < 25; ++r) std::fprintf(stderr, "|%s|\n", s.Screen().RowText(r).c_str());
+      }
       return d;
     }
     s.WaitQuiet(100ms, 30s);
@@ -371,7 +375,8 @@ void DoorDeployment(Context& c) {
     StageMachine(c, dir, kDoors);
     Deployment d = RunManyDoors(c, dir, kDoors);
     if (d.ms < 0) {
-      t.Add({"200-door installation", "not measured: the scripted run did not complete", "", "", "",
+      t.Add({"200-door installation",
+             "not measured: INSTALL not built (the scripted run did not reach its end)", "", "", "",
              "", c.where});
       return;
     }

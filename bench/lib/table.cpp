@@ -85,7 +85,7 @@ std::string Table::Markdown(const std::string& header) const {
     }
   }
   if (!notes_.empty()) {
-    md += "\n## Notes\n\n";
+    md += "\n## This run\n\n";
     for (const std::string& n : notes_) md += "- " + n + "\n";
   }
   return md;
