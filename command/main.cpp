@@ -10,6 +10,7 @@
 #include "command/command_line.hpp"
 #include "command/output.hpp"
 #include "command/program_search.hpp"
+#include "console/console.hpp"
 #include "dos/dos.hpp"
 
 namespace {
@@ -33,6 +34,7 @@ int RunLine(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  console::WritesLines();
   dos::StartProgram();
   // From a host shell the arguments come one by one; joined with blanks they are the tail.
   std::string tail;

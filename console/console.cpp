@@ -20,8 +20,9 @@ namespace console {
 namespace {
 
 bool g_started = false;
+bool g_line_tool = false;  // this program writes plain lines when it boots the machine
 bool g_shut_down = false;
-int g_break_suspended = 0;  // nesting depth: a stage may suspend around several commands
+int g_break_suspended = 0;            // nesting depth: a stage may suspend around several commands
 bool g_break_before_suspend = false;  // a Ctrl-Break was pending when the suspension began
 uint8_t g_attr = 0x07;
 
@@ -30,6 +31,7 @@ machine::Machine& M() {
 }
 
 void ScrollUp() {
+  terminal::RowLeaving();
   auto& m = M();
   for (int row = 1; row < machine::kRows; ++row) {
     for (int col = 0; col < machine::kColumns; ++col) m.cells[row - 1][col] = m.cells[row][col];
@@ -98,14 +100,20 @@ int ScaledPause(int ms) {
 
 }  // namespace
 
+void WritesLines() {
+  g_line_tool = true;
+}
+
 void StartUp() {
   if (g_started) return;
   g_started = true;
   auto& m = M();
   if (machine::IsBooter()) {
+    terminal::ChooseOutput(true, g_line_tool);
     terminal::Boot();
   } else {
     terminal::Attach();
+    terminal::ChooseOutput(false, g_line_tool);
   }
   if (m.cursor_row >= machine::kRows) m.cursor_row = machine::kRows - 1;
   if (m.cursor_col >= machine::kColumns) m.cursor_col = machine::kColumns - 1;
@@ -116,11 +124,15 @@ void ShutDown() {
   if (!g_started || g_shut_down) return;
   g_shut_down = true;
   terminal::Present();
-  if (machine::IsBooter()) terminal::Restore();
+  if (machine::IsBooter()) {
+    terminal::Finish();
+    terminal::Restore();
+  }
 }
 
 void ClearScreen() {
   CheckBreak();
+  terminal::ScreenWiping();
   auto& m = M();
   for (auto& row : m.cells) {
     for (auto& cell : row) cell = machine::Cell{' ', g_attr};
@@ -237,8 +249,15 @@ void SuspendBreak(bool suspended) {
 }
 
 void InputEnded() {
+  static const char kMessage[] = "Input ended while the program was waiting for a key.";
   if (WhereX() != 1) WriteRaw("\r\n");
-  WriteRaw("Input ended while the program was waiting for a key.\r\n");
+  WriteRaw(kMessage);
+  WriteRaw("\r\n");
+  // A log (standard output no terminal) gets it at its end; standard error gets it at once.
+  if (!isatty(STDOUT_FILENO)) {
+    std::string line = std::string(kMessage) + "\n";
+    (void)!write(STDERR_FILENO, line.data(), line.size());
+  }
   ShutDown();
   _exit(kInputEndedExitCode);
 }

@@ -12,6 +12,12 @@
 
 namespace console {
 
+// Called before StartUp by a program that is a line tool (the interpreter): when it boots the
+// machine itself (started from a shell), its output is plain lines at the terminal's cursor,
+// without clearing or colours; attached to a running machine, it writes into the shared
+// screen as every program does.
+void WritesLines();
+
 // Attaches to the session's machine (booting it when there is none), takes the current colours
 // from the cell under the cursor, and sets up the real terminal. Safe to call more than once.
 void StartUp();

@@ -4,10 +4,10 @@
 // From a terminal the bytes go through the key decoder. A lone ESC is the one thing that
 // cannot be decided from the bytes alone: it is the Esc key, or the start of a sequence whose
 // rest is still on its way. We keep undecided bytes here and wait: while bytes keep coming the
-// sequence goes on; once 9 ms have passed since the last of them with nothing behind it, the
-// decoder finishes what is there (ESC alone becomes Esc, a truncated sequence is dropped). The
-// 9 ms count from when we read the byte; a program busy elsewhere reads it late, but then it
-// is not waiting for a key either.
+// sequence goes on; once the Esc delay (5 ms, see kEscDelayNs) has passed since the last of
+// them with nothing behind it, the decoder finishes what is there (ESC alone becomes Esc, a
+// truncated sequence is dropped). The delay counts from when we read the byte; a program busy
+// elsewhere reads it late, but then it is not waiting for a key either.
 //
 // We never set O_NONBLOCK on standard input: a terminal's stdin, stdout and stderr are
 // usually one open file shared with the shell and our other programs, so the flag would make
@@ -38,10 +38,19 @@
 namespace keyboard {
 namespace {
 
-// The silence that makes a lone ESC the Esc key. The goal is the key in the program's hands
-// at most 10 ms after the byte came; waking up and handing over take a fraction of a
-// millisecond, so we wait 9.
-constexpr int64_t kEscDelayNs = 9'000'000;
+// The silence that makes a lone ESC the Esc key: 5 ms.
+// What it buys: the goal is the key's effect on the screen at most 10 ms after the byte was
+// typed, for 999 presses in 1000, on a loaded machine. The wait is only the first part of that;
+// waking up from it, acting on the key and drawing the result come on top, and on a busy
+// machine the scheduler alone adds milliseconds now and then (with a 9 ms wait, 1 press in 100
+// took up to 12.7 ms from outside). Half the budget is left for that tail: measured from
+// outside over 1000 presses on a loaded machine, the median is 5.3 ms and the slowest press
+// 5.6 to 10.5 ms.
+// What it costs: the bytes of one key's sequence must arrive less than 5 ms apart, or the key
+// is taken for Esc and letters. A terminal writes a key's sequence in one go and SSH carries it
+// in one packet; on a serial line of 9600 baud a byte takes about 1 ms, which leaves a margin
+// of four. At 2400 baud and below (over 4 ms a byte) cursor keys could be misread.
+constexpr int64_t kEscDelayNs = 5'000'000;
 // Longest single wait while nothing is pending; bounds the delay of a SIGINT that slips in
 // between our check of the break flag and the wait.
 constexpr int64_t kMaxWaitNs = 50'000'000;

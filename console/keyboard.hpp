@@ -10,7 +10,7 @@
 namespace keyboard {
 
 // Reads whatever has arrived, without waiting, and decodes it into the type-ahead. A lone Esc
-// becomes the Esc key once 10 ms have passed with nothing behind it.
+// becomes the Esc key once 5 ms have passed with nothing behind it.
 void Poll();
 
 // True when a key is waiting (after a Poll).

@@ -7,8 +7,17 @@
 // reverse index, CUU/CUD/CUF/CUB), or simply writing again the few unchanged cells in between
 // when that costs fewer bytes. Colours change only between cells whose attributes differ, in
 // the shortest SGR form (colors.cpp). A run of equal cells goes as one cell and REP where the
-// terminal has it. A row whose end is blank in one colour is finished with EL; a screen that
-// is mostly blank in one colour starts from ED.
+// user has said the terminal draws it right. A row whose end is blank in one colour is finished
+// with EL; a screen that is mostly blank in one colour starts from ED.
+//
+// A screen that has moved up (text written below the last row, a door list growing) is sent as
+// a scroll: line feeds on the terminal's row 25, inside a scroll region of rows 1-25 when the
+// terminal is taller, so that its rows below stay as they are. Then only the cells that still
+// differ are drawn, which for one scrolled line is the new row. The distance is found by
+// comparing rows: the shift under which most of the shown text lines up with the cells.
+// While more than one row is drawn the cursor is hidden, so that it does not sweep across.
+//
+// In transcript and line modes (transcript.cpp) nothing of this is sent.
 //
 // Autowrap (DECAWM) is off while we draw, so writing the last cell of the last row never
 // scrolls the terminal and the cursor stays on that cell; Restore turns it back on.
@@ -20,6 +29,7 @@
 #include "console/terminal_caps.hpp"
 #include "console/terminal_output.hpp"
 #include "console/terminal_signals.hpp"
+#include "console/transcript.hpp"
 #include "machine/machine.hpp"
 
 namespace terminal {
@@ -33,7 +43,7 @@ using machine::kRows;
 // since those are compared with code 0 turned into a blank.
 constexpr Cell kUnknownCell{0, 0};
 
-Output g_out;
+Output& g_out = Out();
 
 Cell Shown(Cell c) {
   if (c.ch == 0) c.ch = ' ';
@@ -42,21 +52,6 @@ Cell Shown(Cell c) {
 
 bool IsBlank(Cell c) {
   return c.ch == ' ' || c.ch == 0;
-}
-
-int Glyph(uint8_t ch, char* out) {
-  switch (CurrentCaps().charset) {
-    case Charset::kUtf8:
-      return cp437::EncodeUtf8(ch, out);
-    case Charset::kCp437:
-      // Control bytes would act, not show (ESC, BEL, CR...): their glyphs go as stand-ins.
-      out[0] = (ch < 0x20 || ch == 0x7F) ? cp437::ToAscii(ch) : static_cast<char>(ch);
-      return 1;
-    case Charset::kAscii:
-      break;
-  }
-  out[0] = (ch >= 0x20 && ch < 0x7F) ? static_cast<char>(ch) : cp437::ToAscii(ch);
-  return 1;
 }
 
 // Appends CSI, the number unless it is the default 1, and the final byte.
@@ -195,6 +190,28 @@ class Painter {
     }
   }
 
+  // Moves the terminal's rows 1-25 up by `n`: line feeds on row 25, in a scroll region when
+  // the terminal has rows below the screen. The new rows' contents are left unknown, to be
+  // drawn as any changed row.
+  void Scroll(int n, bool region) {
+    if (region) {
+      g_out.Put("\x1b[;25r");  // also takes the cursor home
+      v_.cursor_row = v_.cursor_col = -1;
+    }
+    MoveTo(kRows - 1, v_.cursor_col >= 0 && v_.cursor_row >= 0 ? v_.cursor_col : 0);
+    for (int i = 0; i < n; ++i) g_out.Put('\n');
+    if (CurrentCaps().newline_on_lf) v_.cursor_col = 0;
+    if (region) {
+      g_out.Put("\x1b[r");
+      v_.cursor_row = v_.cursor_col = -1;
+    }
+    for (int r = 0; r < kRows; ++r) {
+      for (int c = 0; c < kColumns; ++c) {
+        v_.shown[r][c] = r + n < kRows ? v_.shown[r + n][c] : kUnknownCell;
+      }
+    }
+  }
+
   // Gets the cursor to (row, col) for the next changed cell, rewriting the unchanged cells in
   // between when that is cheaper than a move.
   void Reach(int row, int col, uint8_t next_attr) {
@@ -303,8 +320,9 @@ int ChangedCells(const machine::Machine& m) {
 }
 
 void CheckSize(machine::TerminalView& v) {
+  // Asked once, then only after a SIGWINCH; output that is no terminal has no size to ask.
   bool resized = TakeResize();
-  if (!resized && v.term_columns != 0) return;
+  if ((!resized && v.term_columns != 0) || !CurrentCaps().output_is_terminal) return;
   int columns = 0, rows = 0;
   if (!ReadTerminalSize(columns, rows)) return;
   if (columns != v.term_columns || rows != v.term_rows) {
@@ -313,6 +331,65 @@ void CheckSize(machine::TerminalView& v) {
     v.valid = false;  // a terminal that changes size may move or drop what it shows
     if (v.too_small) v.too_small = false;  // show the notice again for the new size
   }
+}
+
+// A hash of a row's cells as shown, to line rows up quickly.
+uint64_t RowHash(const Cell* row) {
+  uint64_t h = 1469598103934665603u;
+  for (int c = 0; c < kColumns; ++c) {
+    Cell cell = Shown(row[c]);
+    h = (h ^ cell.ch) * 1099511628211u;
+    h = (h ^ cell.attr) * 1099511628211u;
+  }
+  return h;
+}
+
+bool SameRow(const Cell* want, const Cell* shown) {
+  for (int c = 0; c < kColumns; ++c) {
+    if (Shown(want[c]) != shown[c]) return false;
+  }
+  return true;
+}
+
+// How many rows the screen has moved up since the terminal showed it: the shift under which
+// the most text (rows weighted by their non-blank cells) lines up, when that beats no shift
+// by more than the scroll costs. 0 for no scroll.
+int ScrollDistance(const machine::Machine& m) {
+  const machine::TerminalView& v = m.view;
+  uint64_t want[kRows], shown[kRows];
+  int weight[kRows];
+  int same = 0;
+  for (int r = 0; r < kRows; ++r) {
+    want[r] = RowHash(m.cells[r]);
+    shown[r] = RowHash(v.shown[r]);
+    weight[r] = 1;
+    for (int c = 0; c < kColumns; ++c) weight[r] += !IsBlank(m.cells[r][c]);
+    same += want[r] == shown[r];
+  }
+  if (same >= kRows - 1) return 0;  // the usual case: one row changed, or none
+  auto score = [&](int n) {
+    int total = 0;
+    for (int r = 0; r + n < kRows; ++r) {
+      if (want[r] == shown[r + n] && SameRow(m.cells[r], v.shown[r + n])) total += weight[r];
+    }
+    return total;
+  };
+  int best = 0, best_score = score(0) + 8;  // a scroll costs a few bytes: worth it for more
+  for (int n = 1; n < kRows; ++n) {
+    int s = score(n);
+    if (s > best_score) {
+      best = n;
+      best_score = s;
+    }
+  }
+  return best;
+}
+
+// The rows that differ from what the terminal will show once it has scrolled by `shift`.
+int RowsToDraw(const machine::Machine& m, int shift) {
+  int rows = shift;
+  for (int r = 0; r + shift < kRows; ++r) rows += !SameRow(m.cells[r], m.view.shown[r + shift]);
+  return rows;
 }
 
 void ShowTooSmall(machine::TerminalView& v) {
@@ -327,6 +404,7 @@ void ShowTooSmall(machine::TerminalView& v) {
   v.cursor_visible = 1;
   v.cursor_row = v.cursor_col = -1;
   v.too_small = true;
+  v.drawn = true;
   g_out.Flush();
 }
 
@@ -352,6 +430,15 @@ void PutCursorStyle(int style) {
 void Present() {
   machine::Machine& m = machine::Get();
   machine::TerminalView& v = m.view;
+  if (v.lines || v.transcript) {
+    TakeResize();  // plain text has no size to keep to
+    if (v.lines) {
+      PresentLines();
+    } else {
+      g_out.Flush();  // the rows that left the screen since the last Present
+    }
+    return;
+  }
   CheckSize(v);
   if (v.term_columns != 0 && (v.term_columns < kColumns || v.term_rows < kRows)) {
     if (!v.too_small) ShowTooSmall(v);
@@ -361,30 +448,39 @@ void Present() {
   // view that claims more than reached the terminal.
   if (v.drawing) v.valid = false;
   v.drawing = true;
+  v.drawn = true;
   int term_columns = v.term_columns != 0 ? v.term_columns : kColumns;
   Painter painter(m, term_columns);
   const Caps& caps = CurrentCaps();
-
-  int style = CursorStyle(m);
-  if (style == 0 && v.cursor_visible != 0) {
-    g_out.Put("\x1b[?25l");  // hidden before drawing, so it does not flicker across
-    v.cursor_visible = 0;
-  }
 
   // Erasing in colour needs a terminal that erases in the current background, and one no
   // larger than the screen where it would colour cells beyond it.
   bool known_size = v.term_columns != 0;
   bool erase_rows = caps.back_color_erase && (!known_size || v.term_columns == kColumns);
   bool erase_screen = erase_rows && (!known_size || v.term_rows == kRows);
+  int scroll = v.valid ? ScrollDistance(m) : 0;
   int blanks = 0;
   uint8_t clear_attr = CommonBlankAttr(m, blanks);
+  bool clear =
+      !v.valid || (scroll == 0 && erase_screen && kRows * kColumns - blanks + 8 < ChangedCells(m));
+
+  int style = CursorStyle(m);
+  // Hidden before drawing more than a row, so that it does not sweep across the screen.
+  bool hide = style == 0 || clear || RowsToDraw(m, scroll) > 1;
+  if (hide && v.cursor_visible != 0) {
+    g_out.Put("\x1b[?25l");
+    v.cursor_visible = 0;
+  }
+
   if (!v.valid) {
     g_out.Put("\x1b[?7l");
     v.attr = -1;
     painter.Clear(clear_attr, erase_screen);
     v.valid = true;
-  } else if (erase_screen && kRows * kColumns - blanks + 8 < ChangedCells(m)) {
+  } else if (clear) {
     painter.Clear(clear_attr, true);  // fewer cells to draw on a cleared screen
+  } else if (scroll > 0) {
+    painter.Scroll(scroll, known_size && v.term_rows > kRows);
   }
   for (int row = 0; row < kRows; ++row) painter.DrawRow(row, erase_rows);
 
@@ -414,13 +510,16 @@ void Invalidate() {
 
 void Bell() {
   Present();
+  if (machine::Get().view.transcript) return;  // a log gets no control characters
   g_out.Put('\a');
   g_out.Flush();
 }
 
 void Tone(int hertz, int ms) {
   Present();
-  if (CurrentCaps().linux_console && hertz > 0 && ms > 0) {
+  const machine::TerminalView& v = machine::Get().view;
+  if (v.transcript) return;
+  if (!v.lines && CurrentCaps().linux_console && hertz > 0 && ms > 0) {
     g_out.Put("\x1b[10;");
     g_out.PutNumber(hertz > 32767 ? 32767 : hertz);
     g_out.Put("]\x1b[11;");
@@ -429,6 +528,35 @@ void Tone(int hertz, int ms) {
     machine::Get().view.bell_changed = true;
   }
   g_out.Put('\a');
+  g_out.Flush();
+}
+
+void EndOnFreshRow() {
+  machine::Machine& m = machine::Get();
+  machine::TerminalView& v = m.view;
+  // Below the last row that shows anything (a character, or a colour other than black), and
+  // below the cursor's row unless the cursor is at its start.
+  int target = m.cursor_row + (m.cursor_col > 0 ? 1 : 0);
+  for (int r = kRows - 1; r >= target; --r) {
+    bool shows = false;
+    for (Cell c : m.cells[r]) shows = shows || !IsBlank(c) || (c.attr & 0x70) != 0;
+    if (shows) {
+      target = r + 1;
+      break;
+    }
+  }
+  Painter painter(m, v.term_columns != 0 ? v.term_columns : kColumns);
+  // The new row, and the shell's prompt, in the user's colours.
+  if (v.attr != -1) g_out.Put("\x1b[m");
+  v.attr = -1;
+  if (target < kRows) {
+    painter.MoveTo(target, 0);
+  } else {
+    painter.MoveTo(kRows - 1, 0);
+    g_out.Put("\r\n");  // scrolls a terminal of 25 rows, as a shell's next line would
+    v.valid = false;
+  }
+  v.at_fresh_row = true;
   g_out.Flush();
 }
 

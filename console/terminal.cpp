@@ -62,7 +62,8 @@ void Boot() {
   g_booted = &m;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   int columns = 0, rows = 0;
-  if (ReadTerminalSize(columns, rows)) {
+  bool drawing = !m.view.transcript && !m.view.lines;  // plain text asks the terminal nothing
+  if (drawing && ReadTerminalSize(columns, rows)) {
     m.view.term_columns = static_cast<uint16_t>(columns);
     m.view.term_rows = static_cast<uint16_t>(rows);
     if (columns < machine::kColumns || rows < machine::kRows) {
@@ -103,14 +104,18 @@ void Restore() {
     p = Append(p, CurrentCaps().linux_console ? "\x1b[?0c" : "\x1b[0 q");
   }
   if (v.bell_changed) p = Append(p, "\x1b[10]\x1b[11]");  // the Linux console's own bell
-  p = Append(p, "\x1b[0m\x1b[?7h\x1b[");
-  int row = m->cursor_row < machine::kRows ? m->cursor_row : machine::kRows - 1;
-  int col = m->cursor_col < machine::kColumns ? m->cursor_col : machine::kColumns - 1;
-  p = AppendDecimal(p, static_cast<unsigned>(row + 1));
-  *p++ = ';';
-  p = AppendDecimal(p, static_cast<unsigned>(col + 1));
-  *p++ = 'H';
-  WriteAll(out, static_cast<size_t>(p - out), 2000);
+  p = Append(p, "\x1b[0m\x1b[?7h");
+  if (!v.at_fresh_row) {
+    p = Append(p, "\x1b[");
+    int row = m->cursor_row < machine::kRows ? m->cursor_row : machine::kRows - 1;
+    int col = m->cursor_col < machine::kColumns ? m->cursor_col : machine::kColumns - 1;
+    p = AppendDecimal(p, static_cast<unsigned>(row + 1));
+    *p++ = ';';
+    p = AppendDecimal(p, static_cast<unsigned>(col + 1));
+    *p++ = 'H';
+  }
+  // Plain text (a transcript, the interpreter's lines) changed nothing to undo.
+  if (v.drawn) WriteAll(out, static_cast<size_t>(p - out), 2000);
   v.valid = false;  // autowrap and colours are the user's again
   v.attr = -1;
   v.cursor_visible = 1;

@@ -34,6 +34,25 @@ bool ResizePending();
 // child program that did not attach to the machine.
 void Invalidate();
 
+// How this session's output is shown, decided by the program that boots the machine before
+// terminal::Boot (`booter`): drawn on the terminal, or as a plain-text transcript when standard
+// output is not a terminal or TERM is dumb or unset; and, for a `line_tool` (the interpreter
+// started from a shell), as plain lines at the terminal's cursor. A full-screen program (not
+// a line tool) that attaches to a machine in lines mode takes the terminal over.
+void ChooseOutput(bool booter, bool line_tool);
+
+// The top row of the screen is about to scroll off: a transcript writes its text out.
+void RowLeaving();
+
+// The whole screen is about to be cleared: a transcript writes its text out.
+void ScreenWiping();
+
+// The end of the run, in the program that booted the machine, after its last Present: the
+// terminal's cursor goes to the start of a fresh row below the text (the screen's own cursor
+// is unchanged); a terminal too small to show the screen gets it as text lines after the
+// notice; a transcript ends with the last screen's rows.
+void Finish();
+
 // The terminal bell, once (drawn output is presented first).
 void Bell();
 

@@ -10,11 +10,12 @@
 //   - Otherwise printable ASCII.
 // Colours: 24-bit when COLORTERM is "truecolor" or "24bit"; the 256-colour palette when TERM
 // contains "256color"; else the 16 ANSI colours.
-// REP (repeat the last character) where the terminal's terminfo entry has it, as ncurses would
-// use it: TERM beginning with "xterm", or naming kitty, alacritty or foot. Inside tmux (TMUX
-// set or TERM beginning with "tmux") only for ASCII characters, since tmux repeats no UTF-8
-// character; inside GNU screen (STY set, or TERM beginning with "screen") not at all. The
-// Linux console and the BBS terminals have none.
+// REP (repeat the last character) only when the user asks for it with DOSTERM_REP=1: many
+// terminals that call themselves xterm (TERM=xterm-256color) draw REP wrongly, runs coming
+// out short or as stray letters, and a wrong screen costs far more than the bytes REP saves.
+// Even then only for ASCII characters (tmux, and several others, repeat no UTF-8 character),
+// and inside GNU screen (STY set, or TERM beginning with "screen") not at all.
+// A terminal that cannot position the cursor: TERM unset, empty or "dumb".
 #include "console/terminal_caps.hpp"
 
 #include <langinfo.h>
@@ -25,6 +26,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "console/cp437.hpp"
 
 namespace terminal {
 namespace {
@@ -80,23 +83,19 @@ void DetectCaps() {
   }
 
   caps.linux_console = term == "linux";
+  caps.dumb = term.empty() || term == "dumb";
   bool inside_tmux = std::getenv("TMUX") != nullptr || term.starts_with("tmux");
   bool inside_screen = std::getenv("STY") != nullptr || term.starts_with("screen");
-  if (inside_screen && !inside_tmux) {
-    caps.repeat = Repeat::kNone;
-  } else if (inside_tmux) {
-    caps.repeat = Repeat::kAscii;
-  } else if (term.starts_with("xterm") || Contains(term, "kitty") || Contains(term, "alacritty") ||
-             term.starts_with("foot")) {
-    // Many terminals that call themselves xterm repeat only ASCII characters (a box-drawing
-    // glyph after REP would come out short), so runs of blanks and letters use it, glyphs not.
+  const char* rep = std::getenv("DOSTERM_REP");
+  if (rep != nullptr && std::strcmp(rep, "1") == 0 && !(inside_screen && !inside_tmux)) {
     caps.repeat = Repeat::kAscii;
   }
   // GNU screen clears in the default colours unless its entry says bce.
   caps.back_color_erase = !(term.starts_with("screen") && !Contains(term, "bce"));
 
   struct termios modes {};
-  if (isatty(STDOUT_FILENO) && tcgetattr(STDOUT_FILENO, &modes) == 0) {
+  caps.output_is_terminal = isatty(STDOUT_FILENO) != 0;
+  if (caps.output_is_terminal && tcgetattr(STDOUT_FILENO, &modes) == 0) {
     caps.newline_on_lf = (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
   }
   g_caps = caps;
@@ -104,6 +103,21 @@ void DetectCaps() {
 
 const Caps& CurrentCaps() {
   return g_caps;
+}
+
+int Glyph(uint8_t ch, char* out) {
+  switch (g_caps.charset) {
+    case Charset::kUtf8:
+      return cp437::EncodeUtf8(ch, out);
+    case Charset::kCp437:
+      // Control bytes would act, not show (ESC, BEL, CR...): their glyphs go as stand-ins.
+      out[0] = (ch < 0x20 || ch == 0x7F) ? cp437::ToAscii(ch) : static_cast<char>(ch);
+      return 1;
+    case Charset::kAscii:
+      break;
+  }
+  out[0] = (ch >= 0x20 && ch < 0x7F) ? static_cast<char>(ch) : cp437::ToAscii(ch);
+  return 1;
 }
 
 }  // namespace terminal

@@ -23,15 +23,21 @@ enum class Charset : uint8_t {
 struct Caps {
   Charset charset = Charset::kAscii;
   colors::Mode color = colors::Mode::kAnsi16;
-  bool linux_console = false;    // TERM=linux: its own cursor shapes and bell settings
-  bool back_color_erase = true;  // erased cells take the current background
-  bool newline_on_lf = false;    // the output's driver turns LF into CR LF (ONLCR)
+  bool linux_console = false;       // TERM=linux: its own cursor shapes and bell settings
+  bool back_color_erase = true;     // erased cells take the current background
+  bool newline_on_lf = false;       // the output's driver turns LF into CR LF (ONLCR)
+  bool output_is_terminal = false;  // standard output is a terminal (it has a size)
+  bool dumb = false;                // TERM unset or "dumb": no cursor positioning at all
   Repeat repeat = Repeat::kNone;
 };
 
 // Learns the capabilities from the environment and standard output (again, when called again).
 void DetectCaps();
 const Caps& CurrentCaps();
+
+// The bytes that show CP437 code `ch` in the terminal's character set (at most 3, in `out`):
+// its Unicode glyph in UTF-8, the byte itself on a CP437 terminal, else an ASCII look-alike.
+int Glyph(uint8_t ch, char* out);
 
 }  // namespace terminal
 

@@ -49,6 +49,11 @@ void Output::Drain() {
   size_ = 0;
 }
 
+Output& Out() {
+  static Output out;
+  return out;
+}
+
 bool Output::Flush() {
   Drain();
   bool ok = !lost_;

@@ -47,4 +47,7 @@ class Output {
   bool lost_ = false;
 };
 
+// The one buffer that every drawing of this program goes through, in order.
+Output& Out();
+
 }  // namespace terminal

@@ -17,7 +17,7 @@ namespace machine {
 namespace {
 
 constexpr uint32_t kMagic = 0x4D534F44;  // "DOSM"
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr const char* kEnvName = "DOSMACHINE";
 
 Machine* g_machine = nullptr;

@@ -48,6 +48,19 @@ struct TerminalView {
   bool too_small = false;     // the "terminal too small" notice is up
   bool bell_changed = false;  // a tone changed the Linux console's bell pitch or length
   bool drawing = false;       // a Present is under way (left set by one that never finished)
+  bool drawn = false;         // a screen has been drawn since boot: Restore has modes to undo
+  bool at_fresh_row = false;  // the end of the run left the cursor on a fresh row (or line)
+
+  // How the session reaches its output, chosen by the program that boots the machine.
+  // Transcript: standard output is no terminal that can position the cursor; no control
+  // sequences, only the text of each row as it leaves the screen. Lines: the interpreter
+  // started from a shell; its messages are written as plain lines at the terminal's cursor
+  // until a full-screen program attaches.
+  bool transcript = false;
+  bool lines = false;
+  int16_t stream_row = 0;  // lines: the row the output has reached, and how much of it is out
+  int16_t stream_col = 0;
+  int16_t logged_rows = 0;  // transcript: top rows whose text is out already (left by lines)
 };
 
 struct Machine {

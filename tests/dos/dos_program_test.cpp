@@ -101,7 +101,8 @@ TEST_F(ProbeTest, ConsoleReadsAndWritesDoNothingWhileACodeIsPending) {
       "conwrite:B");
   EXPECT_EQ(s->WaitExit(), 0);
   EXPECT_EQ(s->Text(1, 1, 3), "AB ");
-  EXPECT_EQ(s->CursorRow(), 1);
+  // The line end did nothing: the run ends on the fresh row right below "AB".
+  EXPECT_EQ(s->CursorRow(), 2);
   EXPECT_EQ(Log(), "int=0\nline=\nerr=2\n");
 }
 

@@ -86,14 +86,16 @@ TEST(PunchcfgWorkedExample, WritesTheNameAndZeroAndDrawsTheScreen) {
   }
   EXPECT_EQ(s.Cell(41, 5).ch, ' ');
 
-  // "Done!" blinking white in 37-41 of row 7 after an empty row 6; the cursor right after it.
+  // "Done!" blinking white in 37-41 of row 7 after an empty row 6; the run ends with the
+  // terminal's cursor at the start of row 8, where the shell's prompt comes.
   EXPECT_EQ(s.Row(6), std::string(80, ' '));
   EXPECT_EQ(s.Text(1, 7, 41), std::string(36, ' ') + "Done!");
   for (int column = 37; column <= 41; ++column) {
     EXPECT_EQ(s.Cell(column, 7), (harness::CellInfo{"Done!"[column - 37], 15, 0, true})) << column;
   }
-  EXPECT_EQ(s.CursorColumn(), 42);
-  EXPECT_EQ(s.CursorRow(), 7);
+  EXPECT_EQ(s.CursorColumn(), 1);
+  EXPECT_EQ(s.CursorRow(), 8);
+  EXPECT_EQ(s.Row(8), std::string(80, ' '));
   // No background colour is ever set.
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) EXPECT_EQ(s.Cell(column, row).bg, 0);
@@ -209,9 +211,10 @@ TEST(PunchcfgScripted, AClosedStandardDescriptorIsNoInputOrNoOutput) {
     const char* redirection;
     int exit_code;
     const char* config;  // nullptr: no PUNCH.CFG
+    const char* err;  // standard error: the end of input told there too, output being no terminal
   } cases[] = {
-      {"<&-", 254, nullptr},
-      {">&-", 0, "Gold Mine\r\n0\r\n"},
+      {"<&-", 254, nullptr, "Input ended while the program was waiting for a key.\n"},
+      {">&-", 0, "Gold Mine\r\n0\r\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.redirection);
@@ -220,7 +223,7 @@ TEST(PunchcfgScripted, AClosedStandardDescriptorIsNoInputOrNoOutput) {
                                      "sh", harness::Program("PUNCHCFG.EXE")};
     harness::RunResult r = harness::RunPiped(argv, "Gold Mine\r", door.Options());
     EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err);
     if (c.config != nullptr) {
       EXPECT_EQ(door.Config(), c.config);
     } else {

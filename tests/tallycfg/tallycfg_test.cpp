@@ -405,8 +405,9 @@ TEST(TallycfgDoors, TwoRejectedEntriesThenAnAcceptedOne) {
   }
   EXPECT_EQ(s.Bells(), 2);
   ExpectDone(s, 24);
+  // The run ends on the fresh row below "Done!", not on its row.
   EXPECT_EQ(s.CursorColumn(), 1);
-  EXPECT_EQ(s.CursorRow(), 24);
+  EXPECT_EQ(s.CursorRow(), 25);
   ExpectRestored(s);
 }
 

@@ -41,24 +41,22 @@ TEST(Caps, FromTheEnvironment) {
     const char *term, *colorterm, *lc_all, *lang;
     Charset charset;
     Mode color;
-    terminal::Repeat repeat;
   } cases[] = {
-      {"xterm-256color", "truecolor", nullptr, "C.UTF-8", Charset::kUtf8, Mode::kTrueColor, kAscii},
-      {"xterm-256color", "24bit", nullptr, "en_GB.utf8", Charset::kUtf8, Mode::kTrueColor, kAscii},
-      {"xterm-256color", nullptr, nullptr, "de_DE.UTF-8", Charset::kUtf8, Mode::kPalette256,
-       kAscii},
-      {"tmux-256color", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kPalette256, kAscii},
-      {"screen", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi16, kNone},
-      {"linux", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi16, kNone},
-      {"xterm", nullptr, "C", "en_US.UTF-8", Charset::kAscii, Mode::kAnsi16,
-       kAscii},  // LC_ALL wins
-      {"vt100", nullptr, nullptr, nullptr, Charset::kAscii, Mode::kAnsi16, kNone},
-      {"ansi-bbs", nullptr, nullptr, "C.UTF-8", Charset::kCp437, Mode::kAnsi16, kNone},
-      {"pcansi", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16, kNone},
-      {"syncterm", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16, kNone},
-      {"ansi", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16, kNone},
-      {"xterm", nullptr, nullptr, "en_US.IBM437", Charset::kCp437, Mode::kAnsi16, kAscii},
+      {"xterm-256color", "truecolor", nullptr, "C.UTF-8", Charset::kUtf8, Mode::kTrueColor},
+      {"xterm-256color", "24bit", nullptr, "en_GB.utf8", Charset::kUtf8, Mode::kTrueColor},
+      {"xterm-256color", nullptr, nullptr, "de_DE.UTF-8", Charset::kUtf8, Mode::kPalette256},
+      {"tmux-256color", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kPalette256},
+      {"screen", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi16},
+      {"linux", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi16},
+      {"xterm", nullptr, "C", "en_US.UTF-8", Charset::kAscii, Mode::kAnsi16},  // LC_ALL wins
+      {"vt100", nullptr, nullptr, nullptr, Charset::kAscii, Mode::kAnsi16},
+      {"ansi-bbs", nullptr, nullptr, "C.UTF-8", Charset::kCp437, Mode::kAnsi16},
+      {"pcansi", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16},
+      {"syncterm", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16},
+      {"ansi", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16},
+      {"xterm", nullptr, nullptr, "en_US.IBM437", Charset::kCp437, Mode::kAnsi16},
   };
+  unsetenv("DOSTERM_REP");
   for (const Case& c : cases) {
     Environment(c.term, c.colorterm, c.lc_all, c.lang);
     unsetenv("TMUX");
@@ -70,14 +68,48 @@ TEST(Caps, FromTheEnvironment) {
         " LC_ALL=" + (c.lc_all ? c.lc_all : "-") + " LANG=" + (c.lang ? c.lang : "-");
     EXPECT_EQ(caps.charset, c.charset) << where;
     EXPECT_EQ(caps.color, c.color) << where;
-    EXPECT_EQ(caps.repeat, c.repeat) << where;
+    EXPECT_EQ(caps.repeat, kNone) << where << ": REP only when asked for";
   }
-  // A terminal that says it is xterm, inside tmux.
-  Environment("xterm-256color", nullptr, nullptr, "C.UTF-8");
-  setenv("TMUX", "/tmp/tmux-0/default,1,0", 1);
-  terminal::DetectCaps();
-  EXPECT_EQ(terminal::CurrentCaps().repeat, kAscii);
+}
+
+// REP (CSI n b) only where the user says the terminal draws it right: terminals that merely
+// call themselves xterm (TERM=xterm-256color) may draw it wrongly.
+TEST(Caps, RepeatOnlyWhenTheUserAsksForIt) {
+  struct Case {
+    const char* term;
+    const char* tmux;     // TMUX
+    const char* sty;      // STY
+    const char* setting;  // DOSTERM_REP
+    terminal::Repeat repeat;
+  } cases[] = {
+      {"xterm-256color", nullptr, nullptr, nullptr, kNone},
+      {"xterm-kitty", nullptr, nullptr, nullptr, kNone},
+      {"alacritty", nullptr, nullptr, nullptr, kNone},
+      {"foot", nullptr, nullptr, nullptr, kNone},
+      {"tmux-256color", nullptr, nullptr, nullptr, kNone},
+      {"xterm-256color", nullptr, nullptr, "1", kAscii},
+      {"vt100", nullptr, nullptr, "1", kAscii},
+      {"xterm-256color", nullptr, nullptr, "0", kNone},
+      {"xterm-256color", nullptr, nullptr, "", kNone},
+      {"xterm-256color", nullptr, nullptr, "yes", kNone},
+      {"xterm-256color", "/tmp/tmux-0/default,1,0", nullptr, "1", kAscii},
+      {"screen", nullptr, nullptr, "1", kNone},
+      {"xterm-256color", nullptr, "1234.pts-0.host", "1", kNone},
+      {"screen-256color", "/tmp/tmux-0/default,1,0", nullptr, "1", kAscii},
+  };
+  for (const Case& c : cases) {
+    Environment(c.term, nullptr, nullptr, "C.UTF-8");
+    Set("TMUX", c.tmux);
+    Set("STY", c.sty);
+    Set("DOSTERM_REP", c.setting);
+    terminal::DetectCaps();
+    EXPECT_EQ(terminal::CurrentCaps().repeat, c.repeat)
+        << "TERM=" << c.term << " TMUX=" << (c.tmux ? c.tmux : "-")
+        << " STY=" << (c.sty ? c.sty : "-") << " DOSTERM_REP=" << (c.setting ? c.setting : "-");
+  }
   unsetenv("TMUX");
+  unsetenv("STY");
+  unsetenv("DOSTERM_REP");
 }
 
 using terminal_test::Capture;

@@ -34,6 +34,7 @@ struct Setting {
   const char* lang;
   colors::Mode mode;
   bool utf8;
+  bool rep = false;  // DOSTERM_REP=1: runs of equal characters as REP
 };
 
 const Setting kSettings[] = {
@@ -41,6 +42,7 @@ const Setting kSettings[] = {
     {"Palette256Utf8", "xterm-256color", nullptr, "en_US.UTF-8", colors::Mode::kPalette256, true},
     {"Ansi16Utf8", "xterm", nullptr, "C.UTF-8", colors::Mode::kAnsi16, true},
     {"Ansi16Ascii", "vt220", nullptr, "C", colors::Mode::kAnsi16, false},
+    {"Ansi16Utf8WithRep", "xterm", nullptr, "C.UTF-8", colors::Mode::kAnsi16, true, true},
 };
 
 void PrintTo(const Setting& s, std::ostream* out) {
@@ -59,6 +61,11 @@ void Apply(const Setting& s) {
   unsetenv("TMUX");
   unsetenv("STY");
   setenv("LANG", s.lang, 1);
+  if (s.rep) {
+    setenv("DOSTERM_REP", "1", 1);
+  } else {
+    unsetenv("DOSTERM_REP");
+  }
 }
 
 using terminal_test::Capture;
@@ -84,6 +91,7 @@ class Emulator {
   Emulator& operator=(const Emulator&) = delete;
 
   void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void Resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
 
   VTermScreenCell At(int row, int col) {
     VTermScreenCell cell;
@@ -104,6 +112,34 @@ class Emulator {
   VTermScreen* screen_;
   VTermScreenCallbacks callbacks_{};
 };
+
+// A screen of door lines as a scrolling list leaves them: row r reads "Door <first + r> lives
+// in C:\DOORS\D<first + r>", in white on black, the rest of the row blank.
+std::string DoorLine(int number) {
+  return "Door " + std::to_string(number) + " lives in C:\\DOORS\\D" + std::to_string(number);
+}
+
+void PutLine(machine::Machine& m, int row, const std::string& text) {
+  for (int c = 0; c < kColumns; ++c) {
+    m.cells[row][c] =
+        Cell{static_cast<uint8_t>(c < static_cast<int>(text.size()) ? text[c] : ' '), 0x07};
+  }
+}
+
+void FillDoorLines(machine::Machine& m, int first) {
+  for (int r = 0; r < kRows; ++r) PutLine(m, r, DoorLine(first + r));
+}
+
+// Moves the cells up by `rows`, as text written below the last row does, and writes door
+// lines `first`, `first` + 1, ... into the new rows; the cursor after the last of them.
+void ScrollDoorLines(machine::Machine& m, int rows, int first) {
+  for (int r = 0; r + rows < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) m.cells[r][c] = m.cells[r + rows][c];
+  }
+  for (int k = 0; k < rows; ++k) PutLine(m, kRows - rows + k, DoorLine(first + k));
+  m.cursor_row = kRows - 1;
+  m.cursor_col = static_cast<uint8_t>(DoorLine(first + rows - 1).size());
+}
 
 // The VGA colours in 24 bits, and the xterm palette entries that stand for them.
 constexpr uint32_t kVgaRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
@@ -348,6 +384,34 @@ TEST_P(RendererTest, CursorShapeFollowsTheBiosScanLines) {
   }
 }
 
+// A screen that moved up goes as a scroll and the new rows: never a clear, and for one row
+// little more than the row's own 29 characters.
+TEST_P(RendererTest, AScreenThatMovedUpIsSentAsAScrollAndItsNewRows) {
+  const struct {
+    int rows;
+    size_t most_bytes;  // the scroll, the new rows' 29 characters and erase each, the moves
+  } cases[] = {{1, 44}, {3, 130}, {12, 450}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows");
+    FillDoorLines(*m_, 1);
+    m_->cursor_row = kRows - 1;
+    m_->cursor_col = 29;
+    terminal::Invalidate();
+    emulator_ = std::make_unique<Emulator>(GetParam().utf8);
+    Present();
+    ScrollDoorLines(*m_, c.rows, 26);
+    std::string bytes = Present();
+    ExpectScreen("after the scroll");
+    EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << "a clear for a scroll";
+    EXPECT_LE(bytes.size(), c.most_bytes);
+    // And the next line, on the screen as it is now.
+    ScrollDoorLines(*m_, 1, 26 + c.rows);
+    bytes = Present();
+    ExpectScreen("after the next line");
+    EXPECT_LE(bytes.size(), 44u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, RendererTest, ::testing::ValuesIn(kSettings),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -449,6 +513,96 @@ TEST_F(PtyRendererTest, TooSmallShowsANoticeThenTheScreenOnceLargeEnough) {
     VTermScreenCell cell = emulator.At(p.row, p.col);
     EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg))
         << "row " << p.row + 1 << ", column " << p.col + 1;
+  }
+}
+
+// The machine's characters against the emulator's, rows 1-25 and columns 1-80, and the cursor.
+void ExpectCharacters(machine::Machine& m, Emulator& emulator, const std::string& when) {
+  int faults = 0;
+  for (int r = 0; r < kRows && faults < 5; ++r) {
+    for (int c = 0; c < kColumns && faults < 5; ++c) {
+      uint32_t got = emulator.At(r, c).chars[0];
+      uint32_t want = harness::GlyphFromCp437(m.cells[r][c].ch);
+      if ((got == 0 ? U' ' : got) != (want == 0 ? U' ' : want)) {
+        ++faults;
+        ADD_FAILURE() << when << ": row " << r + 1 << ", column " << c + 1 << " shows U+"
+                      << std::hex << got << " for U+" << want;
+      }
+    }
+  }
+  EXPECT_EQ(emulator.Cursor().row, m.cursor_row) << when;
+  EXPECT_EQ(emulator.Cursor().col, m.cursor_col) << when;
+}
+
+// The text of an emulator's row from column 1, trailing blanks dropped.
+std::string EmulatorRow(Emulator& emulator, int row, int columns) {
+  std::string text;
+  for (int c = 0; c < columns; ++c) {
+    uint32_t ch = emulator.At(row, c).chars[0];
+    text += ch == 0 ? ' ' : ch < 0x80 ? static_cast<char>(ch) : '?';
+  }
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// On a terminal taller than the screen, the scroll moves rows 1-25 only: what the terminal
+// shows below them (the shell's own lines) stays where it is.
+TEST_F(PtyRendererTest, AScrollUnderATallerTerminalLeavesTheRowsBelowAlone) {
+  struct winsize tall = {30, 80, 0, 0};
+  ioctl(master_, TIOCSWINSZ, &tall);
+  FillDoorLines(*m_, 1);
+  Emulator emulator(true, 30, 80);
+  emulator.Feed(Present());
+  emulator.Feed(
+      "\x1b"
+      "7\x1b[28;1Hsomething of the shell's\x1b"
+      "8");
+  const struct {
+    int rows;
+    int first;
+  } scrolls[] = {{1, 26}, {2, 27}, {5, 29}};
+  for (const auto& scroll : scrolls) {
+    ScrollDoorLines(*m_, scroll.rows, scroll.first);
+    std::string bytes = Present();
+    emulator.Feed(bytes);
+    std::string when = "after a scroll of " + std::to_string(scroll.rows);
+    ExpectCharacters(*m_, emulator, when);
+    EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << when;
+    for (int row : {25, 26, 28, 29}) EXPECT_EQ(EmulatorRow(emulator, row, 80), "") << when;
+    EXPECT_EQ(EmulatorRow(emulator, 27, 80), "something of the shell's") << when;
+  }
+}
+
+// A resize makes the terminal's contents unknown: the screen right after it is whole, scrolled
+// or not, and the scrolls after it are right too.
+TEST_F(PtyRendererTest, AScrollRightAfterAResizeShowsTheScreen) {
+  FillDoorLines(*m_, 1);
+  Emulator emulator(true, 25, 80);
+  emulator.Feed(Present());
+  const struct { int columns, rows; } sizes[] = {{100, 30}, {80, 25}, {80, 40}};
+  int next = 26;
+  for (const auto& size : sizes) {
+    std::string when =
+        "after a resize to " + std::to_string(size.columns) + " x " + std::to_string(size.rows);
+    struct winsize ws = {static_cast<unsigned short>(size.rows),
+                         static_cast<unsigned short>(size.columns), 0, 0};
+    ioctl(master_, TIOCSWINSZ, &ws);
+    emulator.Resize(size.rows, size.columns);
+    raise(SIGWINCH);  // what the kernel sends the terminal's foreground programs
+    ScrollDoorLines(*m_, 1, next++);
+    emulator.Feed(Present());
+    ExpectCharacters(*m_, emulator, when);
+    ScrollDoorLines(*m_, 2, next);
+    next += 2;
+    emulator.Feed(Present());
+    ExpectCharacters(*m_, emulator, when + " and a scroll");
+    for (int row = kRows; row < size.rows; ++row) {
+      EXPECT_EQ(EmulatorRow(emulator, row, size.columns), "") << when << ", row " << row + 1;
+    }
+    for (int row = 0; row < kRows; ++row) {
+      EXPECT_EQ(EmulatorRow(emulator, row, size.columns).size(),
+                DoorLine(next - kRows + row).size())
+          << when << ", row " << row + 1 << ": nothing beyond the screen";
+    }
   }
 }
 

@@ -1,0 +1,185 @@
+// The screen as plain text, for output that is no terminal able to position the cursor, and
+// for the interpreter that a shell starts.
+//
+// Transcript mode (standard output a file or a pipe, or TERM dumb or unset): no control
+// sequence at all. A row is written as a text line when it leaves the screen, scrolled off the
+// top or wiped by a clear, and at the end of the run the screen's rows down to the last one
+// that holds a character. So an unattended run's log reads like the screens the sysop would
+// have seen, each once and in order. Every program of the session writes the rows that leave
+// while it runs, to the same standard output, and only the one that booted the machine writes
+// the last screen: nothing comes out twice, whichever program scrolled.
+//
+// Lines mode (the interpreter booted from a shell): its messages are plain lines at the
+// terminal's cursor, written as they reach the screen, so that a shell's own lines stay above
+// them: no clear, no positioning, no colours. Stream_row and stream_col in the machine say how
+// far the output has gone; an interpreter started under it carries on from there. A full-screen
+// program that attaches takes the terminal over (the screen is drawn whole from then on, or
+// written as a transcript), which is recorded in the machine too.
+//
+// Both write each cell's glyph in the locale's character set (UTF-8, CP437, or ASCII
+// look-alikes) and drop a row's trailing blanks. Colours are not shown.
+#include <unistd.h>
+
+#include "console/terminal.hpp"
+#include "console/terminal_caps.hpp"
+#include "console/terminal_output.hpp"
+#include "console/transcript.hpp"
+#include "machine/machine.hpp"
+
+namespace terminal {
+namespace {
+
+using machine::kColumns;
+using machine::kRows;
+
+bool IsBlank(machine::Cell c) {
+  return c.ch == ' ' || c.ch == 0;
+}
+
+// One past the last cell of `row` that holds a character.
+int TextEnd(int row) {
+  const machine::Cell* cells = machine::Get().cells[row];
+  int end = kColumns;
+  while (end > 0 && IsBlank(cells[end - 1])) --end;
+  return end;
+}
+
+// The last row that holds a character; -1 when the screen is blank.
+int LastTextRow() {
+  for (int r = kRows - 1; r >= 0; --r) {
+    if (TextEnd(r) > 0) return r;
+  }
+  return -1;
+}
+
+void PutCells(int row, int from, int to) {
+  Output& out = Out();
+  const machine::Cell* cells = machine::Get().cells[row];
+  for (int c = from; c < to; ++c) {
+    char glyph[4];
+    out.Put(glyph, Glyph(IsBlank(cells[c]) ? ' ' : cells[c].ch, glyph));
+  }
+}
+
+const char* LineEnd() {
+  // A file wants LF alone, as does a terminal whose driver turns it into CR LF; on one that
+  // does not, CR LF.
+  const Caps& caps = CurrentCaps();
+  return !caps.output_is_terminal || caps.newline_on_lf ? "\n" : "\r\n";
+}
+
+// Rows `from` to `to` (inclusive) as text lines.
+void PutRows(int from, int to) {
+  for (int r = from; r <= to; ++r) {
+    PutCells(r, 0, TextEnd(r));
+    Out().Put(LineEnd());
+  }
+}
+
+// Lines mode: the rest of the row the output is on, and its line end.
+void FinishStreamRow(machine::TerminalView& v) {
+  PutCells(v.stream_row, v.stream_col, TextEnd(v.stream_row));
+  Out().Put(LineEnd());
+  v.stream_col = 0;
+}
+
+}  // namespace
+
+void ChooseOutput(bool booter, bool line_tool) {
+  machine::TerminalView& v = machine::Get().view;
+  if (booter) {
+    DetectCaps();
+    v.transcript = !isatty(STDOUT_FILENO) || CurrentCaps().dumb;
+    v.lines = line_tool;
+    v.stream_row = v.stream_col = 0;
+    v.logged_rows = 0;
+    return;
+  }
+  if (v.lines && !line_tool) {
+    // A full-screen program takes over from the interpreter's lines. What the lines have
+    // written stays as it is; a transcript goes on below it.
+    PresentLines();
+    int logged = v.stream_row;
+    if (v.stream_col > 0) {
+      FinishStreamRow(v);
+      ++logged;
+    }
+    Out().Flush();
+    v.lines = false;
+    v.logged_rows = static_cast<int16_t>(logged);
+    v.valid = false;
+  }
+}
+
+void PresentLines() {
+  machine::Machine& m = machine::Get();
+  machine::TerminalView& v = m.view;
+  int row = m.cursor_row, col = m.cursor_col;
+  if (row < v.stream_row) {
+    // The cursor went back up over text that is out already: what is written there now
+    // follows it.
+    v.stream_row = static_cast<int16_t>(row);
+    v.stream_col = static_cast<int16_t>(col);
+  }
+  while (v.stream_row < row) {
+    FinishStreamRow(v);
+    v.stream_row++;
+  }
+  if (col > v.stream_col) {
+    PutCells(row, v.stream_col, col);
+    v.stream_col = static_cast<int16_t>(col);
+  }
+  Out().Flush();
+}
+
+void RowLeaving() {
+  machine::TerminalView& v = machine::Get().view;
+  if (v.lines) {
+    if (v.stream_row > 0) {
+      v.stream_row--;
+    } else {
+      FinishStreamRow(v);
+    }
+    return;
+  }
+  if (!v.transcript) return;
+  if (v.logged_rows > 0) {
+    v.logged_rows--;
+    return;
+  }
+  PutRows(0, 0);
+}
+
+void ScreenWiping() {
+  machine::TerminalView& v = machine::Get().view;
+  if (v.lines) {
+    PresentLines();
+    if (v.stream_col > 0) FinishStreamRow(v);
+    v.stream_row = v.stream_col = 0;
+    return;
+  }
+  if (!v.transcript) return;
+  PutRows(v.logged_rows, LastTextRow());
+  v.logged_rows = 0;
+}
+
+void Finish() {
+  machine::TerminalView& v = machine::Get().view;
+  if (v.lines) {
+    PresentLines();
+    if (v.stream_col > 0) FinishStreamRow(v);  // the shell's prompt on a line of its own
+  } else if (v.transcript) {
+    PutRows(v.logged_rows, LastTextRow());
+    v.logged_rows = 0;
+  } else if (v.too_small) {
+    // The notice is all the terminal shows: the last screen follows it as text, to be read.
+    Out().Put(LineEnd());
+    PutRows(0, LastTextRow());
+    v.at_fresh_row = true;
+  } else if (v.drawn) {
+    EndOnFreshRow();
+  }
+  Out().Flush();
+}
+
+}  // namespace terminal
