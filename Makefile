@@ -28,7 +28,7 @@ demo: build
 bench: deps
 	@cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
 	  -DDT_TESTS=OFF >/dev/null
-	@cmake --build build-release -j $(JOBS)
+	@cmake --build build-release -j $(JOBS) -- --no-print-directory
 	@sh bench/run.sh build-release
 
 # The tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
