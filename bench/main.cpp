@@ -154,6 +154,10 @@ int main(int argc, char** argv) {
                r.ratio + " against a goal of " + r.goal.substr(0, missed) + ".");
   }
   table.Print();
+  if (only != nullptr && *only != '\0') {
+    std::fprintf(stderr, "bench: BENCH_ONLY is set, so %s is left as it was\n", argv[4]);
+    return 0;
+  }
   std::ofstream out(argv[4]);
   out << table.Markdown(header);
   // The notes kept with the benchmarks: how each figure is taken, and where the misses of the

@@ -16,7 +16,7 @@
 namespace bench {
 namespace {
 
-constexpr int kRounds = 9;
+constexpr int kRounds = 15;
 constexpr double kMiB = 256;
 
 bool MakeSource(const std::string& path) {

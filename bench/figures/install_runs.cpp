@@ -214,7 +214,8 @@ void ScreenBytes(Context& c) {
   for (size_t i = 0; i < order.size(); ++i) {
     double r = static_cast<double>(ours_sum[i]) / static_cast<double>(theirs_sum[i]);
     t.Add({"screen: " + order[i] + " vs ncurses", Bytes(ours_sum[i]), Bytes(theirs_sum[i]),
-           Fixed(r, 2), Goal(r, 1.0, true), "1 run, " + std::to_string(counts[i]) + " states",
+           Fixed(r, 2), Goal(r, 1.0, true),
+           "1 run, " + std::to_string(counts[i]) + (counts[i] == 1 ? " state" : " states"),
            c.where});
     ours_total += ours_sum[i];
     theirs_total += theirs_sum[i];
