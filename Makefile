@@ -10,14 +10,18 @@ all: build
 deps:
 	@sh tools/ensure-deps.sh
 
+# The output is kept short enough to read in an 80-column terminal: no per-file build lines
+# (warnings and errors still show), no make directory lines, and of the tests only those that
+# fail, with their output, and the summary (tools/run-tests.sh).
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_RULE_MESSAGES=OFF \
+	  $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 120
+	@sh tools/run-tests.sh $(BUILD) $(JOBS)
 
 # Builds and starts INSTALL (or the most complete program there is) on a demo machine.
 demo: build

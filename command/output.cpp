@@ -52,6 +52,7 @@ bool Output::Open(const Redirection& redirection) {
   if (device == "CON") return true;
   if (device == "NUL") {
     kind_ = Kind::kNul;
+    fd_ = open("/dev/null", O_WRONLY | O_CLOEXEC);  // for a program's output
     return true;
   }
   if (device == "PRN" || device == "LPT1") {

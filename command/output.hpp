@@ -27,6 +27,10 @@ class Output {
   void Line(std::string_view text);  // the text and CR LF
   // Writes every byte left in the open file `fd`, unchanged. False when reading it fails.
   bool WriteFile(int fd);
+  // Where a program's standard output goes: the open file or print job (the program writes
+  // into it directly), /dev/null for NUL; -1 for the console.
+  int ProgramOutput() const { return fd_; }
+
   // A command's error message goes to the console whatever the redirection, so that it is
   // seen (and, with "TYPE NOFILE>PRN", not printed instead of the file).
   void Error(std::string_view text) { ConsoleLine(text); }

@@ -1,7 +1,8 @@
 // Commands that are not built in: the program search in DOS order and the start.
 //
 // Our programs are native executables under DOS names (TALLYCFG.EXE), so a found file is run
-// as it is, through the DOS layer's RunCommand, which shares the machine with it. A real DOS
+// as it is, through the DOS layer's RunCommand, which shares the machine with it; a host
+// program's standard output follows the command's redirection. A real DOS
 // executable (the "MZ" header) cannot run here; it is refused with a message saying so rather
 // than handed to the host, which would fail with something unrelated.
 #include "command/program_search.hpp"
@@ -100,11 +101,11 @@ bool RunProgram(const CommandLine& line, Output& out) {
               ": it is a DOS program, and this machine runs only native programs.");
     return false;
   }
-  // The child's output is not redirected. Our programs write to the emulated screen, like a
-  // DOS program that writes to video memory, which no redirection catches either; sending
-  // their terminal output into a file or a print job would put escape sequences there and
-  // leave the screen out of step with what the machine believes it shows.
-  dos::RunCommand(program, line.tail);
+  // A host program's standard output goes where the command's output goes. Our own programs
+  // keep drawing on the emulated screen, like a DOS program that writes to video memory, which
+  // no redirection catches either: their terminal output in a file or a print job would be
+  // escape sequences, and the screen out of step with what the machine believes it shows.
+  dos::RunCommand(program, line.tail, out.ProgramOutput());
   int error = dos::LastRunError();
   switch (error) {
     case 0:

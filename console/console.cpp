@@ -127,6 +127,8 @@ void ShutDown() {
   if (machine::IsBooter()) {
     terminal::Finish();
     terminal::Restore();
+  } else {
+    terminal::Detach();
   }
 }
 

@@ -13,9 +13,9 @@
 // usually one open file shared with the shell and our other programs, so the flag would make
 // their writes fail with EAGAIN. poll() with no wait tells us when a read will not block.
 //
-// Standard input that is not a terminal (a pipe, a file) is a script of keys: every byte is a
-// key, CR or LF is Enter (an LF right after a CR is dropped, so CR LF lines give one Enter),
-// and its end is recorded in the machine so that a program waiting for a key can stop.
+// Standard input that is not a terminal (a pipe, a file) is a script of keys, decoded as typed
+// bytes are (see DecodePending), and its end is recorded in the machine so that a program
+// waiting for a key can stop.
 //
 // We read no more bytes than the type-ahead has room for: what we read becomes keys in the
 // shared buffer, and what we leave unread stays in the kernel for later, for us or a child.
@@ -118,15 +118,31 @@ bool Readable(int timeout_ms) {
   return poll(&p, 1, timeout_ms) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
 }
 
-// Turns the pending bytes into keys as far as they go.
-void DecodePending(bool silence) {
+// Turns the pending bytes into keys as far as they go. Terminal and script share this path, so
+// a script types exactly what the same bytes typed at the terminal would: byte 3 is Ctrl-Break,
+// UTF-8 text becomes its CP437 codes (a character with none is dropped). Only three bytes read
+// differently from a script, which has no timing: ESC is always the Esc key (a script cannot
+// tell a lone Esc from the start of a sequence, so it never sends sequences), and CR or LF is
+// Enter, an LF right after a CR dropped (CR LF lines give one Enter, even split across reads).
+// `silence`: nothing more will come soon (the Esc delay has passed, or the script has ended),
+// so an incomplete sequence is finished as what it is.
+void DecodePending(bool silence, bool script) {
+  machine::Machine& m = machine::Get();
   int at = 0;
   while (at < g_pending_length) {
+    uint8_t b = g_pending[at];
+    if (script && (b == '\r' || b == '\n' || b == 0x1B)) {
+      if (!(b == '\n' && m.input_after_cr)) Push(b == 0x1B ? KeyFromCode(b) : kEnterKey);
+      m.input_after_cr = b == '\r';
+      ++at;
+      continue;
+    }
     Decoded d = DecodeKey(g_pending + at, g_pending_length - at, silence, g_utf8);
     if (d.step == Step::kNeedMore) {
       if (!silence) break;
       d.length = g_pending_length - at;  // cannot happen after a silence; never get stuck
     }
+    if (script) m.input_after_cr = false;
     if (d.step == Step::kKey) Push(d.key);
     if (d.step == Step::kBreak) RequestBreak();
     at += d.length > 0 ? d.length : 1;
@@ -135,50 +151,39 @@ void DecodePending(bool silence) {
   std::memmove(g_pending, g_pending + at, static_cast<size_t>(g_pending_length));
 }
 
-void PollTerminal() {
-  for (;;) {
-    // Each byte read may become a key; the pending ones too.
-    int room = FreeSlots() - g_pending_length;
-    if (room > kMaxSequence - g_pending_length) room = kMaxSequence - g_pending_length;
-    if (room <= 0 || !Readable(0)) break;
-    ssize_t got = read(0, g_pending + g_pending_length, static_cast<size_t>(room));
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
-    if (got <= 0) {
-      // The terminal has gone (hang-up): nothing more will be typed.
-      machine::Get().input_ended = true;
-      break;
-    }
-    g_pending_length += static_cast<int>(got);
-    g_pending_since = Now();
-    DecodePending(false);
-    if (got < room) break;  // took all there was
+// Reads what standard input holds now into the pending bytes, no more than can become keys.
+// False when nothing was read; at the end of input (or a hang-up) the machine records it.
+bool ReadPending() {
+  int room = FreeSlots() - g_pending_length;
+  if (room > kMaxSequence - g_pending_length) room = kMaxSequence - g_pending_length;
+  if (room <= 0 || !Readable(0)) return false;
+  ssize_t got = read(0, g_pending + g_pending_length, static_cast<size_t>(room));
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  if (got <= 0) {
+    // The end of a script, or a terminal that has gone (hang-up): nothing more will be typed.
+    machine::Get().input_ended = true;
+    return false;
   }
-  if (g_pending_length > 0 && Now() - g_pending_since >= kEscDelayNs) DecodePending(true);
+  g_pending_length += static_cast<int>(got);
+  g_pending_since = Now();
+  return got == room;  // there may be more
+}
+
+void PollTerminal() {
+  bool more = true;
+  while (more) {
+    more = ReadPending();
+    DecodePending(false, false);
+  }
+  if (g_pending_length > 0 && Now() - g_pending_since >= kEscDelayNs) DecodePending(true, false);
 }
 
 void PollStream() {
   machine::Machine& m = machine::Get();
-  while (!m.input_ended) {
-    uint8_t bytes[machine::kTypeAhead];
-    int room = FreeSlots();
-    if (room <= 0 || !Readable(0)) break;
-    ssize_t got = read(0, bytes, static_cast<size_t>(room));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) break;
-    if (got <= 0) {
-      m.input_ended = true;
-      break;
-    }
-    for (ssize_t i = 0; i < got; ++i) {
-      uint8_t b = bytes[i];
-      if (b == '\n' && m.input_after_cr) {
-        m.input_after_cr = false;
-        continue;
-      }
-      m.input_after_cr = b == '\r';
-      Push(b == '\r' || b == '\n' ? kEnterKey : KeyFromCode(b));
-    }
-    if (got < room) break;
+  bool more = true;
+  while (more && !m.input_ended) {
+    more = ReadPending();
+    DecodePending(m.input_ended, true);
   }
 }
 
@@ -186,7 +191,8 @@ void PollStream() {
 // `longest` nanoseconds have passed.
 void WaitForInput(int64_t longest = kMaxWaitNs) {
   int64_t wait = longest;
-  if (g_pending_length > 0) {
+  // A script's incomplete character waits for its next bytes, with no delay of its own.
+  if (g_pending_length > 0 && GetSource() == Source::kTerminal) {
     int64_t left = g_pending_since + kEscDelayNs - Now();
     if (left <= 0) return;
     if (left < wait) wait = left;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "console/terminal_caps.hpp"
 #include "console/terminal_output.hpp"
@@ -25,11 +26,7 @@ volatile sig_atomic_t g_restored = 0;  // 0 not yet, 1 under way, 2 done
 // editor), no CR to LF. Output processing stays on, so that anything that writes "\n" behind
 // our back (a crash report, a host program) still starts its lines at the left; the renderer
 // knows that LF then moves to column 1.
-void EnterRawMode(machine::Machine& m) {
-  struct termios modes {};
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &modes) != 0) return;
-  m.saved_modes = modes;
-  m.modes_saved = true;
+void MakeRaw(struct termios& modes) {
   modes.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
   modes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   // Output flags that would drop or change a CR or LF behind the renderer's back.
@@ -38,8 +35,25 @@ void EnterRawMode(machine::Machine& m) {
   modes.c_cflag |= CS8;
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
+}
+
+void EnterRawMode(machine::Machine& m) {
+  struct termios modes {};
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &modes) != 0) return;
+  m.saved_modes = modes;
+  m.modes_saved = true;
+  MakeRaw(modes);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
 }
+
+// In the booter, while a host program has the terminal: the modes to take it back in.
+struct termios g_modes_before_lend {};
+bool g_lent = false;
+
+// In an attached program that found the terminal in line mode, lent to a host program that
+// started it: the modes it found, given back at its end.
+struct termios g_found_modes {};
+bool g_found_line_mode = false;
 
 char* Append(char* p, const char* s) {
   while (*s != '\0') *p++ = *s++;
@@ -76,8 +90,73 @@ void Boot() {
 }
 
 void Attach() {
+  // A host program that runs on a terminal of the machine's own (a pseudo-terminal whose
+  // output its parent copies into the screen) has started this program: it draws on the real
+  // terminal, which DOSTERMINAL names, as every program of the machine does.
+  if (const char* value = std::getenv("DOSTERMINAL"); value != nullptr && *value != '\0') {
+    char* end = nullptr;
+    long fd = std::strtol(value, &end, 10);
+    unsetenv("DOSTERMINAL");
+    if (*end == '\0' && fd > STDERR_FILENO && fd < (1 << 20) && isatty(static_cast<int>(fd))) {
+      dup2(static_cast<int>(fd), STDOUT_FILENO);
+      close(static_cast<int>(fd));
+    }
+  }
   DetectCaps();
   InstallSignalHandlers();
+  // A host program to which the booter lent the terminal has started this program: the modes
+  // are the user's, and this program reads keys as the machine does, raw. Detach gives the
+  // host program its modes back.
+  struct termios modes {};
+  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &modes) == 0 &&
+      (modes.c_lflag & (ICANON | ECHO | ISIG)) != 0) {
+    g_found_modes = modes;
+    g_found_line_mode = true;
+    MakeRaw(modes);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+  }
+}
+
+void Detach() {
+  if (!g_found_line_mode) return;
+  g_found_line_mode = false;
+  // The terminal as the host program had it: autowrap, the cursor shown, plain colours.
+  if (isatty(STDOUT_FILENO)) {
+    static const char kLent[] = "\x1b[0m\x1b[?7h\x1b[?25h";
+    WriteAll(kLent, sizeof kLent - 1, 2000);
+  }
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &g_found_modes);
+  Invalidate();
+}
+
+void Lend() {
+  machine::Machine* m = g_booted;
+  if (m == nullptr || g_restored != 0) return;
+  Present();
+  machine::TerminalView& v = m->view;
+  // Plain lines and transcripts never changed the terminal's state.
+  if (isatty(STDOUT_FILENO) && !v.lines && !v.transcript) {
+    char out[64];
+    char* p = Append(out, "\x1b[0m\x1b[?7h\x1b[?25h");
+    if (v.cursor_style >= 0) {
+      p = Append(p, CurrentCaps().linux_console ? "\x1b[?0c" : "\x1b[0 q");
+    }
+    WriteAll(out, static_cast<size_t>(p - out), 2000);
+  }
+  if (m->modes_saved && isatty(STDIN_FILENO) &&
+      tcgetattr(STDIN_FILENO, &g_modes_before_lend) == 0) {
+    g_lent = true;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &m->saved_modes);
+  }
+  Invalidate();
+}
+
+void TakeBack() {
+  if (g_booted == nullptr || g_restored != 0) return;
+  // The modes from before, whatever the host program left the terminal in.
+  if (g_lent) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_modes_before_lend);
+  g_lent = false;
+  Invalidate();
 }
 
 void Restore() {

@@ -13,8 +13,11 @@ namespace terminal {
 void Boot();
 
 // In a program that attached to a running machine: learns what the terminal can show and
-// installs the signal handlers; the modes are already set.
+// installs the signal handlers; the modes are already set, unless a host program that the
+// booter lent the terminal to has started this program: then the terminal is made raw here,
+// and Detach, at this program's end, gives the host program its modes back.
 void Attach();
+void Detach();
 
 // The child program this program waits for (0 when none). An ending signal (SIGTERM, SIGHUP,
 // ...) given to this program meanwhile is passed on to the child, which is waited for (two
@@ -59,6 +62,14 @@ void Bell();
 // A tone: the bell, with the pitch and length set first on terminals that can (the Linux
 // console). Does not wait.
 void Tone(int hertz, int ms);
+
+// In the program that booted the machine, around a host program that uses the terminal
+// itself: Lend gives the terminal the user's own modes (echo, line editing, signals), autowrap,
+// the cursor shown in the user's shape and plain colours; TakeBack gives it the modes it had
+// before (raw) again, and the next Present repaints the whole screen. Nothing in other
+// programs.
+void Lend();
+void TakeBack();
 
 // In the program that booted the machine: gives back the user's terminal (modes, cursor shown
 // in the user's own shape, colours reset), leaving the cursor where the screen's cursor is so

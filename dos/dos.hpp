@@ -54,8 +54,11 @@ enum : int {
 };
 
 // Start-up of every program: the console and the machine (drives, COMSPEC), and the host
-// working directory set to the DOS current directory. Call first in main.
+// working directory set to the DOS current directory. Call first in main. A booting machine
+// whose DOSDRIVE_ setting names no usable directory ends the program here, before anything is
+// drawn, with a line on standard error and kBadSettingExitCode.
 void StartProgram();
+constexpr int kBadSettingExitCode = 3;
 
 // A named text file: CR LF lines; Ctrl-Z or the physical end ends the text.
 class TextFile {
@@ -138,7 +141,9 @@ ShortString FindFile(std::string_view name, std::string_view list);
 ShortString GetEnvVar(std::string_view name);
 
 // Runs the program file (no search) with the command tail (cut to 126) and waits.
-void RunCommand(std::string_view program, std::string_view tail);
+// `output_fd`: where a host program's standard output goes instead of the screen (a
+// redirection; -1 for none). Programs of this system draw on the screen whatever it says.
+void RunCommand(std::string_view program, std::string_view tail, int output_fd = -1);
 int LastRunError();  // 0, or 2 not found, 8 not enough memory, 5 access denied
 
 struct Date {

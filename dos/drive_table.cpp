@@ -7,7 +7,9 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -111,6 +113,33 @@ int DriveOfHostDir(const std::string& host_dir, std::string& dir) {
   }
   dir = path::DosForm(parts);
   return best;
+}
+
+std::string SettingProblem(const std::function<const char*(const char*)>& setting,
+                           const std::string& start_dir) {
+  std::string start = CanonicalDir(start_dir);
+  for (int d = 'C' - 'A'; d < machine::kDrives; ++d) {
+    std::string name = "DOSDRIVE_";
+    name += static_cast<char>('A' + d);
+    const char* value = setting(name.c_str());
+    if (value == nullptr || *value == '\0') continue;
+    std::string host = value;
+    if (host[0] != '/') host = (start.empty() ? start_dir : start) + "/" + host;
+    struct stat st {};
+    const char* reason = nullptr;
+    if (stat(host.c_str(), &st) != 0) {
+      reason = errno == ENOENT    ? "no such directory"
+               : errno == ENOTDIR ? "not a directory"
+               : errno == EACCES  ? "permission denied"
+                                  : "cannot be read";
+    } else if (!S_ISDIR(st.st_mode)) {
+      reason = "not a directory";
+    } else if (access(host.c_str(), X_OK) != 0) {
+      reason = "cannot be entered (no search permission)";
+    }
+    if (reason != nullptr) return name + "=" + value + ": " + reason;
+  }
+  return "";
 }
 
 void Boot(const std::function<const char*(const char*)>& setting, const std::string& start_dir) {

@@ -11,11 +11,19 @@ namespace dos::drives {
 // Fills the drive table of a freshly booted machine. `setting(name)` reads a setting (the
 // environment; nullptr when unset); `start_dir` is the host directory the program was started
 // in. DOSDRIVE_C ... DOSDRIVE_Z name the host directory of each drive (a relative one taken
-// from the start directory; one that does not exist gives no drive). With none set, C: is the
+// from the start directory; one that does not exist gives no drive, though a program refuses to
+// start on such a setting first, see SettingProblem). With none set, C: is the
 // start directory. The start directory becomes the current drive and directory; when it lies
 // on no drive, or no DOS path on its drive leads to it, it gets a drive of its own, the first
 // free letter from C: to Y: (Z: is kept for the interpreter's directory).
 void Boot(const std::function<const char*(const char*)>& setting, const std::string& start_dir);
+
+// The first DOSDRIVE_ setting that names no directory a program can enter (missing, not a
+// directory, no search permission), as one line that names the setting and says why, such as
+// "DOSDRIVE_C=/srv/typo: no such directory"; "" when every one set is sound. A machine refuses
+// to boot on such a setting rather than run its programs somewhere else.
+std::string SettingProblem(const std::function<const char*(const char*)>& setting,
+                           const std::string& start_dir);
 
 bool Exists(int drive);  // 0 = A:
 std::string_view Root(int drive);

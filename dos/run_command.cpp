@@ -7,9 +7,42 @@
 // SIGHUP) ends the child first, then this program. Whether the child could be started is
 // reported through a close-on-exec pipe: it stays silent when exec succeeds and carries exec's
 // errno when it fails.
+//
+// A host program (one of someone else's, which does not attach: a shell script named ASK.EXE)
+// knows nothing of the machine and uses its terminal as any Unix program does: it expects the
+// user's own modes (echo, line editing, Ctrl-C as SIGINT, autowrap, a visible cursor), and a
+// DOS user expects its output to stay on the screen like any program's. Which kind a program
+// is must be known before it starts, so every program of ours carries a mark in its file
+// (machine::IsMachineProgram). A program of ours simply inherits the terminal, raw as the
+// machine keeps it. A host program is run one of two ways:
+//
+//   - Where the machine's screen is plain text, written by the program that booted it (the
+//     interpreter started from a shell writes plain lines; a log gets a transcript), it gets
+//     the real terminal itself, lent in the user's own modes (terminal::Lend) and taken back
+//     into raw mode when it ends. Its output simply is on the terminal, or in the log.
+//   - Where the screen is shown whole (under INSTALL, or any program that draws it), the
+//     screen it writes on is the parent's, which must keep the program's output afterwards. It
+//     gets a pseudo-terminal of our own, set to the user's saved modes and 80 x 25, as its
+//     standard input, output and error (and controlling terminal). While it runs we pass the
+//     keys typed at the real terminal to it unchanged, and write everything the pseudo-terminal
+//     sends back, the echo of typed keys included, into the shared screen at the cursor through
+//     the console's write path, as DOS shows a program's output: the user sees it live, the
+//     line discipline gives the user's line editing and Ctrl-C, and the parent's screen holds
+//     exactly what was seen. Its text arrives in the locale's character set and becomes CP437;
+//     control sequences, which mean nothing on the PC screen, are left out (host_output.cpp).
+//     A program of ours that it starts in turn draws on the real terminal itself, named to it
+//     in DOSTERMINAL, and reads its keys from our pseudo-terminal, raw while it runs.
+//
+// With a redirection (`output_fd`), a host program's standard output goes there instead. Our
+// own programs draw on the screen whatever it says, as DOS programs that write to video memory
+// do.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +55,7 @@
 #include "dos/directories.hpp"
 #include "dos/dos.hpp"
 #include "dos/host_errors.hpp"
+#include "dos/host_output.hpp"
 #include "dos/host_path.hpp"
 #include "machine/machine.hpp"
 
@@ -32,6 +66,7 @@ namespace {
 
 constexpr size_t kTailMax = 126;
 constexpr int kInvalidFormat = 11;
+constexpr const char* kTerminalSetting = "DOSTERMINAL";
 
 int g_last_run_error = 0;
 
@@ -49,14 +84,59 @@ int ExecError(int host_errno) {
   }
 }
 
-// In the child: exec the program; on failure report errno through the pipe and end.
-[[noreturn]] void StartChild(const std::string& program, const std::string& tail, int report) {
+// The child's standard descriptors: -1 keeps this program's own. With `terminal` set, the
+// child starts a session of its own with that terminal as its controlling one.
+struct ChildStdio {
+  int in = -1;
+  int out = -1;
+  int err = -1;
+  int terminal = -1;
+};
+
+// A pseudo-terminal of our own for a host program, in the user's modes and the screen's size.
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  ~Pty() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  bool Open() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (master < 0 || fcntl(master, F_SETFL, O_NONBLOCK) != 0 || grantpt(master) != 0 ||
+        unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+      return false;
+    }
+    slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) return false;
+    machine::Machine& m = machine::Get();
+    if (m.modes_saved) tcsetattr(slave, TCSANOW, &m.saved_modes);
+    winsize size{};
+    size.ws_row = machine::kRows;
+    size.ws_col = machine::kColumns;
+    ioctl(slave, TIOCSWINSZ, &size);
+    return true;
+  }
+};
+
+// In the child: the descriptors, then exec the program; on failure report errno through the
+// pipe and end. Only async-signal-safe calls here.
+[[noreturn]] void StartChild(const std::string& program, const std::string& tail,
+                             const ChildStdio& stdio, int report) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigaction(SIGINT, &dfl, nullptr);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (stdio.terminal >= 0) {
+    setsid();
+    ioctl(stdio.terminal, TIOCSCTTY, 0);
+  }
+  if (stdio.in >= 0) dup2(stdio.in, STDIN_FILENO);
+  if (stdio.out >= 0) dup2(stdio.out, STDOUT_FILENO);
+  if (stdio.err >= 0) dup2(stdio.err, STDERR_FILENO);
   char* argv[3] = {const_cast<char*>(program.c_str()), nullptr, nullptr};
   if (!tail.empty()) argv[1] = const_cast<char*>(tail.c_str());
   execve(program.c_str(), argv, environ);
@@ -66,7 +146,61 @@ int ExecError(int host_errno) {
   _exit(127);
 }
 
-int Run(const std::string& program, const std::string& tail) {
+// Keys for the child; what its full input queue cannot take is lost, as on a full keyboard
+// buffer (the master does not block, so a child that reads nothing cannot stop the relay).
+void WriteKeys(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+// While the child runs on our pseudo-terminal: typed keys to it, its output onto the screen.
+// Ends once the child has ended and its terminal has nothing more to say (or every holder of
+// the terminal has closed it). `status` then holds the child's wait status.
+void Relay(pid_t pid, const Pty& pty, bool keys_to_child, int& status) {
+  HostOutput screen;
+  bool ended = false;
+  bool keys = keys_to_child;
+  char buffer[4096];
+  for (;;) {
+    pollfd fds[2] = {{pty.master, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    int ready = poll(fds, keys ? 2 : 1, ended ? 0 : 100);
+    if (ready < 0 && errno != EINTR) break;
+    if (fds[0].revents != 0) {
+      ssize_t got = read(pty.master, buffer, sizeof buffer);
+      if (got > 0) {
+        screen.Write(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        break;  // EIO: nobody holds the terminal any more
+      }
+    }
+    if (keys && fds[1].revents != 0) {
+      ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (got > 0) {
+        WriteKeys(pty.master, buffer, static_cast<size_t>(got));
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        keys = false;  // the terminal has gone
+      }
+    }
+    if (!ended) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+    } else if (ready <= 0) {
+      break;  // ended, and its terminal is quiet
+    }
+  }
+  screen.Finish();
+  if (!ended) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+int Run(const std::string& program, const std::string& tail, const ChildStdio& stdio,
+        const Pty* relay) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return DosError(errno);
   // No signal between the start and the moment this program knows whom to pass it on to.
@@ -76,7 +210,7 @@ int Run(const std::string& program, const std::string& tail) {
   pid_t pid = fork();
   if (pid == 0) {
     close(report[0]);
-    StartChild(program, tail, report[1]);
+    StartChild(program, tail, stdio, report[1]);
   }
   int fork_error = errno;
   if (pid > 0) terminal::SetRunningChild(pid);
@@ -93,15 +227,47 @@ int Run(const std::string& program, const std::string& tail) {
   } while (n < 0 && errno == EINTR);
   close(report[0]);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (relay != nullptr && n == 0) {
+    Relay(pid, *relay, stdio.in == relay->slave, status);
+  } else {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   terminal::SetRunningChild(0);
   return n == static_cast<ssize_t>(sizeof exec_error) ? ExecError(exec_error) : 0;
 }
 
+// A host program under a parent's machine, on a pseudo-terminal of our own (see above).
+int RunOnPty(const std::string& program, const std::string& tail, int output_fd) {
+  Pty pty;
+  if (!pty.Open()) return -1;
+  ChildStdio stdio;
+  stdio.terminal = pty.slave;
+  // Scripted input (not a terminal) stays the child's standard input, as it is ours.
+  stdio.in = isatty(STDIN_FILENO) ? pty.slave : -1;
+  stdio.out = output_fd >= 0 ? output_fd : pty.slave;
+  stdio.err = pty.slave;
+  // A program of ours that the host program starts draws on the real terminal, as every
+  // program of the machine does, not on ours: DOSTERMINAL names a descriptor of it
+  // (console/terminal.cpp, Attach). Its keys come through our terminal, made raw meanwhile.
+  int real_terminal = isatty(STDOUT_FILENO) ? dup(STDOUT_FILENO) : -1;
+  if (real_terminal >= 0) setenv(kTerminalSetting, std::to_string(real_terminal).c_str(), 1);
+  // The program's cursor is visible while it runs, whatever shape the parent chose.
+  machine::Machine& m = machine::Get();
+  uint8_t start = m.cursor_start, end = m.cursor_end;
+  if (start & 0x20) console::SetCursorShape(6, 7);
+  int error = Run(program, tail, stdio, &pty);
+  if (start & 0x20) console::SetCursorShape(start, end);
+  if (real_terminal >= 0) {
+    close(real_terminal);
+    unsetenv(kTerminalSetting);
+  }
+  return error;
+}
+
 }  // namespace
 
-void RunCommand(std::string_view program, std::string_view tail) {
+void RunCommand(std::string_view program, std::string_view tail, int output_fd) {
   g_last_run_error = 0;
   if (program.empty()) {
     g_last_run_error = kFileNotFound;
@@ -113,11 +279,13 @@ void RunCommand(std::string_view program, std::string_view tail) {
     return;
   }
   std::string tail_text(tail.substr(0, kTailMax));
+  bool ours = machine::IsMachineProgram(file.host.c_str());
 
-  // What this program wrote is on the terminal and the keys already typed are in the shared
-  // type-ahead before the child takes over the terminal.
+  // What this program wrote is on the terminal before the child takes over the terminal. For
+  // a child of ours, the keys already typed go into the shared type-ahead, where it reads them;
+  // for a host program they stay unread, in the terminal or the script, for it to read.
   std::fflush(nullptr);
-  keyboard::Poll();
+  if (ours) keyboard::Poll();
   uint32_t attaches = machine::Get().attach_count;
 
   console::SuspendBreak(true);
@@ -126,15 +294,36 @@ void RunCommand(std::string_view program, std::string_view tail) {
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &previous);
 
-  g_last_run_error = Run(file.host, tail_text);
+  // The screen is shown whole unless the booter writes plain lines (the interpreter from a
+  // shell) or a transcript: there a host program's output simply goes where ours goes.
+  const machine::TerminalView& view = machine::Get().view;
+  bool plain = machine::IsBooter() && (view.lines || view.transcript);
+  bool lent = false;
+  int error = -1;
+  if (!ours && !plain) error = RunOnPty(file.host, tail_text, output_fd);
+  if (error < 0) {
+    // Our own program, or a host program where the screen is plain text, or one for which no
+    // pseudo-terminal could be had: the terminal itself.
+    ChildStdio stdio;
+    if (!ours) {
+      stdio.out = output_fd;
+      lent = true;
+      terminal::Lend();
+    }
+    error = Run(file.host, tail_text, stdio, nullptr);
+    if (lent) terminal::TakeBack();
+  }
+  g_last_run_error = error;
 
   sigaction(SIGINT, &previous, nullptr);
   console::SuspendBreak(false);
 
   // The child may have changed drive or directory in the shared machine: follow it.
   FollowCurrentDir();
-  // A program that did not attach drew on the terminal behind the machine's back.
-  if (g_last_run_error == 0 && machine::Get().attach_count == attaches) terminal::Invalidate();
+  // A program that used the terminal itself drew on it behind the machine's back.
+  if (g_last_run_error == 0 && (lent || (ours && machine::Get().attach_count == attaches))) {
+    terminal::Invalidate();
+  }
 }
 
 int LastRunError() {

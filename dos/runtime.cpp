@@ -3,6 +3,8 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -37,6 +39,10 @@ std::string ProgramDirectory() {
   return slash == std::string::npos || slash == 0 ? "/" : exe.substr(0, slash);
 }
 
+const char* Setting(const char* name) {
+  return std::getenv(name);
+}
+
 bool NoDrives() {
   for (int d = 0; d < 26; ++d) {
     if (drives::Exists(d)) return false;
@@ -63,11 +69,21 @@ void SetDefaultComspec() {
 void StartProgram() {
   if (g_started) return;
   g_started = true;
+  // A drive setting that names no usable directory stops a booting machine before it draws
+  // anything or touches a file: the user's terminal is left as it was, with one line saying
+  // which setting is wrong.
+  if (machine::IsBooter() || NoDrives()) {
+    std::string problem = drives::SettingProblem(Setting, StartDirectory());
+    if (!problem.empty()) {
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, problem.c_str());
+      std::_Exit(kBadSettingExitCode);
+    }
+  }
   console::StartUp();
   // A machine that this program booted (or one whose booter set up no drives) gets its
   // drive table now; an attached child shares its parent's.
   if (machine::IsBooter() || NoDrives()) {
-    drives::Boot([](const char* name) { return std::getenv(name); }, StartDirectory());
+    drives::Boot(Setting, StartDirectory());
     SetDefaultComspec();
   }
   FollowCurrentDir();

@@ -20,6 +20,15 @@ constexpr uint32_t kMagic = 0x4D534F44;  // "DOSM"
 constexpr uint32_t kVersion = 2;
 constexpr const char* kEnvName = "DOSMACHINE";
 
+// The mark of a program of this system (IsMachineProgram): kept in every executable that
+// holds this code, and searched for in the files a program is asked to start.
+[[gnu::used]] constexpr char kProgramMark[] =
+    "\x7f"
+    "DOSMACHINE-PROGRAM\x01attaches";
+constexpr size_t kProgramMarkLength = sizeof kProgramMark - 1;
+// Files larger than this are not searched: no program of ours comes near it.
+constexpr off_t kLargestProgram = off_t{256} << 20;
+
 Machine* g_machine = nullptr;
 bool g_booter = false;
 bool g_attached = false;
@@ -121,6 +130,29 @@ bool IsBooter() {
 bool Attached() {
   Get();
   return g_attached;
+}
+
+void MarkAsMachineProgram() {
+  // Linking this file is what puts the mark in; the call only makes sure it is linked.
+}
+
+bool IsMachineProgram(const char* host_path) {
+  // Never waits: a named pipe under a program's name opens at once, and is no program of ours.
+  int fd = open(host_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool found = false;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      st.st_size >= static_cast<off_t>(kProgramMarkLength) && st.st_size <= kLargestProgram) {
+    auto size = static_cast<size_t>(st.st_size);
+    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) {
+      found = memmem(p, size, kProgramMark, kProgramMarkLength) != nullptr;
+      munmap(p, size);
+    }
+  }
+  close(fd);
+  return found;
 }
 
 }  // namespace machine

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/harness/harness.hpp"
 
@@ -498,6 +500,192 @@ TEST(InterpreterScreen, OutputStartsAtTheSharedCursor) {
   EXPECT_EQ(screen.Text(1, first + 3, 4), "C:\\ ") << screen.Dump();
   EXPECT_EQ(screen.CursorRow(), first + 4);
   EXPECT_EQ(screen.CursorColumn(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A host program started by an interpreter that boots its own machine (from a shell) has the
+// terminal in the user's own modes while it runs: it can ask a question and read the answer,
+// typed with the terminal's echo and line editing.
+TEST(InterpreterScreen, AHostProgramFromAShellCanBeAnsweredByTyping) {
+  harness::TempDir c;
+  WriteScript(c / "ASK.EXE",
+              "printf 'Your name? '\n"
+              "read name\n"
+              "echo \"Hello, $name.\"\n"
+              "read done\n");
+  harness::Options options;
+  options.cwd = c.Path();
+  options.env = {{"DOSDRIVE_C", c.Path()}};
+  harness::Screen screen({harness::Program("COMMAND.COM"), "/C ASK"}, options);
+  ASSERT_TRUE(screen.WaitForText("Your name? "));
+  EXPECT_EQ(screen.TerminalModes(), screen.InitialModes()) << "the user's modes while it runs";
+  screen.Type("Bxb");
+  screen.Key("Backspace");
+  screen.Key("Backspace");
+  screen.Type("ob\r");
+  ASSERT_TRUE(screen.WaitForText("Hello, Bob."));
+  int row = screen.CursorRow() - 1;
+  EXPECT_EQ(screen.Text(1, row - 1, 14), "Your name? Bob") << screen.Dump();
+  EXPECT_EQ(screen.Text(1, row, 11), "Hello, Bob.") << screen.Dump();
+  screen.Type("\r");
+  EXPECT_EQ(screen.WaitExit(30s), 0);
+  EXPECT_EQ(screen.TerminalModes(), screen.InitialModes());
+  // Its output stays on the terminal after the interpreter has ended.
+  EXPECT_EQ(screen.Text(1, row - 1, 14), "Your name? Bob") << screen.Dump();
+  EXPECT_EQ(screen.Text(1, row, 11), "Hello, Bob.") << screen.Dump();
+}
+
+// Scripted, the interpreter leaves the script's bytes to the host program that reads them.
+TEST(InterpreterScreen, AHostProgramReadsTheScriptOfAScriptedInterpreter) {
+  harness::TempDir c;
+  WriteScript(c / "ASK.EXE", "printf 'Your name? '\nread name\necho \"Hello, $name.\"\n");
+  harness::Options options;
+  options.cwd = c.Path();
+  options.env = {{"DOSDRIVE_C", c.Path()}};
+  harness::RunResult r =
+      harness::RunPiped({harness::Program("COMMAND.COM"), "/C ASK"}, "Bob\n", options);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "Your name? Hello, Bob.\n") << r.err;
+}
+
+// A program of ours that such a host program starts reads its keys raw, as the machine does,
+// and gives the host program the user's modes back at its end.
+TEST(InterpreterScreen, OurProgramStartedByAHostProgramFromAShellReadsKeysAsEver) {
+  harness::TempDir c;
+  harness::TempDir log;
+  WriteScript(c / "TWO.EXE",
+              "\"$PROBE\" 'conwrite:Door: conreadline conwriteln'\n"
+              "printf 'Again? '\n"
+              "read answer\n"
+              "echo \"got $answer\"\n"
+              "read done\n");
+  harness::Options options;
+  options.cwd = c.Path();
+  options.env = {{"DOSDRIVE_C", c.Path()},
+                 {"PROBE", harness::Program("DOSPROBE.EXE")},
+                 {"DOSPROBE_OUT", log / "log"}};
+  harness::Screen screen({harness::Program("COMMAND.COM"), "/C TWO"}, options);
+  ASSERT_TRUE(screen.WaitForText("Door:"));
+  EXPECT_NE(screen.TerminalModes(), screen.InitialModes()) << "raw for our program";
+  screen.Type("Gold Mx");
+  screen.Key("Backspace");
+  screen.Type("ine\r");
+  ASSERT_TRUE(screen.WaitForText("Again? "));
+  EXPECT_EQ(screen.TerminalModes(), screen.InitialModes()) << "the user's again";
+  screen.Type("yes\r");
+  ASSERT_TRUE(screen.WaitForText("got yes"));
+  screen.Type("\r");
+  EXPECT_EQ(screen.WaitExit(30s), 0);
+  EXPECT_EQ(harness::ReadFile(log / "log"), "line=Gold Mine\n");
+}
+
+// ">" and ">>" take a host program's standard output; its standard error stays on the screen.
+// Our own programs draw on the screen whatever the redirection says.
+TEST(InterpreterScreen, RedirectionTakesAHostProgramsOutput) {
+  harness::TempDir c;
+  WriteScript(c / "HELLO.EXE",
+              "echo \"hello from the host\"\n"
+              "echo \"a problem\" >&2\n");
+  harness::TempDir printer;
+  harness::Options options;
+  options.cwd = c.Path();
+  options.env = {{"DOSDRIVE_C", c.Path()},
+                 {"DOSDRIVE_T", harness::TestBinDir()},
+                 {"DOSPRN", printer / "jobs"}};
+  options.capture_stderr = false;  // standard error on the terminal, as from a shell
+  struct Case {
+    const char* tail;
+    const char* file;     // host file in C: that receives the output ("" none)
+    const char* content;  // what it holds afterwards
+  };
+  const Case cases[] = {
+      {"/C HELLO > OUT.TXT", "OUT.TXT", "hello from the host\n"},
+      {"/C HELLO >> OUT.TXT", "OUT.TXT", "hello from the host\nhello from the host\n"},
+      {"/C HELLO > NUL", "", ""},
+      {"/C HELLO > PRN", "", ""},
+  };
+  for (const Case& k : cases) {
+    harness::Screen screen({harness::Program("COMMAND.COM"), k.tail}, options);
+    EXPECT_EQ(screen.WaitExit(30s), 0) << k.tail;
+    if (*k.file != '\0') {
+      EXPECT_EQ(harness::ReadFile(c / k.file), k.content) << k.tail;
+    }
+    EXPECT_EQ(screen.Output().find("hello from the host"), std::string::npos) << k.tail;
+    EXPECT_NE(screen.Output().find("a problem"), std::string::npos) << k.tail;
+  }
+  EXPECT_FALSE(harness::FileExists(c / "NUL"));
+  EXPECT_EQ(harness::ReadFile(printer / "jobs"), "hello from the host\n");
+
+  harness::Screen own(
+      {harness::Program("COMMAND.COM"), "/C T:\\DOSPROBE.EXE conwrite:drawn > OWN.TXT"}, options);
+  EXPECT_EQ(own.WaitExit(30s), 0);
+  EXPECT_EQ(own.Text(1, 1, 5), "drawn") << own.Dump();
+  EXPECT_EQ(harness::ReadFile(c / "OWN.TXT"), "");
+}
+
+// A DOSDRIVE_ setting that names no directory a program can enter stops the boot: one line on
+// standard error, nothing drawn, nothing created, a nonzero exit code.
+TEST(InterpreterSettings, ADriveSettingThatNamesNoUsableDirectoryStopsTheBoot) {
+  harness::TempDir scratch;
+  std::string start = scratch / "start";
+  ASSERT_EQ(mkdir(start.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(scratch.Path().c_str(), 0755), 0);
+  harness::WriteFile(scratch / "afile", "keep");
+  std::string locked = scratch / "locked";
+  ASSERT_EQ(mkdir(locked.c_str(), 0), 0);
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  // Root enters any directory: the row with no search permission runs as nobody.
+  std::vector<std::string> as_user;
+  bool can_be_refused = true;
+  if (geteuid() == 0) {
+    can_be_refused = std::filesystem::exists("/usr/bin/setpriv");
+    as_user = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  struct Case {
+    std::string drive;
+    std::string value;
+    std::string message;
+    bool unprivileged;
+  };
+  const Case cases[] = {
+      {"DOSDRIVE_C", scratch / "typo",
+       "COMMAND.COM: DOSDRIVE_C=" + (scratch / "typo") + ": no such directory\n", false},
+      {"DOSDRIVE_C", scratch / "afile",
+       "COMMAND.COM: DOSDRIVE_C=" + (scratch / "afile") + ": not a directory\n", false},
+      {"DOSDRIVE_D", "typo", "COMMAND.COM: DOSDRIVE_D=typo: no such directory\n",
+       false},  // from the start directory
+      {"DOSDRIVE_C", locked,
+       "COMMAND.COM: DOSDRIVE_C=" + locked + ": cannot be entered (no search permission)\n", true},
+  };
+  for (const Case& k : cases) {
+    if (k.unprivileged && !can_be_refused) continue;
+    harness::Options options;
+    options.cwd = start;
+    options.env = {{k.drive, k.value}};
+    if (k.drive != "DOSDRIVE_C") options.env["DOSDRIVE_C"] = start;
+    std::vector<std::string> argv = k.unprivileged ? as_user : std::vector<std::string>{};
+    argv.push_back(harness::Program("COMMAND.COM"));
+    argv.push_back("/C MD FOO");
+    harness::Screen screen(argv, options);
+    EXPECT_EQ(screen.WaitExit(30s), 3) << k.value;
+    EXPECT_EQ(screen.Stderr(), k.message);
+    EXPECT_EQ(screen.Output(), "") << k.value << ": nothing drawn";
+    EXPECT_EQ(screen.TerminalModes(), screen.InitialModes()) << k.value;
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(start)) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{}) << "nothing created in the start directory";
+  EXPECT_EQ(harness::ReadFile(scratch / "afile"), "keep");
+  chmod(locked.c_str(), 0755);
+  if (!can_be_refused) {
+    GTEST_SKIP() << "the directory without search permission was not tried: running as root, "
+                    "without setpriv to run as nobody";
+  }
 }
 
 }  // namespace

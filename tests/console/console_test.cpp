@@ -741,6 +741,23 @@ TEST_F(ConsoleTest, ScriptedInputFromAPipe) {
       << r.out << r.err;
 }
 
+// A script types what the keyboard types: UTF-8 text arrives as CP437 (e acute 130; the euro
+// sign has no CP437 form and is dropped), and byte 3 is Ctrl-Break.
+TEST_F(ConsoleTest, ScriptedTextIsTypedText) {
+  auto r = harness::RunPiped(Probe({"readline", "255"}), "caf\xC3\xA9 \xE2\x82\xAC!\r", Options());
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(Logged(), (std::vector<std::string>{"readline:caf\x82 !"})) << r.out << r.err;
+
+  std::remove(log_.c_str());
+  r = harness::RunPiped(Probe({"key", "key"}),
+                        "a\x03"
+                        "b",
+                        Options());
+  EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
+  EXPECT_NE(r.out.find("^C"), std::string::npos) << r.out;
+  EXPECT_EQ(Logged(), std::vector<std::string>{}) << "the keys typed with the break are discarded";
+}
+
 TEST_F(ConsoleTest, ScriptedInputThatRunsOutEndsWithAMessage) {
   for (std::string ops : {"key", "readline"}) {
     std::vector<std::string> script = {"readline", "255", ops};

@@ -13,6 +13,12 @@
 
 namespace {
 
+// A host shell script under a DOS program name.
+void WriteScript(const std::string& path, const std::string& body) {
+  harness::WriteFile(path, "#!/bin/sh\n" + body);
+  chmod(path.c_str(), 0755);
+}
+
 class ProbeTest : public ::testing::Test {
  protected:
   // The probe started on drive C: (the scratch directory) with `steps` as its argument.
@@ -21,6 +27,9 @@ class ProbeTest : public ::testing::Test {
                                          std::map<std::string, std::string> env = {},
                                          std::vector<std::string> before = {}) {
     env.emplace("DOSDRIVE_C", c.Path());
+    // Z: holds the system's programs (the interpreter, PUNCHCFG), T: the probe.
+    env.emplace("DOSDRIVE_Z", harness::BinDir());
+    env.emplace("DOSDRIVE_T", harness::TestBinDir());
     env.emplace("DOSPROBE_OUT", log.Path() + "/log");
     harness::Options options;
     options.cwd = c.Path();
@@ -132,7 +141,7 @@ TEST_F(ProbeTest, ConsoleReadLineReadsAFreshLineWhenNothingIsHeld) {
 }
 
 TEST_F(ProbeTest, BootSetsComspecToTheInterpreterOnDriveZ) {
-  auto s = Start("env:COMSPEC cwd:26 cwd:0");
+  auto s = Start("env:COMSPEC cwd:26 cwd:0", {{"DOSDRIVE_Z", ""}});
   EXPECT_EQ(s->WaitExit(), 0);
   EXPECT_EQ(Log(), "env=Z:\\COMMAND.COM\ncwd=Z:\\\ncwd=C:\\\n");
 }
@@ -142,6 +151,7 @@ TEST_F(ProbeTest, RunCommandReportsWhyAProgramCouldNotStart) {
   ASSERT_EQ(chmod((c / "PLAIN.EXE").c_str(), 0644), 0);
   ASSERT_EQ(mkdir((c / "ADIR.EXE").c_str(), 0755), 0);
   ASSERT_EQ(symlink("/bin/true", (c / "TRUE.EXE").c_str()), 0);
+  ASSERT_EQ(mkfifo((c / "PIPE.EXE").c_str(), 0755), 0);  // never opened, never waited for
   struct {
     const char* steps;
     const char* result;
@@ -152,9 +162,10 @@ TEST_F(ProbeTest, RunCommandReportsWhyAProgramCouldNotStart) {
       {"run:Q:\\X.EXE", "run=15\n"},
       {"run:PLAIN.EXE", "run=5\n"},
       {"run:ADIR.EXE", "run=5\n"},
+      {"run:PIPE.EXE", "run=5\n"},
       {"run:true.exe", "run=0\n"},                      // a host program that does not attach
       {"setenv:COMSPEC= runcomspec:/C_CD", "run=2\n"},  // an empty COMSPEC names nothing
-      {"setenv:COMSPEC=Z:\\DOSPROBE.EXE runcomspec:", "run=0\n"},
+      {"setenv:COMSPEC=T:\\DOSPROBE.EXE runcomspec:", "run=0\n"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(log.Path() + "/log");
@@ -167,7 +178,7 @@ TEST_F(ProbeTest, RunCommandReportsWhyAProgramCouldNotStart) {
 TEST_F(ProbeTest, RunCommandPassesTheTailCutTo126AsOneArgument) {
   std::string tail(200, 'x');
   tail.replace(10, 1, "_");  // a blank in the tail
-  auto s = Start("setenv:DOSPROBE_ECHO=1 run:Z:\\DOSPROBE.EXE|" + tail + " run:Z:\\DOSPROBE.EXE|");
+  auto s = Start("setenv:DOSPROBE_ECHO=1 run:T:\\DOSPROBE.EXE|" + tail + " run:T:\\DOSPROBE.EXE|");
   EXPECT_EQ(s->WaitExit(), 0);
   std::string expected_tail = std::string(10, 'x') + " " + std::string(115, 'x');
   EXPECT_EQ(Log(), "argc=2\nargv1=" + expected_tail + "\nrun=0\nargc=1\nrun=0\n");
@@ -176,7 +187,7 @@ TEST_F(ProbeTest, RunCommandPassesTheTailCutTo126AsOneArgument) {
 TEST_F(ProbeTest, AChildsDriveAndDirectoryChangesStayInForce) {
   harness::TempDir d;
   ASSERT_EQ(mkdir((d / "sub").c_str(), 0755), 0);
-  auto s = Start("run:Z:\\DOSPROBE.EXE|cd:D:\\SUB_cwd:0_conwrite:child cwd:0 hostcwd conwrite:!",
+  auto s = Start("run:T:\\DOSPROBE.EXE|cd:D:\\SUB_cwd:0_conwrite:child cwd:0 hostcwd conwrite:!",
                  {{"DOSDRIVE_D", d.Path()}});
   EXPECT_EQ(s->WaitExit(), 0);
   std::string host = std::filesystem::canonical(d / "sub").string();
@@ -201,7 +212,7 @@ TEST_F(ProbeTest, AChildInterpretersDriveChangeAndCdStayInForce) {
 // A Ctrl-Break typed while the program is busy just before it starts a child is its own: the
 // child runs, and the program ends with "^C" at its next screen write.
 TEST_F(ProbeTest, ACtrlBreakTypedJustBeforeAChildStartsIsNotLost) {
-  auto s = Start("conwrite:A sleep:300 run:Z:\\DOSPROBE.EXE|conwrite:child conwrite:B");
+  auto s = Start("conwrite:A sleep:300 run:T:\\DOSPROBE.EXE|conwrite:child conwrite:B");
   ASSERT_TRUE(s->WaitForText("A"));
   s->Key("Ctrl-C");
   EXPECT_EQ(s->WaitExit(), 255);
@@ -233,6 +244,110 @@ TEST_F(ProbeTest, TermWhileAChildRunsEndsTheChildBeforeTheTerminalIsGivenBack) {
   s->Type("Gold Mine\r");  // no program of the session is left to take it
   s->Settle(std::chrono::milliseconds(200));
   EXPECT_EQ(s->Output().find('\x1b', given_back), std::string::npos) << s->Dump();
+}
+
+// A host program run by an interpreter under a parent's machine, as INSTALL runs its commands:
+// it can be answered by typing (echo, line editing and Ctrl-C as the user's terminal gives
+// them), and what it showed stays on the parent's screen, at the rows where it was written.
+TEST_F(ProbeTest, AHostProgramUnderAParentIsAnsweredByTypingAndItsOutputStays) {
+  WriteScript(c / "ASK.EXE",
+              "printf 'Your name? '\n"
+              "read name\n"
+              "echo \"Hello, $name.\"\n"
+              "printf 'caf\\303\\251\\tend\\n'\n"  // UTF-8 and a tab
+              // Control sequences: colours, a window title.
+              "printf '\\033[1;31mred\\033[0m \\033]0;title\\007plain\\n'\n"
+              "echo \"to standard error\" >&2\n");
+  WriteScript(c / "WAIT.EXE", "printf 'Waiting: '\nread line\necho never\n");
+  auto s = Start(
+      "conwrite:Before moveto:1,3 runcomspec:/C_ASK runcomspec:/C_WAIT conwrite:back "
+      "conreadline");
+  ASSERT_TRUE(s->WaitForText("Your name? "));
+  EXPECT_EQ(s->Text(1, 3, 11), "Your name? ") << "at the parent's cursor\n" << s->Dump();
+  s->Type("Bxb");
+  s->Key("Backspace");
+  s->Key("Backspace");
+  s->Type("ob\r");
+  ASSERT_TRUE(s->WaitForText("Waiting: "));
+  s->Key("Ctrl-C");
+  ASSERT_TRUE(s->WaitForText("back"));
+  // The line discipline echoes ^C; the script ends without a line end, as at a terminal.
+  const char* const rows[] = {
+      "Before",         "",          "Your name? Bob",    "Hello, Bob.",
+      "caf\x82    end", "red plain", "to standard error", "Waiting: ^Cback",
+  };
+  for (int row = 1; row <= 8; ++row) {
+    std::string expected = rows[row - 1];
+    expected.resize(80, ' ');
+    EXPECT_EQ(s->Row(row), expected) << "row " << row << "\n" << s->Dump();
+  }
+  s->Type("x\r");
+  EXPECT_EQ(s->WaitExit(), 0);
+  EXPECT_EQ(s->Text(1, 4, 11), "Hello, Bob.") << "the parent's screen keeps it\n" << s->Dump();
+  EXPECT_EQ(Log(), "run=0\nrun=0\nline=x\n");
+}
+
+// A host program that the program which booted the machine (and draws it whole) starts itself
+// lands on its screen too, and stays there.
+TEST_F(ProbeTest, AHostProgramOfAFullScreenBooterStaysOnItsScreen) {
+  WriteScript(c / "HELLO.EXE", "echo \"straight from the booter\"\n");
+  auto s = Start("conwrite:Before moveto:1,5 run:HELLO.EXE conwrite:after");
+  EXPECT_EQ(s->WaitExit(), 0);
+  EXPECT_EQ(s->Text(1, 1, 6), "Before") << s->Dump();
+  EXPECT_EQ(s->Text(1, 5, 24), "straight from the booter") << s->Dump();
+  EXPECT_EQ(s->Text(1, 6, 5), "after") << s->Dump();
+  EXPECT_EQ(Log(), "run=0\n");
+}
+
+// A program of ours that a host program starts under the relay draws on the screen as ever:
+// none of its drawing shows as text, and its output lands at the shared cursor.
+TEST_F(ProbeTest, OurProgramStartedByAHostProgramUnderAParentDrawsAsEver) {
+  WriteScript(c / "NEST.EXE", "echo first\n\"$CMD\" '/C CD'\necho last\n");
+  auto s = Start("runcomspec:/C_NEST conwrite:back conreadline",
+                 {{"CMD", harness::Program("COMMAND.COM")}});
+  ASSERT_TRUE(s->WaitForText("back"));
+  s->Settle();
+  // The script's lines and the interpreter's reach the screen by different ways, so only
+  // their order after the interpreter has ended is certain.
+  int cd = 0, last = 0;
+  for (int r = 1; r <= 24; ++r) {
+    if (s->Text(1, r, 4) == "C:\\ ") cd = r;
+    if (s->Text(1, r, 5) == "last ") last = r;
+  }
+  ASSERT_NE(cd, 0) << s->Dump();
+  EXPECT_GT(last, cd) << s->Dump();
+  EXPECT_EQ(s->Text(1, last + 1, 5), "back ") << s->Dump();
+  for (int r = 1; r <= 25; ++r) {
+    EXPECT_EQ(s->Row(r).find('\x1b'), std::string::npos) << "row " << r << "\n" << s->Dump();
+    EXPECT_EQ(s->Row(r).find("[?"), std::string::npos) << "row " << r << "\n" << s->Dump();
+  }
+  s->Type("\r");
+  EXPECT_EQ(s->WaitExit(), 0);
+}
+
+// A host program that writes without pause still takes the keys typed meanwhile: Ctrl-C ends
+// it, and the parent goes on.
+TEST_F(ProbeTest, AHostProgramThatWritesWithoutPauseStillTakesCtrlC) {
+  WriteScript(c / "SPEW.EXE", "while :; do echo spam; done\n");
+  auto s = Start("runcomspec:/C_SPEW conwrite:back conreadline");
+  ASSERT_TRUE(s->WaitForText("spam"));
+  s->Key("Ctrl-C");
+  ASSERT_TRUE(s->WaitForText("back", std::chrono::seconds(20)));
+  s->Type("\r");
+  EXPECT_EQ(s->WaitExit(), 0);
+  EXPECT_EQ(Log(), "run=0\nline=\n");
+}
+
+// Redirected, a host program's standard output goes to the file, and only its standard error
+// to the parent's screen.
+TEST_F(ProbeTest, AHostProgramUnderAParentRedirectedLeavesTheScreenAlone) {
+  WriteScript(c / "HELLO.EXE", "echo \"hello from the host\"\necho \"a problem\" >&2\n");
+  auto s = Start("runcomspec:/C_HELLO_>_OUT.TXT conwrite:done");
+  EXPECT_EQ(s->WaitExit(), 0);
+  EXPECT_EQ(harness::ReadFile(c / "OUT.TXT"), "hello from the host\n");
+  EXPECT_EQ(s->Text(1, 1, 9), "a problem") << s->Dump();
+  EXPECT_EQ(s->Text(1, 2, 4), "done") << s->Dump();
+  EXPECT_EQ(s->Dump().find("hello"), std::string::npos) << s->Dump();
 }
 
 }  // namespace

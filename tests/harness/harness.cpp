@@ -35,7 +35,21 @@ std::string BinDir() {
   return (self.parent_path().parent_path() / "bin").string();
 }
 
+std::string TestBinDir() {
+  if (const char* dir = std::getenv("DT_TEST_BIN_DIR"); dir != nullptr && *dir != '\0') {
+    return dir;
+  }
+  // The test programs are built into build/tests/bin, beside the tests.
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return "build/tests/bin";
+  return (self.parent_path() / "bin").string();
+}
+
 std::string Program(std::string_view name) {
+  std::string for_tests = TestBinDir() + "/" + std::string(name);
+  std::error_code ec;
+  if (fs::exists(for_tests, ec)) return for_tests;
   return BinDir() + "/" + std::string(name);
 }
 

@@ -30,10 +30,13 @@ struct Where {
   int line;
 };
 
-// The directory that holds the built programs (build/bin), from the environment variable
+// The directory that holds the system's programs (build/bin), from the environment variable
 // DT_BIN_DIR that CTest sets, else a path relative to the test binary.
 std::string BinDir();
-// BinDir() + "/" + name.
+// The directory of the programs built only for the tests, the probes and stand-ins
+// (build/tests/bin), from DT_TEST_BIN_DIR, else a path relative to the test binary.
+std::string TestBinDir();
+// The program of that name: in TestBinDir() when it is there, else in BinDir().
 std::string Program(std::string_view name);
 
 // A fresh empty directory for one test, removed when the object goes.

@@ -10,7 +10,8 @@
 //
 // Then, when DT_COMMAND_RUN names a program (the real interpreter), it runs in this process
 // with the same arguments, so that the command does what it would have done; otherwise the
-// stand-in ends with exit code 0 having done nothing.
+// stand-in ends with exit code 0 having done nothing. It carries the mark of the system's
+// programs, so that the installer starts it as it starts the interpreter.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "machine/machine.hpp"
 
 namespace {
 
@@ -50,6 +53,7 @@ long HoldLimit(const char* hold) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  machine::MarkAsMachineProgram();
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';

@@ -171,6 +171,7 @@ TEST(InstallDestination, DefaultsStepByStep) {
   // 26 of rows 12 to 18, the cursor hidden at column 1 of row 24.
   m.ReleaseCommands();
   ASSERT_TRUE(WaitDone(s));
+  s.Settle();  // "Done!" is drawn before the cursor moves to row 24
   EXPECT_EQ(m.Commands(), Tails("C:\\TALLY"));
   ExpectLabel(s, kSteps.back());
   ExpectTopAndBottomEdges(s);

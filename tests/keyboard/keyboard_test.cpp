@@ -174,17 +174,72 @@ TEST(Keyboard, CtrlCIsCtrlBreakNotAKey) {
   }
 }
 
-TEST(Keyboard, ScriptedInputEveryByteAKey) {
+TEST(Keyboard, ScriptedLineEndsAndEsc) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   KeyReader reader(fds[0], 20, [&] { close(fds[1]); });
   close(fds[0]);
-  // CR LF, LF, CR, CR LF: one Enter each; bytes are DOS codes, not decoded: ESC [ A is three.
-  const std::string script = "ab\r\ncd\n\r\r\n\x1B[A\x82";
+  // CR LF, LF, CR, CR LF: one Enter each. A script has no timing that could make ESC the start
+  // of a sequence: ESC [ A is three keys. UTF-8 e acute is CP437 130.
+  const std::string script = "ab\r\ncd\n\r\r\n\x1B[A\xC3\xA9";
   ASSERT_EQ(write(fds[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
   close(fds[1]);
   EXPECT_EQ(Keys(reader.Take(13)), Keys({0x1E61, 0x3062, 0x1C0D, 0x2E63, 0x2064, 0x1C0D, 0x1C0D,
                                          0x1C0D, 0x011B, 0x1A5B, 0x1E41, 0x0082, kEnded}));
+}
+
+// The same bytes give the same keys, typed at a terminal or read from a script.
+TEST(Keyboard, ScriptedBytesAreTypedBytes) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<uint16_t> keys;
+  };
+  const Case cases[] = {
+      {"e acute", "\xC3\xA9z", {0x0082, 0x2C7A}},
+      {"box drawing bar", "\xE2\x94\x80z", {0x00C4, 0x2C7A}},
+      {"euro sign, no CP437 form: dropped", "\xE2\x82\xACz", {0x2C7A}},
+      {"stray continuation byte: dropped", "\x82z", {0x2C7A}},
+      {"Ctrl-C is Ctrl-Break", "x\x03y", {kBreak}},
+  };
+  auto utf8_locale = [] {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("TERM", "xterm-256color", 1);
+  };
+  for (const Case& c : cases) {
+    {
+      Pty pty;
+      KeyReader reader(pty.slave, static_cast<int>(c.keys.size()), utf8_locale);
+      pty.Type(c.bytes);
+      EXPECT_EQ(Keys(reader.Take(c.keys.size())), Keys(c.keys)) << "typed: " << c.what;
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    KeyReader reader(fds[0], static_cast<int>(c.keys.size()), [&] {
+      close(fds[1]);
+      utf8_locale();
+    });
+    close(fds[0]);
+    ASSERT_EQ(write(fds[1], c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+    close(fds[1]);
+    EXPECT_EQ(Keys(reader.Take(c.keys.size())), Keys(c.keys)) << "scripted: " << c.what;
+  }
+}
+
+// A character whose bytes come in two reads is one key.
+TEST(Keyboard, ScriptedCharacterSplitAcrossReadsIsOneKey) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  KeyReader reader(fds[0], 10, [&] {
+    close(fds[1]);
+    setenv("LC_ALL", "C.UTF-8", 1);
+  });
+  ASSERT_EQ(write(fds[1], "a\xC3", 2), 2);
+  EXPECT_EQ(Keys(reader.Take(1)), Keys({0x1E61}));
+  ASSERT_EQ(write(fds[1], "\xA9", 1), 1);
+  close(fds[1]);
+  close(fds[0]);
+  EXPECT_EQ(Keys(reader.Take(2)), Keys({0x0082, kEnded}));
 }
 
 TEST(Keyboard, ScriptedCrLfSplitAcrossReadsIsOneEnter) {

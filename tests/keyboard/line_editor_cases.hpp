@@ -48,8 +48,9 @@ inline std::vector<Case> All() {
        {{"ab"}, {"", "F1"}, {"", "Up"}, {"", "Left"}, {"", "Del"}, {"c\r"}},
        {"abc"}},
       {"CtrlZAndOtherControlKeysIgnored", 255, {{"a\x1A"}, {"\x02\t\x05"}, {"b\r"}}, {"ab"}},
-      {"Cp437BytesAreCharacters", 255, {{"\x82\xB3\xFF\r"}}, {"\x82\xB3\xFF"}, {}, true, false},
-      {"Utf8TypedIsCp437", 255, {{"\xC3\xA9t\xC3\xA9\r"}}, {"\x82t\x82"}, {}, false, true},
+      // Characters arrive as UTF-8, scripted as typed: e acute, vertical bar, no-break space.
+      {"Cp437CharactersFromUtf8", 255, {{"\xC3\xA9\xE2\x94\x82\xC2\xA0\r"}}, {"\x82\xB3\xFF"}},
+      {"Utf8TypedIsCp437", 255, {{"\xC3\xA9t\xC3\xA9\r"}}, {"\x82t\x82"}},
       {"LongerThan126KeepsTheFirst126", 255, {{x130 + "\r"}}, {std::string(126, 'x')}},
       {"BackspaceAfterTheLimit",
        255,

@@ -32,6 +32,7 @@ LinesRead ReadLines(const std::string& script, int bound, int count) {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     unsetenv("DOSMACHINE");
+    setenv("LC_ALL", "C.UTF-8", 1);  // the script is typed text of a UTF-8 locale
     console::StartUp();
     for (int i = 0; i < count; ++i) {
       ShortString line = console::ReadLine(bound);
