@@ -359,7 +359,7 @@ std::string DashDeployment(int doors) {
 
 void DoorDeployment(Context& c) {
   constexpr int kDoors = 200;
-  constexpr int kRounds = 3;
+  constexpr int kRounds = 5;
   Table& t = *c.table;
   t.Section("3. Door deployment, scripted installation with 200 doors");
   if (!c.install_whole) {
