@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench sanitize clean format
+.PHONY: all deps configure build test demo bench sanitize fuzz clean format
 
 all: build
 
@@ -39,8 +39,13 @@ bench: deps
 sanitize:
 	@$(MAKE) --no-print-directory test BUILD=build-sanitize CMAKE_FLAGS="-DDT_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++"
 
+# The libFuzzer targets (clang), each run for FUZZ_SECONDS from its corpus in tests/fuzz.
+FUZZ_SECONDS ?= 30
+fuzz:
+	@JOBS=$(JOBS) sh tools/fuzz.sh $(FUZZ_SECONDS)
+
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf build build-sanitize build-release
+	rm -rf build build-sanitize build-fuzz build-release

@@ -14,6 +14,7 @@
 
 #include "command/dos_paths.hpp"
 #include "dos/dos.hpp"
+#include "dos/host_path.hpp"
 
 namespace command {
 namespace {
@@ -130,7 +131,7 @@ bool TypeCommand(const CommandLine& line, Output& out) {
     out.Error("File not found - " + name);
     return false;
   }
-  int fd = open(path.host.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = dos::OpenResolved(path.host, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     out.Error("Access denied - " + name);
     return false;

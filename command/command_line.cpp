@@ -130,6 +130,11 @@ CommandLine ParseCommandLine(std::string_view line, BuiltinTest is_builtin) {
   } else {
     out.name = Unquote(word);
     rest.remove_prefix(word.size());
+    if (out.name.empty()) {
+      // "" (or any run of quotes) is a word that names nothing: the line cannot run.
+      out.error = "Bad command or file name";
+      return out;
+    }
   }
   out.args = SplitWords(rest);
   out.tail = std::string(Trim(rest));

@@ -6,7 +6,8 @@
 // the end: a copy that fails half-way (a full disk) leaves the old target as it was. A copy
 // onto the source itself is refused by comparing the host files (device and inode), so that no
 // spelling of the path (another case, "..", another drive on the same directory, a hard link) can
-// empty the source.
+// empty the source. The temporary is removed on every way out: a failure, a Ctrl-Break, an
+// ending signal.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -17,11 +18,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "command/builtins.hpp"
 #include "command/dos_paths.hpp"
+#include "console/console.hpp"
 #include "dos/dos.hpp"
 #include "dos/host_path.hpp"
+#include "dos/temp_files.hpp"
 
 namespace command {
 namespace {
@@ -41,15 +45,18 @@ bool WriteAll(int out, const char* data, size_t size) {
 }
 
 // Copies all of `in` (from offset 0, `out` empty) to `out`. False with errno set on failure.
+// A Ctrl-Break between two pieces ends the interpreter (its hidden temporary goes with it).
 bool CopyData(int in, int out) {
   // A file system that shares blocks between files (btrfs, XFS) makes the copy a clone, as
   // the host's cp does.
   if (ioctl(out, FICLONE, in) == 0) return true;
   posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
-  constexpr size_t kChunk = size_t{1} << 30;
+  // Pieces small enough that a Ctrl-Break is taken within a moment even on a slow disk.
+  constexpr size_t kChunk = size_t{1} << 24;
   bool use_range = true;
   bool use_sendfile = true;
   for (;;) {
+    console::CheckBreak();
     if (use_range) {
       ssize_t n = copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
       if (n > 0) continue;
@@ -103,6 +110,8 @@ std::string CopyInto(int in, const struct stat& source, const std::string& targe
   std::string temp = std::string(DirectoryOf(target_host)) + "/.COPY-XXXXXX";
   int out = mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) return CopyFailure(errno, target_name);
+  // Noted, so that a copy cut short (Ctrl-Break, SIGTERM, SIGHUP) leaves no part-copy behind.
+  int slot = dos::temp_files::Add(temp);
   bool ok = CopyData(in, out);
   int error = errno;
   // The copy gets the source's permissions (less the umask, as cp does) and its date, as DOS
@@ -125,11 +134,9 @@ std::string CopyInto(int in, const struct stat& source, const std::string& targe
     ok = false;
     error = errno;
   }
-  if (!ok) {
-    unlink(temp.c_str());
-    return CopyFailure(error, target_name);
-  }
-  return "";
+  if (!ok) unlink(temp.c_str());
+  dos::temp_files::Forget(slot);
+  return ok ? "" : CopyFailure(error, target_name);
 }
 
 // The file open as `in` through a device (PRN, LPT1, NUL, CON), as output redirected there.
@@ -155,20 +162,34 @@ std::string ResolveTarget(std::string_view source_name, std::string_view target_
   return "";
 }
 
+// The switches of DOS's COPY that make no difference here: /A and /B (text or binary: a copy
+// here is always byte for byte), /V (verify) and /Y (no question before replacing, which is
+// never asked).
+bool IsIgnoredSwitch(std::string_view word) {
+  if (word.size() != 2 || word[0] != '/') return false;
+  char c = word[1];
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return c == 'A' || c == 'B' || c == 'V' || c == 'Y';
+}
+
 }  // namespace
 
 bool CopyCommand(const CommandLine& line, Output& out) {
-  if (line.args.empty()) {
+  std::vector<std::string> names;
+  for (const std::string& word : line.args) {
+    if (!IsIgnoredSwitch(word)) names.push_back(word);
+  }
+  if (names.empty()) {
     out.Error("Required parameter missing");
     return false;
   }
-  if (line.args.size() > 2) {
-    out.Error("Too many parameters - " + line.args[2]);
+  if (names.size() > 2) {
+    out.Error("Too many parameters - " + names[2]);
     return false;
   }
-  const std::string& source_name = line.args[0];
+  const std::string& source_name = names[0];
   // No target: the current directory of the current drive.
-  std::string target_name = line.args.size() > 1 ? line.args[1] : ".";
+  std::string target_name = names.size() > 1 ? names[1] : ".";
 
   auto fail = [&out](std::string_view message) {
     out.Error(message);
@@ -178,7 +199,7 @@ bool CopyCommand(const CommandLine& line, Output& out) {
 
   ResolvedPath source = ResolvePath(source_name);
   if (source.error == dos::kInvalidDrive) return fail(kInvalidDriveMessage);
-  int in = source.error != 0 ? -1 : dos::OpenHostFile(source.host, O_RDONLY | O_CLOEXEC);
+  int in = source.error != 0 ? -1 : dos::OpenResolved(source.host, O_RDONLY | O_CLOEXEC);
   struct stat source_stat {};
   if (in >= 0 && (fstat(in, &source_stat) != 0 || !S_ISREG(source_stat.st_mode))) {
     close(in);

@@ -21,6 +21,14 @@ ResolvedPath ResolvePath(std::string_view dos_path) {
   return out;
 }
 
+ResolvedPath ResolveProgram(std::string_view dos_path) {
+  dos::HostPath path = dos::ToHost(dos_path, dos::Want::kProgram);
+  ResolvedPath out;
+  out.error = path.error;
+  if (path.error == 0) out.host = std::move(path.host);
+  return out;
+}
+
 std::string_view LastName(std::string_view dos_path) {
   size_t cut = dos_path.find_last_of("\\/:");
   return cut == std::string_view::npos ? dos_path : dos_path.substr(cut + 1);

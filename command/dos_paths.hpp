@@ -15,6 +15,9 @@ struct ResolvedPath {
 
 ResolvedPath ResolvePath(std::string_view dos_path);
 
+// An existing program file to start: its last name may be a link, which the host follows.
+ResolvedPath ResolveProgram(std::string_view dos_path);
+
 // What a command says when a path names a drive letter that the machine does not have.
 inline constexpr std::string_view kInvalidDriveMessage = "Invalid drive";
 

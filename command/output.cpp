@@ -82,7 +82,7 @@ bool Output::Open(const Redirection& redirection) {
   }
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
               (redirection.mode == Redirection::Mode::kAppend ? O_APPEND : O_TRUNC);
-  fd_ = dos::OpenHostFile(path.host, flags);
+  fd_ = dos::OpenResolved(path.host, flags);
   if (fd_ < 0) {
     ConsoleLine("File creation error - " + name_);
     return false;

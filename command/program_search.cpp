@@ -32,7 +32,7 @@ std::string UpperCase(std::string_view s) {
 }
 
 bool IsRegularFile(std::string_view dos_path) {
-  ResolvedPath path = ResolvePath(dos_path);
+  ResolvedPath path = ResolveProgram(dos_path);
   struct stat st {};
   return path.error == 0 && stat(path.host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -78,7 +78,7 @@ std::string FindProgram(std::string_view name) {
 }
 
 bool IsDosExecutable(const std::string& dos_path) {
-  ResolvedPath path = ResolvePath(dos_path);
+  ResolvedPath path = ResolveProgram(dos_path);
   int fd = path.error == 0 ? open(path.host.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (fd < 0) return false;
   char header[2] = {};

@@ -14,6 +14,7 @@
 
 #include "console/keyboard.hpp"
 #include "console/terminal.hpp"
+#include "console/terminal_signals.hpp"
 #include "machine/machine.hpp"
 
 namespace console {
@@ -233,6 +234,7 @@ void CheckBreak() {
   keyboard::Discard();
   keyboard::ClearBreak();
   WriteRaw("^C\r\n");
+  terminal::RunEndingCleanup();
   ShutDown();
   _exit(255);
 }
@@ -260,6 +262,7 @@ void InputEnded() {
     std::string line = std::string(kMessage) + "\n";
     (void)!write(STDERR_FILENO, line.data(), line.size());
   }
+  terminal::RunEndingCleanup();
   ShutDown();
   _exit(kInputEndedExitCode);
 }

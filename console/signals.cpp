@@ -31,6 +31,7 @@ namespace {
 
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_child = 0;  // the child program being waited for; 0 for none
+void (*volatile g_cleanup)() = nullptr;
 
 // How long an ending program waits for its child to end: a program of someone else's may
 // ignore the signal, and the terminal must still be given back.
@@ -74,6 +75,7 @@ void OnFatal(int sig, siginfo_t* info, void*) {
   bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
   bool raised_by_instruction = fault && info != nullptr && info->si_code > 0;
   if (!raised_by_instruction) EndChild(sig);
+  RunEndingCleanup();
   Restore();
   for (size_t i = 0; i < sizeof kFatal / sizeof kFatal[0]; ++i) {
     if (kFatal[i] == sig) sigaction(sig, &g_previous[i], nullptr);
@@ -120,6 +122,15 @@ void InstallSignalHandlers() {
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigaction(kFatal[i], &action, nullptr);
   }
+}
+
+void SetEndingCleanup(void (*cleanup)()) {
+  g_cleanup = cleanup;
+}
+
+void RunEndingCleanup() {
+  void (*cleanup)() = g_cleanup;
+  if (cleanup != nullptr) cleanup();
 }
 
 void SetRunningChild(pid_t pid) {

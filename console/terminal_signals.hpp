@@ -9,6 +9,12 @@ namespace terminal {
 // course.
 void InstallSignalHandlers();
 
+// A routine (async-signal-safe) that removes what the program's unfinished work left, such as
+// temporary files. It runs on every way out that abandons that work: an ending signal,
+// Ctrl-Break, the end of input while a key is awaited.
+void SetEndingCleanup(void (*cleanup)());
+void RunEndingCleanup();
+
 // True once after each change of the terminal's size.
 bool TakeResize();
 

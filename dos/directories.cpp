@@ -4,6 +4,7 @@
 // so that host-side work (a child program, a relative host path) happens where DOS says.
 #include "dos/directories.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +19,32 @@
 
 namespace dos {
 
+namespace {
+
+// chdir(2) into a host directory that ToHost gave, following no link on the way, so that the
+// host working directory never leaves the drive.
+int EnterHostDir(const std::string& host) {
+  int dir = OpenResolved(host, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  int result = fchdir(dir);
+  int error = errno;
+  close(dir);
+  errno = error;
+  return result;
+}
+
+}  // namespace
+
 int FollowCurrentDir() {
   int drive = drives::Current();
   if (!drives::Exists(drive)) return kInvalidDrive;
-  HostPath target = ToHost("\\" + std::string(drives::Dir(drive)), Want::kDirectory);
-  if (target.error == 0 && chdir(target.host.c_str()) == 0) return 0;
+  // "." is the current directory as recorded: its names in their host spelling, so that the
+  // very directory that was entered is found again, even beside one that differs only in case.
+  HostPath target = ToHost(".", Want::kDirectory);
+  if (target.error == 0 && EnterHostDir(target.host) == 0) {
+    NoteEnteredDir(drive, drives::Dir(drive));
+    return 0;
+  }
   int error = target.error != 0 ? target.error : DosError(errno);
   // The directory has gone from under us (removed by a host program): fall back to the root.
   // The code is the first failure's: 3 when the directory alone has gone, 152 (not ready) when
@@ -47,7 +69,7 @@ ShortString GetCurrentDir(int drive) {
   if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(root.c_str(), X_OK) != 0) {
     return out;
   }
-  out.Append(drives::Dir(d));
+  out.Append(path::UpperCase(drives::Dir(d)));
   return out;
 }
 
@@ -74,17 +96,18 @@ void ChangeDir(std::string_view path) {
     SetIoError(target.error);
     return;
   }
-  std::string dir = path::DosForm(target.parts);
+  std::string dir = path::Joined(target.parts);
   if (dir.size() > path::kMaxDirLength) {
     SetIoError(kPathNotFound);
     return;
   }
-  if (chdir(target.host.c_str()) != 0) {
+  if (EnterHostDir(target.host) != 0) {
     SetIoError(errno == EACCES ? kAccessDenied : kPathNotFound);
     FollowCurrentDir();
     return;
   }
   drives::SetDir(target.drive, dir);
+  NoteEnteredDir(target.drive, dir);
 }
 
 }  // namespace dos

@@ -53,6 +53,10 @@ enum : int {
   kDeviceError = 162,
 };
 
+// The exit code of a program that could not start because the directory it was started in
+// has gone or has too long a path (the reason is on standard error).
+constexpr int kNoStartDirExitCode = 253;
+
 // Start-up of every program: the console and the machine (drives, COMSPEC), and the host
 // working directory set to the DOS current directory. Call first in main. A booting machine
 // whose DOSDRIVE_ setting names no usable directory ends the program here, before anything is

@@ -5,7 +5,10 @@
 //   path continues the drive's current directory.
 //   "." stays, ".." goes up a level; ".." at the root is "path not found": a path never
 //   leaves its drive.
-//   Names holding < > | " * ? or control codes are refused.
+//   Names holding < > | " * ? or control codes are refused, and so are the names of DOS's
+//   devices (CON, PRN, AUX, NUL, COM1-COM4, LPT1-LPT3, with any extension): on DOS they name
+//   the device, never a file or directory.
+//   Trailing dots and blanks are dropped from a name, as DOS drops them: "DIR." is DIR.
 // Example: current C:\BBS\DOORS, "..\FILES\.\x.txt" -> C:, {BBS, FILES, x.txt}.
 #include "dos/dos_path.hpp"
 
@@ -38,7 +41,25 @@ bool HasRefused(std::string_view name) {
   return false;
 }
 
+// "DIR." and "DOOR " are DIR and DOOR; "." and ".." stay what they are.
+std::string_view DropTrailingDotsAndBlanks(std::string_view name) {
+  if (name == "." || name == "..") return name;
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  return name;
+}
+
 }  // namespace
+
+bool IsDeviceName(std::string_view name) {
+  std::string base = UpperCase(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+    if (base == device) return true;
+  }
+  if (base.size() != 4 || base[3] < '1') return false;
+  std::string_view kind = std::string_view(base).substr(0, 3);
+  return (kind == "COM" && base[3] <= '4') || (kind == "LPT" && base[3] <= '3');
+}
 
 bool IsRefused(unsigned char c) {
   switch (c) {
@@ -64,10 +85,14 @@ std::string UpperCase(std::string_view text) {
 }
 
 std::string DosForm(const std::vector<std::string>& parts) {
+  return UpperCase(Joined(parts));
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
   std::string out;
   for (const std::string& part : parts) {
     if (!out.empty()) out += '\\';
-    out += UpperCase(part);
+    out += part;
   }
   return out;
 }
@@ -89,7 +114,8 @@ Resolved Resolve(std::string_view text, int current_drive,
 
   std::vector<std::string_view> typed = Split(text);
   for (size_t i = 0; i < typed.size(); ++i) {
-    if (HasRefused(typed[i])) {
+    typed[i] = DropTrailingDotsAndBlanks(typed[i]);
+    if (typed[i].empty() || HasRefused(typed[i]) || IsDeviceName(typed[i])) {
       bool file_name = kind == Kind::kFile && i + 1 == typed.size();
       r.error = file_name ? kFileNotFound : kPathNotFound;
       return r;

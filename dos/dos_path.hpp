@@ -34,6 +34,14 @@ bool IsRefused(unsigned char c);
 // ASCII upper case, as DOS stores names.
 std::string UpperCase(std::string_view text);
 
+// True for the name of a DOS device (CON, PRN, AUX, NUL, COM1-COM4, LPT1-LPT3), with or
+// without an extension, in any case: no file or directory may have it.
+bool IsDeviceName(std::string_view name);
+
+// Components joined with "\", spelling kept: a drive's current directory as the host has it,
+// so that it leads back to the very directory that was entered.
+std::string Joined(const std::vector<std::string>& parts);
+
 // Components joined with "\" in upper case: the form DOS reports ("BBS\DOORS").
 std::string DosForm(const std::vector<std::string>& parts);
 

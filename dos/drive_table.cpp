@@ -70,11 +70,26 @@ void SetDir(int drive, std::string_view dos_dir) {
 namespace {
 
 // True when the DOS path of `dir` on the drive leads back to the host directory `host_dir`.
-// It does not when a name on the way holds a character that DOS refuses ("BBS:OLD") or when
-// the host has two names that differ only in case and DOS finds the other one.
+// It does not when a name on the way holds a character that DOS refuses ("BBS:OLD"), is a
+// device's name or ends in a dot or blank, or when it leads through a link out of the drive.
 bool Reaches(int drive, const std::string& dir, const std::string& host_dir) {
-  std::string dos_path = std::string(1, static_cast<char>('A' + drive)) + ":\\" + dir;
+  for (char c : dir) {
+    if (c == ':' || path::IsRefused(static_cast<unsigned char>(c))) return false;
+  }
+  // Names that DOS cannot type (a device's, one ending in a dot or blank) lead nowhere either.
+  size_t start = 0;
+  for (size_t i = 0; i <= dir.size(); ++i) {
+    if (i < dir.size() && dir[i] != '\\') continue;
+    std::string_view name = std::string_view(dir).substr(start, i - start);
+    if (!name.empty() && (path::IsDeviceName(name) || name.back() == '.' || name.back() == ' ')) {
+      return false;
+    }
+    start = i + 1;
+  }
+  SetDir(drive, dir);
+  std::string dos_path = std::string(1, static_cast<char>('A' + drive)) + ":.";
   HostPath found = ToHost(dos_path, Want::kDirectory);
+  SetDir(drive, "");
   return found.error == 0 && CanonicalDir(found.host) == host_dir;
 }
 
@@ -111,7 +126,7 @@ int DriveOfHostDir(const std::string& host_dir, std::string& dir) {
       start = i + 1;
     }
   }
-  dir = path::DosForm(parts);
+  dir = path::Joined(parts);
   return best;
 }
 

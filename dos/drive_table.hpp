@@ -28,13 +28,16 @@ std::string SettingProblem(const std::function<const char*(const char*)>& settin
 bool Exists(int drive);  // 0 = A:
 std::string_view Root(int drive);
 void SetRoot(int drive, std::string_view host_dir);  // a canonical host path, or "" for none
-std::string_view Dir(int drive);                     // "BBS\DOORS", "" at the root
-void SetDir(int drive, std::string_view dos_dir);    // at most path::kMaxDirLength
+// A drive's current directory: its names in their host spelling ("Bbs\DOORS"), so that it
+// leads back to the very host directory that was entered; "" at the root. GetCurrentDir
+// reports it in upper case.
+std::string_view Dir(int drive);
+void SetDir(int drive, std::string_view dos_dir);  // at most path::kMaxDirLength
 int Current();
 void SetCurrent(int drive);
 
 // The drive whose root holds the host directory, the deepest such root; -1 for none. `dir` is
-// then the directory below that root in DOS form.
+// then the directory below that root, its names joined by "\" in their host spelling.
 int DriveOfHostDir(const std::string& host_dir, std::string& dir);
 
 // A host path in canonical form (symbolic links and "." resolved); "" when it does not exist

@@ -10,6 +10,7 @@
 
 #include "console/console.hpp"
 #include "dos/dos.hpp"
+#include "dos/text_files.hpp"
 
 namespace dos {
 namespace {
@@ -89,6 +90,8 @@ void IoCheck(SourcePlace where) {
   int code = g_pending;
   // The report is the system's own last words: written whatever is pending.
   console::WriteText(RunTimeErrorReport(code, where.file, where.line));
+  // The run was cut short: files it was making give way to the old ones, which stay whole.
+  AbandonOpenFiles();
   Terminate(code);
 }
 

@@ -273,7 +273,7 @@ void RunCommand(std::string_view program, std::string_view tail, int output_fd) 
     g_last_run_error = kFileNotFound;
     return;
   }
-  HostPath file = ToHost(program, Want::kExisting);
+  HostPath file = ToHost(program, Want::kProgram);
   if (file.error != 0) {
     g_last_run_error = file.error;
     return;

@@ -9,9 +9,12 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "console/terminal_signals.hpp"
 #include "dos/directories.hpp"
 #include "dos/dos.hpp"
 #include "dos/drive_table.hpp"
+#include "dos/temp_files.hpp"
+#include "dos/text_files.hpp"
 #include "machine/machine.hpp"
 
 namespace dos {
@@ -20,13 +23,34 @@ namespace {
 bool g_started = false;
 
 void ShutDownAtExit() {
+  CommitOpenFiles();
   console::ShutDown();
 }
 
+// The host directory the program was started in, canonical. When there is none to be had
+// (it was removed, or its path is longer than the host or the drive table can hold) the
+// program ends here, before the terminal is touched, with a message on standard error: work
+// that went on at some drive's root instead would land files where nobody looks for them.
 std::string StartDirectory() {
   char buffer[PATH_MAX];
-  if (getcwd(buffer, sizeof buffer) == nullptr) return "";
-  return buffer;
+  const char* why = nullptr;
+  std::string start;
+  if (getcwd(buffer, sizeof buffer) == nullptr) {
+    why = errno == ENOENT ? "it no longer exists" : "its path is too long";
+  } else {
+    start = drives::CanonicalDir(buffer);
+    if (start.empty()) {
+      why = "it cannot be reached";
+    } else if (start.size() >= machine::kHostPathMax) {
+      why = "its path is too long";
+    }
+  }
+  if (why == nullptr) return start;
+  std::fprintf(stderr,
+               "%s: cannot work in the directory it was started in: %s. Start it from an "
+               "existing directory with a shorter path.\n",
+               program_invocation_short_name, why);
+  std::exit(kNoStartDirExitCode);
 }
 
 // The directory that holds the running executable, and so the interpreter beside it.
@@ -79,13 +103,15 @@ void StartProgram() {
       std::_Exit(kBadSettingExitCode);
     }
   }
-  console::StartUp();
   // A machine that this program booted (or one whose booter set up no drives) gets its
   // drive table now; an attached child shares its parent's.
   if (machine::IsBooter() || NoDrives()) {
     drives::Boot(Setting, StartDirectory());
     SetDefaultComspec();
   }
+  // Whatever way the program is cut short, it leaves no temporary file behind.
+  terminal::SetEndingCleanup(temp_files::RemoveAll);
+  console::StartUp();
   FollowCurrentDir();
   std::atexit(ShutDownAtExit);
 }

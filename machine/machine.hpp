@@ -92,7 +92,7 @@ struct Machine {
   // DOS kernel state: drives and current directories.
   uint8_t current_drive;                   // 0 = A:
   char drive_root[kDrives][kHostPathMax];  // host directory of each drive; "" = no drive
-  char drive_dir[kDrives][kDosPathMax];    // current directory, upper case, no leading "\"
+  char drive_dir[kDrives][kDosPathMax];    // current directory, host spelling, no leading "\"
 };
 
 // The machine of this session. Boots one when none is found; never fails (a program that

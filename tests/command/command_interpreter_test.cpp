@@ -1,7 +1,9 @@
 // COMMAND.COM run for real, as the installer runs it: one "/C" command line per start, drives
 // C: and D: on scratch directories, messages read off the emulated screen and files checked
 // byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -472,6 +474,180 @@ TEST_F(Interpreter, ExplainsABadDriveOrDirectory) {
     EXPECT_NE(r.screen.find(message), std::string::npos) << tail << "\n" << r.screen;
   }
 }
+
+// One command in a drive C: that holds links and names DOS treats specially. OUT is a
+// directory beside C:'s root (its name begins with the root's own): nothing there may change.
+//   IN.TXT -> REAL.TXT    SUBLINK -> SUB    PW.TXT -> /etc/passwd
+//   OUT.TXT -> <root>-OUT/SECRET.TXT    LINKDIR -> <root>-OUT    DANGLE.CFG -> <root>-OUT/NEW.CFG
+struct CommandCase {
+  const char* label;
+  const char* tail;
+  int code;
+  const char* message;  // on the screen; "" for none looked for
+  const char* file;     // below C:'s root, checked afterwards; "" for none
+  const char* content;  // its bytes; nullptr: it must not exist; "<dir>": a directory
+};
+
+const CommandCase kCommandCases[] = {
+    {"TypeInsideLink", "/C TYPE IN.TXT", 0, "inside", "", nullptr},
+    {"TypeSystemFileLink", "/C TYPE PW.TXT", 1, "File not found - PW.TXT", "", nullptr},
+    {"TypeThroughOutsideDir", "/C TYPE LINKDIR\\SECRET.TXT", 1,
+     "File not found - LINKDIR\\SECRET.TXT", "", nullptr},
+    {"CopyIntoOutsideDir", "/C COPY REAL.TXT C:\\LINKDIR\\NEW.TXT", 1, "Path not found", "",
+     nullptr},
+    {"CopyFromOutside", "/C COPY OUT.TXT STOLEN.TXT", 1, "File not found - OUT.TXT", "STOLEN.TXT",
+     nullptr},
+    {"CopyOntoDanglingOutside", "/C COPY REAL.TXT DANGLE.CFG", 1, "0 file(s) copied", "", nullptr},
+    {"CopyThroughInsideLinks", "/C COPY IN.TXT SUBLINK\\B.TXT", 0, "1 file(s) copied", "SUB/B.TXT",
+     "inside\r\n"},
+    {"MakeDirInOutsideDir", "/C MD LINKDIR\\MADE", 1, "Unable to create directory", "", nullptr},
+    {"ChangeDirToOutsideDir", "/C CD LINKDIR", 1, "Invalid directory", "", nullptr},
+    {"DeleteOutsideLink", "/C DEL OUT.TXT", 1, "File not found - OUT.TXT", "OUT.TXT", ""},
+    {"RedirectOntoOutsideLink", "/C TYPE REAL.TXT>OUT.TXT", 1, "File creation error - OUT.TXT", "",
+     nullptr},
+    {"RedirectIntoOutsideDir", "/C CD>LINKDIR\\NEW.TXT", 1,
+     "File creation error - LINKDIR\\NEW.TXT", "", nullptr},
+    {"RedirectThroughInsideLink", "/C CD>>IN.TXT", 0, "", "REAL.TXT", "inside\r\nC:\\\r\n"},
+    {"MakeDirDropsTrailingDot", "/C MD DIR.", 0, "", "DIR", "<dir>"},
+    {"MakeDirDropsTrailingDots", "/C MD \"NEW . .\"", 0, "", "NEW", "<dir>"},
+    {"MakeDirDevice", "/C MD CON", 1, "Unable to create directory", "CON", nullptr},
+    {"MakeDirDeviceWithExtension", "/C MD lpt1.dir", 1, "Unable to create directory", "LPT1.DIR",
+     nullptr},
+    {"MakeDirBelowDevice", "/C MD NUL\\SUB", 1, "Unable to create directory", "NUL", nullptr},
+    {"CopyOntoDeviceName", "/C COPY REAL.TXT AUX", 1, "0 file(s) copied", "AUX", nullptr},
+    {"CopyOntoDeviceWithExtension", "/C COPY REAL.TXT COM1.TXT", 1, "0 file(s) copied", "COM1.TXT",
+     nullptr},
+    {"RedirectToNulStillWorks", "/C TYPE REAL.TXT>NUL", 0, "", "NUL", nullptr},
+    {"RedirectToConStillWorks", "/C TYPE REAL.TXT>CON", 0, "inside", "CON", nullptr},
+    {"CopyIntoDirWithTrailingDot", "/C COPY REAL.TXT DOOR.", 0, "1 file(s) copied", "DOOR/REAL.TXT",
+     "inside\r\n"},
+    {"CopyIgnoresSwitchesAround", "/C COPY /Y REAL.TXT C1.TXT /V", 0, "1 file(s) copied", "C1.TXT",
+     "inside\r\n"},
+    {"CopyIgnoresSwitchesFirst", "/C COPY /A /B REAL.TXT C2.TXT", 0, "1 file(s) copied", "C2.TXT",
+     "inside\r\n"},
+    {"CopyIgnoresSwitchesBetween", "/C COPY REAL.TXT /b C3.TXT /y", 0, "1 file(s) copied", "C3.TXT",
+     "inside\r\n"},
+    {"CopySwitchesAreNoParameters", "/C COPY /Y /V", 1, "Required parameter missing", "", nullptr},
+};
+
+class InterpreterCommand : public Interpreter, public ::testing::WithParamInterface<CommandCase> {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::canonical(c_.Path()).string();
+    outside_ = root_ + "-OUT";
+    std::filesystem::create_directory(outside_);
+    harness::WriteFile(outside_ + "/SECRET.TXT", "outside secret\r\n");
+    harness::WriteFile(C("REAL.TXT"), "inside\r\n");
+    ASSERT_EQ(mkdir(C("SUB").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(C("DOOR").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("REAL.TXT", C("IN.TXT").c_str()), 0);
+    ASSERT_EQ(symlink("SUB", C("SUBLINK").c_str()), 0);
+    ASSERT_EQ(symlink("/etc/passwd", C("PW.TXT").c_str()), 0);
+    ASSERT_EQ(symlink((outside_ + "/SECRET.TXT").c_str(), C("OUT.TXT").c_str()), 0);
+    ASSERT_EQ(symlink(outside_.c_str(), C("LINKDIR").c_str()), 0);
+    ASSERT_EQ(symlink((outside_ + "/NEW.CFG").c_str(), C("DANGLE.CFG").c_str()), 0);
+  }
+  void TearDown() override { std::filesystem::remove_all(outside_); }
+
+  std::string root_;
+  std::string outside_;
+};
+
+TEST_P(InterpreterCommand, KeepsToTheDriveAndToDosNames) {
+  const CommandCase& c = GetParam();
+  Result r = Run(c.tail);
+  EXPECT_EQ(r.code, c.code) << r.screen;
+  if (*c.message != '\0') {
+    EXPECT_NE(r.screen.find(c.message), std::string::npos) << r.screen;
+  }
+  if (*c.file != '\0') {
+    struct stat st {};
+    bool exists = lstat(C(c.file).c_str(), &st) == 0;
+    if (c.content == nullptr) {
+      EXPECT_FALSE(exists) << c.file;
+    } else if (std::string_view(c.content) == "<dir>") {
+      EXPECT_TRUE(IsDirectory(C(c.file))) << c.file;
+    } else if (*c.content == '\0') {
+      EXPECT_TRUE(exists) << c.file;
+    } else {
+      EXPECT_EQ(harness::ReadFile(C(c.file)), c.content);
+    }
+  }
+  EXPECT_EQ(harness::ReadFile(outside_ + "/SECRET.TXT"), "outside secret\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside_),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "a file was made outside the drive";
+  EXPECT_EQ(harness::ReadFile(C("REAL.TXT")).substr(0, 8), "inside\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, InterpreterCommand, ::testing::ValuesIn(kCommandCases),
+                         [](const ::testing::TestParamInfo<CommandCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
+// A COPY cut short, however that comes, removes its hidden temporary file and leaves no
+// target. The copy is stopped (SIGSTOP) the moment its temporary shows, so that the way out
+// comes while it is surely under way.
+struct CutCopyCase {
+  const char* label;
+  int signal;  // 0: Ctrl-C typed at the terminal
+  int code;
+};
+
+const CutCopyCase kCutCopyCases[] = {
+    {"Sigterm", SIGTERM, 128 + SIGTERM},
+    {"Sighup", SIGHUP, 128 + SIGHUP},
+    {"Sigint", SIGINT, 255},
+    {"CtrlBreak", 0, 255},
+};
+
+class CutCopy : public Interpreter, public ::testing::WithParamInterface<CutCopyCase> {};
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST_P(CutCopy, LeavesNoTemporary) {
+  const CutCopyCase& c = GetParam();
+  {
+    // 256 MiB of holes: quick to make, and reading them still takes the copy a while.
+    int fd = open(C("BIG.DAT").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t{256} << 20), 0);
+    close(fd);
+  }
+  harness::Options options;
+  options.cwd = c_.Path();
+  options.env = {{"DOSDRIVE_C", c_.Path()}, {"DOSDRIVE_D", d_.Path()}};
+  harness::Screen screen({harness::Program("COMMAND.COM"), "/C COPY BIG.DAT D:\\"}, options);
+  bool caught = false;
+  for (auto until = std::chrono::steady_clock::now() + 20s;
+       !caught && std::chrono::steady_clock::now() < until && screen.Running();) {
+    caught = !Entries(d_.Path()).empty() && kill(screen.Pid(), SIGSTOP) == 0;
+  }
+  if (!caught) GTEST_SKIP() << "the copy ended before it could be caught (a cloning file system)";
+  std::vector<std::string> during = Entries(d_.Path());
+  ASSERT_EQ(during.size(), 1u);
+  EXPECT_EQ(during[0].rfind(".COPY-", 0), 0u) << during[0];
+  if (c.signal != 0) {
+    kill(screen.Pid(), c.signal);
+  } else {
+    screen.Type("\x03");
+  }
+  kill(screen.Pid(), SIGCONT);
+  EXPECT_EQ(screen.WaitExit(30s), c.code) << screen.Dump();
+  EXPECT_EQ(Entries(d_.Path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, CutCopy, ::testing::ValuesIn(kCutCopyCases),
+                         [](const ::testing::TestParamInfo<CutCopyCase>& info) {
+                           return std::string(info.param.label);
+                         });
 
 }  // namespace
 

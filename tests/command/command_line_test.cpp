@@ -100,6 +100,9 @@ TEST(CommandLine, RefusesWhatCannotRun) {
       {"TYPE A>>  ", "Syntax error"},
       {"TYPE A<B", "Input redirection (<) is not supported"},
       {"TYPE A|MORE", "Pipes (|) are not supported"},
+      // A name that is nothing but quotes names no command: never an empty line that succeeds.
+      {"\"\" DEL X.TXT", "Bad command or file name"},
+      {"\"\"\"\"", "Bad command or file name"},
   };
   for (const auto& [line, error] : cases) {
     EXPECT_EQ(ParseCommandLine(line, TestBuiltin).error, error) << "line: [" << line << "]";

@@ -56,6 +56,30 @@ TEST(DosPath, ResolvesAgainstTheCurrentDriveAndDirectories) {
       {"FILE?.TXT", Kind::kFile, 2, 0, ""},
       {"BAD>DIR\\FILE.TXT", Kind::kFile, 3, 0, ""},
       {"DIR\\BAD|NAME", Kind::kFile, 2, 0, ""},
+      // Trailing dots and blanks are dropped, as DOS drops them.
+      {"DIR.", Kind::kDirectory, 0, 'C', "BBS\\DOORS\\DIR"},
+      {"\\DOOR ", Kind::kDirectory, 0, 'C', "DOOR"},
+      {"\\GOLD. . \\CFG..", Kind::kFile, 0, 'C', "GOLD\\CFG"},
+      {"\\A.B.", Kind::kFile, 0, 'C', "A.B"},
+      {"...", Kind::kDirectory, 3, 0, ""},
+      {"\\ ", Kind::kFile, 2, 0, ""},
+      // The devices' names are no file's or directory's, with any extension, in any case.
+      {"CON", Kind::kDirectory, 3, 0, ""},
+      {"con", Kind::kFile, 2, 0, ""},
+      {"\\X\\PRN.TXT", Kind::kFile, 2, 0, ""},
+      {"AUX\\FILE", Kind::kFile, 3, 0, ""},
+      {"nul.", Kind::kFile, 2, 0, ""},
+      {"Com1", Kind::kFile, 2, 0, ""},
+      {"COM4.LOG", Kind::kFile, 2, 0, ""},
+      {"LPT1", Kind::kDirectory, 3, 0, ""},
+      {"LPT3.X.Y", Kind::kFile, 2, 0, ""},
+      {"D:NUL ", Kind::kFile, 2, 0, ""},
+      {"COM5", Kind::kFile, 0, 'C', "BBS\\DOORS\\COM5"},
+      {"LPT4", Kind::kFile, 0, 'C', "BBS\\DOORS\\LPT4"},
+      {"CONFIG", Kind::kFile, 0, 'C', "BBS\\DOORS\\CONFIG"},
+      {"NULL.TXT", Kind::kFile, 0, 'C', "BBS\\DOORS\\NULL.TXT"},
+      {"COM", Kind::kFile, 0, 'C', "BBS\\DOORS\\COM"},
+      {"LPT0", Kind::kFile, 0, 'C', "BBS\\DOORS\\LPT0"},
   };
   for (const PathCase& c : cases) {
     dos::path::Resolved r = dos::path::Resolve(c.text, 2, CurrentDir, c.kind);

@@ -209,6 +209,208 @@ TEST_F(ProbeTest, AChildInterpretersDriveChangeAndCdStayInForce) {
   EXPECT_EQ(Log(), "run=0\ncwd=D:\\\nrun=0\ncwd=D:\\DOORS\nhostcwd=" + host + "\n");
 }
 
+// With host directories Bbs and BBS side by side, the directory entered is the one the program
+// and its children stay in, whoever entered it, and where its files land.
+struct EnteredCase {
+  const char* label;
+  const char* steps;
+  const char* log;   // the probe's log, the drive's host root written as "<C>"
+  const char* file;  // where X.TXT must land, below the root
+};
+
+const EnteredCase kEnteredCases[] = {
+    {"MixedCaseThenProbeChild",
+     "cd:\\Bbs run:T:\\DOSPROBE.EXE|hostcwd cwd:0 hostcwd create:X.TXT close",
+     "hostcwd=<C>/Bbs\nrun=0\ncwd=C:\\BBS\nhostcwd=<C>/Bbs\n", "Bbs/X.TXT"},
+    {"UpperCaseThenProbeChild", "cd:\\BBS run:T:\\DOSPROBE.EXE|hostcwd hostcwd create:X.TXT close",
+     "hostcwd=<C>/BBS\nrun=0\nhostcwd=<C>/BBS\n", "BBS/X.TXT"},
+    {"MixedCaseThenInterpreterChild",
+     "cd:\\Bbs run:Z:\\COMMAND.COM|/C_CD hostcwd create:X.TXT close", "run=0\nhostcwd=<C>/Bbs\n",
+     "Bbs/X.TXT"},
+    {"InterpreterChildEntersMixedCase",
+     "run:Z:\\COMMAND.COM|/C_CD_\\Bbs cwd:0 hostcwd create:X.TXT close",
+     "run=0\ncwd=C:\\BBS\nhostcwd=<C>/Bbs\n", "Bbs/X.TXT"},
+    {"BackToTheDirectoryGetCurrentDirGave",
+     "cd:\\Bbs cwd:0 cd:\\ cd:C:\\BBS hostcwd create:X.TXT close", "cwd=C:\\BBS\nhostcwd=<C>/Bbs\n",
+     "Bbs/X.TXT"},
+    {"TheLatestOfTwoSpellingsEntered",
+     "cd:\\BBS cd:\\Bbs cd:\\ cd:\\BBS hostcwd create:X.TXT close", "hostcwd=<C>/Bbs\n",
+     "Bbs/X.TXT"},
+    {"UpperCaseAlongAnEnteredSubdirectory",
+     "cd:\\Bbs\\Sub cd:\\ cd:\\BBS\\SUB hostcwd create:X.TXT close", "hostcwd=<C>/Bbs/Sub\n",
+     "Bbs/Sub/X.TXT"},
+    {"UpperCaseAlongAnEnteredPath", "cd:\\Bbs cd:\\ cd:\\BBS\\SUB hostcwd create:X.TXT close",
+     "hostcwd=<C>/Bbs/Sub\n", "Bbs/Sub/X.TXT"},
+    {"UpperCaseNeverEnteredIsFoundAsTyped", "cd:\\ cd:\\BBS\\SUB hostcwd create:X.TXT close",
+     "hostcwd=<C>/BBS/SUB\n", "BBS/SUB/X.TXT"},
+    {"MixedCaseTypedIsTaken", "cd:\\BBS cd:\\ cd:\\Bbs hostcwd create:X.TXT close",
+     "hostcwd=<C>/Bbs\n", "Bbs/X.TXT"},
+    {"GetCurrentDirsSpellingStaysInTheEnteredDirectory",
+     "cd:\\Bbs\\Sub cd:C:\\BBS\\SUB hostcwd cd:..\\..\\BBS\\SUB hostcwd create:X.TXT close",
+     "hostcwd=<C>/Bbs/Sub\nhostcwd=<C>/Bbs/Sub\n", "Bbs/Sub/X.TXT"},
+    {"ChildTypesTheUpperCaseSpelling",
+     "cd:\\Bbs run:Z:\\COMMAND.COM|/C_CD_C:\\BBS hostcwd create:X.TXT close",
+     "run=0\nhostcwd=<C>/Bbs\n", "Bbs/X.TXT"},
+    {"MixedCaseThroughTwoChildren",
+     "cd:\\Bbs\\Sub run:T:\\DOSPROBE.EXE|run:T:\\DOSPROBE.EXE|hostcwd hostcwd create:X.TXT close",
+     "hostcwd=<C>/Bbs/Sub\nrun=0\nrun=0\nhostcwd=<C>/Bbs/Sub\n", "Bbs/Sub/X.TXT"},
+};
+
+class EnteredDirectory : public ProbeTest, public ::testing::WithParamInterface<EnteredCase> {};
+
+TEST_P(EnteredDirectory, StaysTheVeryHostDirectory) {
+  const EnteredCase& e = GetParam();
+  if (!std::filesystem::exists(harness::Program("COMMAND.COM"))) {
+    GTEST_SKIP() << "COMMAND.COM is not built";
+  }
+  for (const char* name : {"Bbs", "BBS", "Bbs/Sub", "BBS/SUB", "BBS/Sub"}) {
+    ASSERT_EQ(mkdir((c / name).c_str(), 0755), 0) << name;
+  }
+  auto s = Start(e.steps);
+  EXPECT_EQ(s->WaitExit(), 0) << s->Dump();
+  std::string log = Log();
+  std::string root = std::filesystem::canonical(c.Path()).string();
+  for (size_t at = log.find(root); at != std::string::npos; at = log.find(root)) {
+    log.replace(at, root.size(), "<C>");
+  }
+  EXPECT_EQ(log, e.log);
+  EXPECT_TRUE(harness::FileExists(c / e.file)) << e.file;
+  int landed = 0;
+  for (const char* dir : {"Bbs", "BBS", "Bbs/Sub", "BBS/SUB", "BBS/Sub", "."}) {
+    landed += harness::FileExists(c / (std::string(dir) + "/X.TXT")) ? 1 : 0;
+  }
+  EXPECT_EQ(landed, 1) << "X.TXT made once, in one directory";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EnteredDirectory, ::testing::ValuesIn(kEnteredCases),
+                         [](const ::testing::TestParamInfo<EnteredCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
+// A file made by CreateText takes the old one's place at its CloseText (or at the program's
+// normal end): a run cut short before that leaves the old file whole and no hidden temporary.
+enum class WayOut { kEnd, kSigterm, kSighup, kSigint, kCtrlBreak };
+
+struct ReplaceCase {
+  const char* label;
+  const char* steps;  // the way outs but kEnd wait for "ready" on the screen
+  WayOut way;
+  int code;
+  const char* file;  // X.CFG afterwards; it held "old\r\n"
+};
+
+const ReplaceCase kReplaceCases[] = {
+    {"CloseTextReplaces", "create:X.CFG write:new close", WayOut::kEnd, 0, "new"},
+    {"AppendGoesOnTheNewFile", "create:X.CFG write:a append:X.CFG write:b close", WayOut::kEnd, 0,
+     "ab"},
+    {"NormalEndCloses", "create:X.CFG write:new", WayOut::kEnd, 0, "new"},
+    {"RunTimeErrorKeepsTheOld", "create:X.CFG write:new readline check", WayOut::kEnd, 104,
+     "old\r\n"},
+    {"SigtermKeepsTheOld", "create:X.CFG write:new conwrite:ready conreadline", WayOut::kSigterm,
+     128 + SIGTERM, "old\r\n"},
+    {"SighupKeepsTheOld", "create:X.CFG write:new conwrite:ready conreadline", WayOut::kSighup,
+     128 + SIGHUP, "old\r\n"},
+    {"SigintKeepsTheOld", "create:X.CFG write:new conwrite:ready conreadline", WayOut::kSigint, 255,
+     "old\r\n"},
+    {"CtrlBreakKeepsTheOld", "create:X.CFG write:a append:X.CFG write:b conwrite:ready conreadline",
+     WayOut::kCtrlBreak, 255, "old\r\n"},
+    {"SigtermAfterAppendKeepsTheOld",
+     "create:X.CFG write:a append:X.CFG write:b conwrite:ready conreadline", WayOut::kSigterm,
+     128 + SIGTERM, "old\r\n"},
+};
+
+class FileReplacement : public ProbeTest, public ::testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(FileReplacement, HappensAtCloseOnly) {
+  const ReplaceCase& r = GetParam();
+  harness::WriteFile(c / "X.CFG", "old\r\n");
+  ASSERT_EQ(chmod((c / "X.CFG").c_str(), 0640), 0);
+  auto s = Start(r.steps);
+  if (r.way != WayOut::kEnd) {
+    ASSERT_TRUE(s->WaitForText("ready"));
+    ASSERT_TRUE(s->WaitInputTaken());
+    s->Settle();
+  }
+  switch (r.way) {
+    case WayOut::kEnd:
+      break;
+    case WayOut::kSigterm:
+      s->Signal(SIGTERM);
+      break;
+    case WayOut::kSighup:
+      s->Signal(SIGHUP);
+      break;
+    case WayOut::kSigint:
+      s->Signal(SIGINT);
+      break;
+    case WayOut::kCtrlBreak:
+      s->Type("\x03");
+      break;
+  }
+  EXPECT_EQ(s->WaitExit(), r.code) << s->Dump();
+  EXPECT_EQ(harness::ReadFile(c / "X.CFG"), r.file);
+  struct stat st {};
+  ASSERT_EQ(stat((c / "X.CFG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the new file keeps the old one's permissions";
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(c.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"X.CFG"}) << "no temporary left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileReplacement, ::testing::ValuesIn(kReplaceCases),
+                         [](const ::testing::TestParamInfo<ReplaceCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
+// A program that creates a file holds it until it ends: another program (here its child) that
+// creates or appends to it gets access denied; one that reads it is not held back.
+struct SharingCase {
+  const char* label;
+  const char* steps;
+  const char* log;
+  const char* file;  // X.CFG afterwards; it held "old\r\n"
+};
+
+const SharingCase kSharingCases[] = {
+    {"CreateWhileCreating", "create:X.CFG write:mine run:T:\\DOSPROBE.EXE|create:X.CFG_err close",
+     "err=5\nrun=0\n", "mine"},
+    {"AppendWhileCreating",
+     "create:X.CFG write:mine run:T:\\DOSPROBE.EXE|append:X.CFG_err_write:theirs_close close",
+     "err=5\nrun=0\n", "mine"},
+    {"ReadWhileCreating",
+     "create:X.CFG write:mine run:T:\\DOSPROBE.EXE|open:X.CFG_readline_err close",
+     "line=old\nerr=0\nrun=0\n", "mine"},
+    {"CreateAfterCloseUntilTheEnd",
+     "create:X.CFG write:mine close run:T:\\DOSPROBE.EXE|create:X.CFG_err", "err=5\nrun=0\n",
+     "mine"},
+    {"AppendAfterCloseUntilTheEnd",
+     "create:X.CFG write:mine close run:T:\\DOSPROBE.EXE|append:X.CFG_err", "err=5\nrun=0\n",
+     "mine"},
+    {"OwnAppendAfterClose", "create:X.CFG write:a close append:X.CFG write:b close err", "err=0\n",
+     "ab"},
+    {"AppendAloneDoesNotHold",
+     "append:X.CFG write:mine close run:T:\\DOSPROBE.EXE|append:X.CFG_err_write:theirs_close",
+     "err=0\nrun=0\n", "old\r\nminetheirs"},
+};
+
+class FileSharing : public ProbeTest, public ::testing::WithParamInterface<SharingCase> {};
+
+TEST_P(FileSharing, HoldsACreatedFileAgainstOtherWriters) {
+  const SharingCase& r = GetParam();
+  harness::WriteFile(c / "X.CFG", "old\r\n");
+  auto s = Start(r.steps);
+  EXPECT_EQ(s->WaitExit(), 0) << s->Dump();
+  EXPECT_EQ(Log(), r.log);
+  EXPECT_EQ(harness::ReadFile(c / "X.CFG"), r.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileSharing, ::testing::ValuesIn(kSharingCases),
+                         [](const ::testing::TestParamInfo<SharingCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
 // A Ctrl-Break typed while the program is busy just before it starts a child is its own: the
 // child runs, and the program ends with "^C" at its next screen write.
 TEST_F(ProbeTest, ACtrlBreakTypedJustBeforeAChildStartsIsNotLost) {

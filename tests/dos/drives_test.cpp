@@ -96,19 +96,20 @@ TEST_F(DrivesTest, AStartDirectoryOnNoDriveGetsALetterOfItsOwn) {
   EXPECT_EQ(dos::drives::Root(4), Canonical(dir.Path()));
   EXPECT_EQ(HostCwd(), Canonical(dir.Path()));
 
-  // So does one on a drive that no DOS path leads to: a name DOS refuses on the way, or a
-  // name that DOS finds in another spelling first.
+  // So does one on a drive that no DOS path leads to: a name DOS refuses on the way.
   ASSERT_EQ(mkdir((c / "bbs:old").c_str(), 0755), 0);
+  Boot({{"DOSDRIVE_C", c.Path()}}, c / "bbs:old");
+  EXPECT_EQ(dos::GetCurrentDir(0), "D:\\");
+  EXPECT_EQ(HostCwd(), Canonical(c / "bbs:old"));
+
+  // Two names that differ only in case are each the very directory the program started in.
   ASSERT_EQ(mkdir((c / "bbs").c_str(), 0755), 0);
   ASSERT_EQ(mkdir((c / "BBS").c_str(), 0755), 0);
-  for (const char* start : {"bbs:old", "bbs"}) {
+  for (const char* start : {"bbs", "BBS"}) {
     Boot({{"DOSDRIVE_C", c.Path()}}, c / start);
-    EXPECT_EQ(dos::GetCurrentDir(0), "D:\\") << start;
+    EXPECT_EQ(dos::GetCurrentDir(0), "C:\\BBS") << start;
     EXPECT_EQ(HostCwd(), Canonical(c / start)) << start;
   }
-  Boot({{"DOSDRIVE_C", c.Path()}}, c / "BBS");
-  EXPECT_EQ(dos::GetCurrentDir(0), "C:\\BBS");
-  EXPECT_EQ(HostCwd(), Canonical(c / "BBS"));
 }
 
 TEST_F(DrivesTest, ChangeDirAcrossTwoDrives) {

@@ -245,7 +245,6 @@ TEST_F(TextFileTest, HostFailuresBecomeDosCodes) {
   MakeDir("ADIR");
   harness::WriteFile(dir / "READONLY.TXT", "keep");
   ASSERT_EQ(chmod((dir / "READONLY.TXT").c_str(), 0444), 0);
-  ASSERT_EQ(symlink("/dev/full", (dir / "FULL.TXT").c_str()), 0);
   ASSERT_EQ(mkfifo((dir / "PIPE.TXT").c_str(), 0666), 0);
 
   struct {
@@ -294,8 +293,10 @@ TEST_F(TextFileTest, HostFailuresBecomeDosCodes) {
   EXPECT_EQ(dos::LastIoError(), 0);
   dos::CloseText(pipe);
 
-  // A full disk shows when the text is written out: at CloseText for a short text.
-  dos::TextFile full("full.txt");
+  // A full disk shows when the text is written out: at CloseText for a short text. The host's
+  // /dev/full is made a drive of its own (a link to it from C: would lead outside C:).
+  Boot({{"DOSDRIVE_C", dir.Path()}, {"DOSDRIVE_E", "/dev"}}, dir.Path());
+  dos::TextFile full("E:\\full");
   dos::CreateText(full);
   EXPECT_EQ(dos::LastIoError(), 0);
   dos::WriteText(full, "no room");

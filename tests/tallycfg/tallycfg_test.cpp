@@ -1,6 +1,7 @@
 // TALLYCFG run as a sysop runs it: under a pseudo-terminal, with drives C: and D: on scratch
 // directories. The screen is checked cell by cell and TALLY.CFG byte for byte, its date line
 // against today's date as the host clock gives it.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -503,6 +504,7 @@ TEST(TallycfgFile, ADiskThatFillsWhileADoorIsAppendedIsReported) {
   for (const FullCase& c : cases) {
     SCOPED_TRACE(c.what);
     Machine m;
+    if (c.full_on == 0) harness::WriteFile(m.ConfigPath(), "old\r\n");
     std::vector<std::string> argv = {"/bin/sh",
                                      "-c",
                                      "trap '' XFSZ; exec \"$@\"",
@@ -525,6 +527,12 @@ TEST(TallycfgFile, ADiskThatFillsWhileADoorIsAppendedIsReported) {
     // The next door is not asked: the report comes at its first line.
     EXPECT_EQ(Count(screen, kNamePrompt), c.full_on) << screen;
     std::string file = m.Config();
+    if (c.full_on == 0) {
+      // Lines 1 to 4 never made a whole file: the old one stays as it was.
+      EXPECT_EQ(file, "old\r\n");
+      ExpectRestored(s);
+      continue;
+    }
     std::string head = DateLine() + "A\r\nB\r\n" + std::to_string(c.doors) + "\r\n";
     // What fitted of lines 1 to 4 is on disk.
     size_t kept = std::min(head.size(), static_cast<size_t>(c.limit));
@@ -581,6 +589,209 @@ TEST(TallyReadsTheFile, AMissingOrMalformedFileIsRefused) {
     EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
     ExpectRestored(tally);
   }
+}
+
+// TALLYCFG that cannot work where it was started, or whose TALLY.CFG leads out of the drive:
+// it ends with a message and an exit code of its own, and no TALLY.CFG is made anywhere.
+struct StartCase {
+  const char* label;
+  // Run by bash (whose cd goes deeper than a full path reaches) in C:\BBS with TALLYCFG as $0;
+  // "" runs TALLYCFG itself.
+  const char* script;
+  const char* link;  // TALLY.CFG made a link to this (below the scratch area); "" for none
+  int code;
+  const char* message;
+};
+
+// Directories with names of 200 characters, entered one by one: 24 of them are beyond what
+// getcwd can give, 6 beyond what the drive table holds. The tree goes afterwards.
+#define DT_DEEP_SCRIPT(levels)                                                        \
+  "top=$(pwd); n=0; while [ $n -lt " #levels                                          \
+  " ]; do "                                                                           \
+  "d=$(printf '%0200d' $n); mkdir $d && cd $d || exit 99; n=$((n+1)); done; \"$0\"; " \
+  "code=$?; cd \"$top\" && rm -rf 0000*; exit $code"
+
+const StartCase kStartCases[] = {
+    {"DeletedStartDirectory", "mkdir GONE && cd GONE && rmdir ../GONE && exec \"$0\"", "", 253,
+     "TALLYCFG.EXE: cannot work in the directory it was started in: it no longer exists."},
+    {"StartPathTooLongForGetcwd", DT_DEEP_SCRIPT(24), "", 253,
+     "TALLYCFG.EXE: cannot work in the directory it was started in: its path is too long."},
+    {"StartPathTooLongForTheDrives", DT_DEEP_SCRIPT(6), "", 253,
+     "TALLYCFG.EXE: cannot work in the directory it was started in: its path is too long."},
+    {"ConfigLinkDanglingOutside", "", "OUTSIDE/NEW.CFG", 2, "Runtime error 002 at "},
+    {"ConfigLinkToSystemFile", "", "/etc/passwd", 2, "Runtime error 002 at "},
+};
+
+class TallycfgStart : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(TallycfgStart, EndsWithAMessageAndMakesNoFile) {
+  const StartCase& c = GetParam();
+  Machine m;
+  std::filesystem::create_directory(m.Host("OUTSIDE"));
+  if (*c.link != '\0') {
+    std::string target = c.link[0] == '/' ? c.link : m.Host(c.link);
+    ASSERT_EQ(symlink(target.c_str(), m.ConfigPath().c_str()), 0);
+  }
+  std::vector<std::string> argv = Tallycfg();
+  if (*c.script != '\0') argv.insert(argv.begin(), {"/bin/bash", "-c", c.script});
+  Screen s(argv, m.Options());
+  ASSERT_EQ(s.WaitExit(30s), c.code) << s.Dump();
+  std::string screen = s.Dump();
+  if (c.code == 253) {
+    // Said on standard error, before anything is drawn.
+    EXPECT_NE(s.Stderr().find(c.message), std::string::npos) << s.Stderr();
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(s.Row(row), std::string(80, ' ')) << screen;
+    }
+  } else {
+    EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+  }
+  EXPECT_EQ(screen.find("Path & Name"), std::string::npos) << screen;
+  EXPECT_FALSE(harness::FileExists(m.Host("C/TALLY.CFG")));
+  EXPECT_FALSE(harness::FileExists(m.Host("OUTSIDE/NEW.CFG")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m.Host("C/BBS")),
+                          std::filesystem::directory_iterator()),
+            (*c.link != '\0' ? 2 : 1))
+      << "only DOORS (and the link) in C:\\BBS";
+  ExpectRestored(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TallycfgStart, ::testing::ValuesIn(kStartCases),
+                         [](const ::testing::TestParamInfo<StartCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
+// A run cut short at the first questions, before TALLY.CFG is closed for the first time, leaves
+// the previous TALLY.CFG whole and nothing else behind.
+enum class Cut { kSigterm, kSighup, kSigint, kCtrlC, kInputEnds };
+
+struct CutCase {
+  const char* label;
+  Cut cut;
+  int answered;  // questions answered before the cut (0: at the ANSI bulletin's)
+  int code;
+};
+
+const CutCase kCutCases[] = {
+    {"SigtermAtTheAnsiBulletin", Cut::kSigterm, 0, 128 + SIGTERM},
+    {"SighupAtTheAsciiBulletin", Cut::kSighup, 1, 128 + SIGHUP},
+    {"SigintAtTheDoorCount", Cut::kSigint, 2, 255},
+    {"CtrlCAtTheAnsiBulletin", Cut::kCtrlC, 0, 255},
+    {"CtrlCAtTheDoorCount", Cut::kCtrlC, 2, 255},
+    {"InputEndsAtTheAnsiBulletin", Cut::kInputEnds, 0, 254},
+    {"InputEndsAtTheDoorCount", Cut::kInputEnds, 2, 254},
+};
+
+class TallycfgCutShort : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(TallycfgCutShort, KeepsThePreviousFileWhole) {
+  const CutCase& c = GetParam();
+  Machine m;
+  const std::string old = "4 July 2026\r\nOLD.ANS\r\nOLD.ASC\r\n1\r\nGold\r\nC:\\DOORS\\GOLD\r\n";
+  harness::WriteFile(m.ConfigPath(), old);
+  const char* answers[] = {"NEW.ANS\r", "NEW.ASC\r"};
+  if (c.cut == Cut::kInputEnds) {
+    std::string input;
+    for (int i = 0; i < c.answered; ++i) input += answers[i];
+    harness::RunResult r = harness::RunPiped(Tallycfg(), input, m.Options());
+    EXPECT_EQ(r.exit_code, c.code) << r.out << r.err;
+  } else {
+    Screen s(Tallycfg(), m.Options());
+    const char* prompts[] = {kAnsiPrompt, kAsciiPrompt, kCountPrompt};
+    for (int i = 0; i < c.answered; ++i) Answer(s, prompts[i], std::string(answers[i], 7));
+    ASSERT_TRUE(WaitPrompt(s, prompts[c.answered]));
+    switch (c.cut) {
+      case Cut::kSigterm:
+        s.Signal(SIGTERM);
+        break;
+      case Cut::kSighup:
+        s.Signal(SIGHUP);
+        break;
+      case Cut::kSigint:
+        s.Signal(SIGINT);
+        break;
+      default:
+        s.Type("\x03");
+        break;
+    }
+    EXPECT_EQ(s.WaitExit(), c.code) << s.Dump();
+    ExpectRestored(s);
+  }
+  EXPECT_EQ(m.Config(), old);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(m.Host("C/BBS"))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"DOORS", "TALLY.CFG"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TallycfgCutShort, ::testing::ValuesIn(kCutCases),
+                         [](const ::testing::TestParamInfo<CutCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
+// Two runs in one directory at once: the second cannot write the TALLY.CFG that the first
+// holds (access denied, before its header), and the file is the first run's alone.
+TEST(TallycfgFile, ASecondRunAtOnceIsRefusedTheFile) {
+  Machine m;
+  harness::WriteFile(m.ConfigPath(), "old\r\n");
+  Screen first(Tallycfg(), m.Options());
+  ASSERT_TRUE(WaitPrompt(first, kAnsiPrompt));
+  {
+    Screen second(Tallycfg(), m.Options());
+    ASSERT_EQ(second.WaitExit(), 5) << second.Dump();
+    EXPECT_NE(second.Dump().find("Runtime error 005 at "), std::string::npos) << second.Dump();
+    EXPECT_EQ(second.Dump().find("Path & Name"), std::string::npos) << second.Dump();
+  }
+  EXPECT_EQ(m.Config(), "old\r\n");
+  std::string expected = Dialogue(first, "1", "1", {{{"Gold Mine", "C:\\DOORS\\GOLD", true}}});
+  ASSERT_EQ(first.WaitExit(), 0) << first.Dump();
+  EXPECT_EQ(m.Config(), expected);
+
+  // Once the first run has ended, the file is free again.
+  Screen third(Tallycfg(), m.Options());
+  std::string again = Dialogue(third, "0", "0", {});
+  ASSERT_EQ(third.WaitExit(), 0) << third.Dump();
+  EXPECT_EQ(m.Config(), again);
+}
+
+// TALLYCFG started in C:\Bbs with a C:\BBS beside it: each door's check leaves the start
+// directory and comes back to it by the name GetCurrentDir gave ("C:\BBS"), and every line
+// lands in the one TALLY.CFG of the directory it was started in.
+TEST(TallycfgFile, TheStartDirectoryBesideOneDifferingInCaseGetsEveryLine) {
+  Machine m;
+  std::filesystem::create_directory(m.Host("C/Bbs"));
+  harness::Options options = m.Options();
+  options.cwd = m.Host("C/Bbs");
+  Screen s(Tallycfg(), options);
+  std::string expected =
+      Dialogue(s, "2", "2",
+               {{{"Gold Mine", "C:\\DOORS\\GOLD", true}}, {{"Space", "D:\\GAMES\\SPACE", true}}});
+  ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+  EXPECT_EQ(harness::ReadFile(m.Host("C/Bbs/TALLY.CFG")), expected);
+  EXPECT_FALSE(harness::FileExists(m.ConfigPath()));
+}
+
+// A TALLY.CFG that may be written in a directory that takes no new file (no room for the new
+// file beside the old one): it is written in place, as before. Runs as an unprivileged user,
+// whom the directory's mode stops.
+TEST(TallycfgFile, AWritableFileInAClosedDirectoryIsWrittenInPlace) {
+  Machine m;
+  m.OpenToAll();
+  harness::WriteFile(m.ConfigPath(), "old\r\n");
+  chmod(m.ConfigPath().c_str(), 0666);
+  chmod(m.Host("C/BBS").c_str(), 0555);
+  std::vector<std::string> argv = Tallycfg();
+  if (geteuid() == 0) {
+    argv.insert(argv.begin(),
+                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  Screen s(argv, m.Options());
+  std::string expected = Dialogue(s, "0", "0", {});
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  chmod(m.Host("C/BBS").c_str(), 0755);
+  EXPECT_EQ(m.Config(), expected);
 }
 
 }  // namespace
