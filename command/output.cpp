@@ -15,6 +15,7 @@
 
 #include "command/dos_paths.hpp"
 #include "command/printer.hpp"
+#include "console/console.hpp"
 #include "dos/dos.hpp"
 #include "dos/host_path.hpp"
 
@@ -37,6 +38,10 @@ std::string_view DeviceName(std::string_view target) {
 
 void ConsoleLine(std::string_view text) {
   dos::LastIoError();  // a code left pending would silence the console
+  // A message is meant to be read: where the caller left colours that hide text (the
+  // installer prints with black on black current), it comes in light grey on black.
+  const uint8_t attr = console::TextAttr();
+  if ((attr & 0x0F) == ((attr >> 4) & 0x07)) console::SetTextAttr(0x07);
   dos::WriteText(text);
   dos::WriteLine();
 }

@@ -17,7 +17,8 @@
 // written as a transcript), which is recorded in the machine too.
 //
 // Both write each cell's glyph in the locale's character set (UTF-8, CP437, or ASCII
-// look-alikes) and drop a row's trailing blanks. Colours are not shown.
+// look-alikes) and drop a row's trailing blanks. Colours are not shown, but a character drawn
+// in its background colour is a blank, as it looks.
 #include <unistd.h>
 
 #include "console/terminal.hpp"
@@ -32,8 +33,11 @@ namespace {
 using machine::kColumns;
 using machine::kRows;
 
+// A cell shows nothing when it holds a blank, or a character in its own background colour
+// (the printer prompt echoes what is typed black on black): the text leaves it out as well.
 bool IsBlank(machine::Cell c) {
-  return c.ch == ' ' || c.ch == 0;
+  const int fg = c.attr & 0x0F, bg = (c.attr >> 4) & 0x07;
+  return c.ch == ' ' || c.ch == 0 || fg == bg;
 }
 
 // One past the last cell of `row` that holds a character.

@@ -1,7 +1,7 @@
 // The console's line editor (ReadLine) on any keys, fed as a script on standard input (every
 // byte a key, CR or LF Enter): each line comes back within its bound and the editor's 126,
 // holds only printable characters, and the editor never waits for more than was typed. The
-// first byte is the bound.
+// first byte is the bound; Ctrl-C is left out.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -37,7 +37,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 4096) return 0;
   int bound = data[0];
-  std::string script(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::string script;
+  for (size_t i = 1; i < size; ++i) {
+    // Ctrl-C is Ctrl-Break, which ends the program by design: the key decoder's target takes
+    // that byte, this one the editing keys.
+    if (data[i] != 3) script += static_cast<char>(data[i]);
+  }
   script += '\r';  // the last line ends, so no read waits for a key that never comes
   // The lines the script holds: each CR, and each LF not right after a CR (that LF is dropped
   // with the CR it follows; the script before this one ended with a CR too).
