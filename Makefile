@@ -27,8 +27,13 @@ test: build
 demo: build
 	@sh tools/demo.sh $(BUILD)
 
-bench: build
-	@sh bench/run.sh $(BUILD)
+# The benchmarks, on a release build of their own (build-release/, without the tests). -O2, as
+# g++ 12 at -O3 warns falsely (-Wrestrict) inside std::string. Not part of `make test` or CI.
+bench: deps
+	@cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+	  -DDT_TESTS=OFF >/dev/null
+	@cmake --build build-release -j $(JOBS) -- --no-print-directory
+	@sh bench/run.sh build-release
 
 # The tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
@@ -43,4 +48,4 @@ format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-release

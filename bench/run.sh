@@ -1,22 +1,20 @@
 #!/bin/sh
-# Runs every benchmark of a build, each printing our figures beside a peer's:
+# Runs every benchmark figure of a release build and writes the table to bench/RESULTS.md:
 #   sh bench/run.sh <build directory>
-# The render benchmark counts the bytes our renderer and ncurses write for the same screens.
-set -u
-build=${1:-build}
-status=0
-found=0
-for bin in "$build"/bench/*; do
-  [ -f "$bin" ] && [ -x "$bin" ] || continue
-  found=1
-  echo "== $(basename "$bin")"
-  "$bin" || status=1
-  echo
-done
-if [ "$found" -eq 0 ]; then
-  echo "No benchmarks in $build/bench; build first (make)." >&2
+# The scratch files go to $BENCH_TMPDIR (default: $TMPDIR, else /tmp); the table names the file
+# system they lie on.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build-release}
+case $build in
+  /*) ;;
+  *) build=$root/$build ;;
+esac
+if [ ! -x "$build/bench/bench" ]; then
+  echo "bench: no $build/bench/bench; run make bench." >&2
   exit 1
 fi
-echo "== copy: COMMAND.COM /C COPY beside cp, /C MD beside sh -c mkdir"
-sh bench/copy/copy_bench.sh "$build" || status=1
-exit $status
+BENCH_COMMIT=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+export BENCH_COMMIT
+exec "$build/bench/bench" "$build/bin" "$build/package" "$build/bench/peers" \
+  "$root/bench/RESULTS.md" "$root/bench/NOTES.md"
