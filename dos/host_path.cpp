@@ -287,8 +287,12 @@ HostPath ToHost(std::string_view dos_path, Want want) {
   return out;
 }
 
-int OpenHostFile(const std::string& host_path, int flags, mode_t mode) {
-  int fd = open(host_path.c_str(), flags | O_NONBLOCK, mode);
+namespace {
+
+// An open made with O_NONBLOCK added (so that opening a FIFO or device does not wait) gives
+// back a descriptor that blocks again unless the caller asked for O_NONBLOCK itself; on a
+// failure the descriptor is closed and -1 returned with errno kept.
+int BlockingAgain(int fd, int flags) {
   if (fd < 0 || (flags & O_NONBLOCK) != 0) return fd;
   int status = fcntl(fd, F_GETFL);
   if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
@@ -298,6 +302,12 @@ int OpenHostFile(const std::string& host_path, int flags, mode_t mode) {
     return -1;
   }
   return fd;
+}
+
+}  // namespace
+
+int OpenHostFile(const std::string& host_path, int flags, mode_t mode) {
+  return BlockingAgain(open(host_path.c_str(), flags | O_NONBLOCK, mode), flags);
 }
 
 }  // namespace dos
@@ -365,16 +375,7 @@ int OpenNoLinks(const std::string& host_path, int flags, mode_t mode) {
 int OpenResolved(const std::string& host_path, int flags, mode_t mode) {
   // O_PATH takes no other flags (and a path descriptor does not wait for anything anyway).
   if ((flags & O_PATH) != 0) return OpenNoLinks(host_path, flags, mode);
-  int fd = OpenNoLinks(host_path, flags | O_NONBLOCK, mode);
-  if (fd < 0 || (flags & O_NONBLOCK) != 0) return fd;
-  int status = fcntl(fd, F_GETFL);
-  if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
-    int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
+  return BlockingAgain(OpenNoLinks(host_path, flags | O_NONBLOCK, mode), flags);
 }
 
 }  // namespace dos

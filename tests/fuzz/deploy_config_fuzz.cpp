@@ -3,9 +3,6 @@
 // for each door; every step is a stopping one, so the reading ends at the first failure, as
 // the run-time error would end the installer. Names and paths stay within 255 characters, and
 // the only failure reading can give is "invalid number" at the count.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,10 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  int fd = open((g_root + "/TALLY.CFG").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  FUZZ_CHECK(fd >= 0);
-  FUZZ_CHECK(write(fd, data, size) == static_cast<ssize_t>(size));
-  close(fd);
+  fuzz::WriteHostFile(g_root, "TALLY.CFG", data, size);
 
   dos::LastIoError();
   dos::TextFile config("TALLY.CFG");

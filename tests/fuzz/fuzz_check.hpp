@@ -1,9 +1,14 @@
 // What the fuzz targets share: a check that stops the run with a report (abort, which
-// libFuzzer takes as a finding) whatever the build type, and a scratch drive C:.
+// libFuzzer takes as a finding) whatever the build type, a scratch drive C:, and a file on it
+// made of the input's bytes.
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +41,15 @@ inline std::string BootScratchDrive() {
       root);
   dos::FollowCurrentDir();
   return root;
+}
+
+// The file `name` in the host directory `root` made to hold exactly `size` bytes of `data`.
+inline void WriteHostFile(const std::string& root, const char* name, const uint8_t* data,
+                          size_t size) {
+  int fd = open((root + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  FUZZ_CHECK(fd >= 0);
+  FUZZ_CHECK(write(fd, data, size) == static_cast<ssize_t>(size));
+  close(fd);
 }
 
 }  // namespace fuzz

@@ -1,9 +1,6 @@
 // ReadLine and ReadInteger on a text file of any bytes: a line never exceeds its bound, the
 // only failure a read leaves pending is "invalid number" (106), and reading past the end gives
 // "" and 0 without a failure. The first byte chooses the order of the reads and the bound.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,10 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   unsigned plan = data[0];
-  int fd = open((g_root + "/IN.TXT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  FUZZ_CHECK(fd >= 0);
-  FUZZ_CHECK(write(fd, data + 1, size - 1) == static_cast<ssize_t>(size - 1));
-  close(fd);
+  fuzz::WriteHostFile(g_root, "IN.TXT", data + 1, size - 1);
 
   dos::LastIoError();
   dos::TextFile f("in.txt");

@@ -58,6 +58,10 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);
 
+// A log's lines, LF-separated, a CR before each line end dropped (a terminal's driver adds
+// it); a last line without its LF counts too.
+std::vector<std::string> Lines(const std::string& text);
+
 struct Options {
   std::string cwd{};                         // "" = the test's own
   std::map<std::string, std::string> env{};  // added to / replacing the environment

@@ -290,8 +290,13 @@ struct AnswerCase {
   std::vector<std::string> d_contents;  // drive D: afterwards
 };
 
+// A case by the two answers it types, in failure messages.
+void PrintAnswers(const std::string& drive, const std::string& directory, std::ostream* os) {
+  *os << "drive \"" << drive << "\", directory \"" << directory << "\"";
+}
+
 void PrintTo(const AnswerCase& c, std::ostream* os) {
-  *os << "drive \"" << c.drive << "\", directory \"" << c.directory << "\"";
+  PrintAnswers(c.drive, c.directory, os);
 }
 
 class InstallAnswers : public testing::TestWithParam<AnswerCase> {};
@@ -467,7 +472,7 @@ struct RedirectionCase {
 };
 
 void PrintTo(const RedirectionCase& c, std::ostream* os) {
-  *os << "drive \"" << c.drive << "\", directory \"" << c.directory << "\"";
+  PrintAnswers(c.drive, c.directory, os);
 }
 
 class InstallRedirection : public testing::TestWithParam<RedirectionCase> {};

@@ -45,10 +45,6 @@ void PrintTo(const NoDoorCase& c, std::ostream* os) {
   *os << c.label;
 }
 
-std::string PrintNoDoor(const testing::TestParamInfo<NoDoorCase>& info) {
-  return info.param.label;
-}
-
 class NothingDeployed : public testing::TestWithParam<NoDoorCase> {};
 
 TEST_P(NothingDeployed, WithoutAnError) {
@@ -77,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                           "C:\\BBS\\DOORS\\GOLD"})},
                     NoDoorCase{"ThreeLines", CfgLines({"1 May 1995", "A", "B"})},
                     NoDoorCase{"Empty", ""}),
-    PrintNoDoor);
+    LabelOf<NoDoorCase>);
 
 struct FailureCase {
   std::string label;
@@ -92,10 +88,6 @@ struct FailureCase {
 // The case by its label, in test names and failure messages.
 void PrintTo(const FailureCase& c, std::ostream* os) {
   *os << c.label;
-}
-
-std::string PrintFailure(const testing::TestParamInfo<FailureCase>& info) {
-  return info.param.label;
 }
 
 class DeploymentStops : public testing::TestWithParam<FailureCase> {};
@@ -129,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PunchCfgCannotBeCreated", true,
                     CfgLines({"1 May 1995", "A", "B", "1", "Gold Mine", "C:\\BBS\\DOORS\\GOLD"}),
                     "mkdir PUNCH.CFG\n", 5, "Runtime error 005 at 0009:", true}),
-    PrintFailure);
+    LabelOf<FailureCase>);
 
 // One pass on the screen, for Gold Mine in C:\DOORS\GOLD: the lines from where TALLYCFG left
 // the cursor (here the cleared screen's top), then the closing text.
@@ -187,10 +179,6 @@ struct DeployCase {
 // The case by its label, in test names and failure messages.
 void PrintTo(const DeployCase& c, std::ostream* os) {
   *os << c.label;
-}
-
-std::string PrintDeploy(const testing::TestParamInfo<DeployCase>& info) {
-  return info.param.label;
 }
 
 class Deployment : public testing::TestWithParam<DeployCase> {};
@@ -289,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {},
                                false,
                                ""}),
-    PrintDeploy);
+    LabelOf<DeployCase>);
 
 // A door directory so long that the third copy's tail passes 126 characters: RunCommand cuts
 // it, the message line still shows the whole path.

@@ -16,21 +16,7 @@
 namespace install_test {
 namespace {
 
-// The text's lines, LF-separated.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
+using harness::Lines;
 
 // Up to the first print offer, taken: the defaults, the owner's answers confirmed, then Y.
 std::string AnswersToThePrinterPrompt(const Owner& o) {
@@ -38,22 +24,32 @@ std::string AnswersToThePrinterPrompt(const Owner& o) {
          "\r" + "Y" + o.source + "\r" + "Y";
 }
 
+// INSTALL with no doors to deploy, `answers` from a pipe, the log on standard output.
+harness::RunResult RunPipedWithoutDoors(const InstallMachine& m, const std::string& answers,
+                                        harness::Options options) {
+  ScriptTallycfg(m, CfgLines({"1 May 1995", "A", "B", "0"}));
+  options.timeout = 60s;
+  return harness::RunPiped(m.Installer(), answers, options);
+}
+
+// Where the first of the lines that is `text` stands; lines.size() for none.
+size_t FirstAt(const std::vector<std::string>& lines, const std::string& text) {
+  size_t at = 0;
+  while (at < lines.size() && lines[at] != text) ++at;
+  return at;
+}
+
 // Answers from a pipe, the log on standard output: the printer prompt's screen is in it as the
 // sysop saw it, row 22 empty although "secret" was typed there before Enter.
 TEST(HiddenPrompt, WhatIsTypedAtThePrinterPromptStaysOutOfTheLog) {
   InstallMachine m;
-  ScriptTallycfg(m, CfgLines({"1 May 1995", "A", "B", "0"}));
   const std::string answers = AnswersToThePrinterPrompt(PlainOwner()) + "secret\r" + "N";
-  harness::Options options = m.Options();
-  options.timeout = 60s;
-  harness::RunResult r = harness::RunPiped(m.Installer(), answers, options);
+  harness::RunResult r = RunPipedWithoutDoors(m, answers, m.Options());
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find("secret"), std::string::npos) << r.out;
 
   const std::vector<std::string> lines = Lines(r.out);
-  const std::string prompt = std::string(30, ' ') + "Hit Enter To Continue";
-  size_t at = 0;
-  while (at < lines.size() && lines[at] != prompt) ++at;
+  size_t at = FirstAt(lines, std::string(30, ' ') + "Hit Enter To Continue");
   ASSERT_LT(at + 2, lines.size()) << r.out;
   EXPECT_EQ(lines[at + 1], "") << r.out;
   EXPECT_EQ(lines[at + 2], std::string(22, ' ') + "Shareware - please register your copy") << r.out;
@@ -65,18 +61,14 @@ TEST(HiddenPrompt, WhatIsTypedAtThePrinterPromptStaysOutOfTheLog) {
 // the log holds it.
 TEST(HiddenPrompt, ThePrintersRefusalIsInTheLog) {
   InstallMachine m;
-  ScriptTallycfg(m, CfgLines({"1 May 1995", "A", "B", "0"}));
   const std::string answers = AnswersToThePrinterPrompt(PlainOwner()) + "\r" + "N";
   harness::Options options = m.Options();
-  options.timeout = 60s;
   options.env["DOSPRN"] = "|";
-  harness::RunResult r = harness::RunPiped(m.Installer(), answers, options);
+  harness::RunResult r = RunPipedWithoutDoors(m, answers, options);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 
   const std::vector<std::string> lines = Lines(r.out);
-  const std::string printing = std::string(36, ' ') + "Printing...";
-  size_t at = 0;
-  while (at < lines.size() && lines[at] != printing) ++at;
+  size_t at = FirstAt(lines, std::string(36, ' ') + "Printing...");
   ASSERT_LT(at + 1, lines.size()) << r.out;
   EXPECT_EQ(lines[at + 1], "Printer not ready - set DOSPRN to a file or |command") << r.out;
 }

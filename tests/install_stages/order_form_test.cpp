@@ -26,19 +26,12 @@ void PrintTo(const FormCase& c, std::ostream* os) {
   *os << c.label;
 }
 
-std::string PrintCase(const testing::TestParamInfo<FormCase>& info) {
-  return info.param.label;
-}
-
 class OrderForm : public testing::TestWithParam<FormCase> {};
 
 TEST_P(OrderForm, HoldsTheConfirmedAnswers) {
   InstallMachine m;
   Screen s(m.Installer(), m.Options());
-  ASSERT_TRUE(ReachOwnerDetails(s));
-  TypeAddress(s, GetParam().typed);
-  ConfirmAndTypeSource(s, GetParam().typed);
-  ASSERT_TRUE(WaitFormQuestion(s));
+  ASSERT_TRUE(ReachFormQuestion(s, GetParam().typed));
 
   std::string form = Read(m, "C/TALLY/REGISTER.FRM");
   EXPECT_EQ(form, ExpectedForm(GetParam().kept));
@@ -77,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"BlanksKept",
                  {"  Ann  ", " 1 Road", "Town ", " ", "  ", "  BBS  "},
                  {"  Ann  ", " 1 Road", "Town ", " ", "  ", "  BBS  "}}),
-    PrintCase);
+    LabelOf<FormCase>);
 
 // The literal lines that the edge cases name, apart from the whole-form comparison.
 TEST(OrderFormLines, EmptyAnswersAndALongSource) {

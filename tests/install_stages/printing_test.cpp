@@ -60,10 +60,7 @@ TEST(PrintingOffers, NoAtBothPrintsNothingAndSoundsNoBeep) {
   InstallMachine m;
   ScriptTallycfg(m, NoDoors());
   Screen s(m.Installer(), m.Options());
-  ASSERT_TRUE(ReachOwnerDetails(s));
-  TypeAddress(s, PlainOwner());
-  ConfirmAndTypeSource(s, PlainOwner());
-  ASSERT_TRUE(WaitFormQuestion(s));
+  ASSERT_TRUE(ReachFormQuestion(s, PlainOwner()));
   ExpectQuestion(s, 19, "Do You Want To Print The Registration Form?");
   int bells = s.Bells();
   ExpectOtherKeysIgnored(s);
@@ -84,10 +81,7 @@ TEST(PrintingOffers, YesThenNoPrintsTheFormOnly) {
   m.RecordCommands();
   m.HoldCommands(kCommandsBeforePrinting);
   Screen s(m.Installer(), m.Options());
-  ASSERT_TRUE(ReachOwnerDetails(s));
-  TypeAddress(s, PlainOwner());
-  ConfirmAndTypeSource(s, PlainOwner());
-  ASSERT_TRUE(WaitFormQuestion(s));
+  ASSERT_TRUE(ReachFormQuestion(s, PlainOwner()));
   int bells = s.Bells();
   s.Type("Y");
 
@@ -139,10 +133,7 @@ TEST(PrintingOffers, YesAtBothPrintsFormThenManual) {
   InstallMachine m;
   ScriptTallycfg(m, NoDoors());
   Screen s(m.Installer(), m.Options());
-  ASSERT_TRUE(ReachOwnerDetails(s));
-  TypeAddress(s, PlainOwner());
-  ConfirmAndTypeSource(s, PlainOwner());
-  ASSERT_TRUE(WaitFormQuestion(s));
+  ASSERT_TRUE(ReachFormQuestion(s, PlainOwner()));
   int bells = s.Bells();
   s.Type("y");
   ASSERT_TRUE(WaitCursor(s, 1, 22));

@@ -111,6 +111,13 @@ bool WaitManualQuestion(harness::Screen& s, harness::Where where) {
       "the question whether to print the manual", 15s, where);
 }
 
+bool ReachFormQuestion(harness::Screen& s, const Owner& owner, harness::Where where) {
+  if (!ReachOwnerDetails(s, where)) return false;
+  TypeAddress(s, owner, where);
+  ConfirmAndTypeSource(s, owner, where);
+  return WaitFormQuestion(s, where);
+}
+
 void OwnerAndNoPrints(harness::Screen& s, const Owner& owner, harness::Where where) {
   TypeAddress(s, owner, where);
   ConfirmAndTypeSource(s, owner, where);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include "tests/harness/harness.hpp"
 #include "tests/install/install_machine.hpp"
 
@@ -43,6 +45,10 @@ void ConfirmAndTypeSource(harness::Screen& s, const Owner& owner, harness::Where
 bool WaitFormQuestion(harness::Screen& s, harness::Where where = {});
 bool WaitManualQuestion(harness::Screen& s, harness::Where where = {});
 
+// From the start to the form's print question: Enter through the note screen and both
+// destination questions, the owner's answers typed and confirmed; whether the question came.
+bool ReachFormQuestion(harness::Screen& s, const Owner& owner, harness::Where where = {});
+
 // From the owner details to TALLYCFG: the owner's answers confirmed, N at both print offers.
 void OwnerAndNoPrints(harness::Screen& s, const Owner& owner, harness::Where where = {});
 
@@ -51,6 +57,13 @@ void OwnerAndNoPrints(harness::Screen& s, const Owner& owner, harness::Where whe
 // is absent (`write` false); `more` is further shell text that the script runs after that.
 void ScriptTallycfg(const InstallMachine& m, std::string_view config, bool write = true,
                     std::string_view more = "");
+
+// The name generator of a parameterised suite whose cases carry a `label`: the case by its
+// label in the test's name.
+template <typename Case>
+std::string LabelOf(const testing::TestParamInfo<Case>& info) {
+  return info.param.label;
+}
 
 // A TALLY.CFG of these lines, each ended with CR LF.
 std::string CfgLines(std::initializer_list<std::string_view> lines);

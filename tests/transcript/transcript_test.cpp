@@ -17,6 +17,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using harness::Lines;
 using harness::Screen;
 
 const std::string kBar = "\u2500";  // CP437 196 as a UTF-8 terminal shows it
@@ -90,23 +91,6 @@ const Program kPrograms[] = {
 
 void PrintTo(const Program& p, std::ostream* out) {
   *out << p.name;
-}
-
-// The text's lines, a CR before each line end dropped (a terminal's driver adds it).
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
 }
 
 // No escape sequence, no bell, no control byte at all but the line ends.
