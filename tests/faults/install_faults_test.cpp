@@ -512,7 +512,8 @@ std::vector<InstallRow> Rows() {
                             {"C/TALLY/TALLY.CFG", kHeader + "0\r\n"},
                             {"C/TALLYPKG/REGISTER.FRM", kShippedForm}}}},
       // The installation directory cannot be made or entered without an interpreter: the order
-      // form is written where the installer stands, and no TALLY.CFG comes.
+      // form is not written over the shipped one where the installer stands, and no TALLY.CFG
+      // comes.
       {.plant = Both(Leaves(kOneDoor),
                      [](InstallMachine&, harness::Options& o) {
                        o.env["COMSPEC"] = "C:\\NOWHERE\\COMMAND.COM";
@@ -521,14 +522,14 @@ std::vector<InstallRow> Rows() {
        .expect = {.name = "ComspecNamingNoFile",
                   .exit_code = 2,
                   .last_lines = {"Runtime error 002 at *"},
-                  .files = {{"C/TALLY", std::nullopt}, {"C/TALLYPKG/REGISTER.FRM", kForm}}}},
+                  .files = {{"C/TALLY", std::nullopt}, {"C/TALLYPKG/REGISTER.FRM", kShippedForm}}}},
       {.plant = Both(Leaves(kOneDoor),
                      [](InstallMachine&, harness::Options& o) { o.env["COMSPEC"] = "C:\\BBS"; }),
        .act = ToTheDoors,
        .expect = {.name = "ComspecNamingADirectory",
                   .exit_code = 2,
                   .last_lines = {"Runtime error 002 at *"},
-                  .files = {{"C/TALLY", std::nullopt}, {"C/TALLYPKG/REGISTER.FRM", kForm}}}},
+                  .files = {{"C/TALLY", std::nullopt}, {"C/TALLYPKG/REGISTER.FRM", kShippedForm}}}},
 
       // Files in the way.
       {.plant = Both(Leaves(kOneDoor), DirectoryInTheWay("C/TALLY/REGISTER.FRM")),
@@ -691,7 +692,7 @@ std::vector<InstallRow> Rows() {
            .last_lines = {"And add the following line to the Batch file your BBS calls each "
                           "time it",
                           "recycles:", "", "                                C:\\TALLYPKG\\TALLY"},
-           .files = {{"C/TALLYPKG/REGISTER.FRM", kForm},
+           .files = {{"C/TALLYPKG/REGISTER.FRM", kShippedForm},
                      {"C/TALLYPKG/TALLY.CFG", kOneDoor},
                      {"C/TALLYPKG/PUNCH.CFG", std::nullopt},
                      {"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"}}}});

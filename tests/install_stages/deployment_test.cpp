@@ -366,7 +366,8 @@ TEST(EnterTargetDir, ARedirectionInTheDirectoryAnswerStaysInTheWord) {
   EXPECT_EQ(tails[tails.size() - 2], "/CC:");
   EXPECT_EQ(tails[tails.size() - 1], "/C CD\\\"A>B\"");
   EXPECT_EQ(m.List("C"), (std::vector<std::string>{"BBS/", "TALLYPKG/"}));
-  EXPECT_EQ(Read(m, "C/TALLYPKG/REGISTER.FRM"), ExpectedForm(PlainOwner()));
+  // The installer is still in the package's directory: its shipped form is left as it is.
+  EXPECT_EQ(Read(m, "C/TALLYPKG/REGISTER.FRM"), PackageBytes("REGISTER.FRM"));
 }
 
 // The hand-off: the screen cleared in light grey on black with the cursor shown at the top,
