@@ -7,9 +7,10 @@
 //
 // Two doors: the bytes of each screen, and of the whole run, beside ncurses painting the same
 // screens. A screen is taken whenever the run waits for a key and wherever it pauses between
-// two writes, so ncurses gets a refresh for every state a user sees, no more. 200 doors: the bytes per scrolled line of the deployment,
-// beside ncurses writing the same lines at the bottom of a scrolling screen, and the time and
-// CPU per door of the deployment, beside dash making the same three copies per door with cp.
+// two writes, so ncurses gets a refresh for every state a user sees, no more. 200 doors: the bytes
+// per scrolled line of the deployment, beside ncurses writing the same lines at the bottom of a
+// scrolling screen, and the time and CPU per door of the deployment, beside dash making the same
+// three copies per door with cp.
 #include <sys/stat.h>
 #include <unistd.h>
 
