@@ -212,22 +212,8 @@ std::vector<FaultRow> AlsoAsNobody(std::vector<FaultRow> rows) {
   return out;
 }
 
-bool WaitPrompt(harness::Screen& s, std::string_view prompt, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    int length = static_cast<int>(prompt.size());
-    int column = s.CursorColumn();
-    if (column > length && s.Text(column - length, s.CursorRow(), length) == prompt) return true;
-    if (!s.Running() || std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "the program did not ask \"" << prompt << "\"\n" << s.Dump();
-      return false;
-    }
-    s.Settle(20ms);
-  }
-}
-
 void Answer(harness::Screen& s, std::string_view prompt, std::string_view answer) {
-  if (WaitPrompt(s, prompt)) s.Type(std::string(answer) + "\r");
+  if (harness::WaitPrompt(s, prompt)) s.Type(std::string(answer) + "\r");
 }
 
 std::string Today() {

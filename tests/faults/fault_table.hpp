@@ -114,9 +114,7 @@ struct RowName {
 // (the second with "AsNobody" after its name).
 std::vector<FaultRow> AlsoAsNobody(std::vector<FaultRow> rows);
 
-// Waits until the cursor stands right after `prompt`: the program waits for the answer.
-bool WaitPrompt(harness::Screen& s, std::string_view prompt,
-                std::chrono::milliseconds timeout = 10s);
+using harness::WaitPrompt;
 void Answer(harness::Screen& s, std::string_view prompt, std::string_view answer);
 
 // Today's date as the programs write it in TALLY.CFG's first line: "24 December 2026".

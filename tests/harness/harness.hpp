@@ -170,6 +170,10 @@ class Screen {
   std::string initial_modes_;
 };
 
+// Waits until the cursor stands right after `prompt`, i.e. the program waits for the answer.
+// False, with a failure and a dump of the screen, on timeout or when the program has ended.
+bool WaitPrompt(Screen& s, std::string_view prompt, std::chrono::milliseconds timeout = 10s);
+
 // Runs a program with no terminal (and no controlling terminal): stdin from `input` through a
 // pipe, closed after the last byte, stdout and stderr captured.
 struct RunResult {

@@ -522,4 +522,18 @@ std::string Screen::TerminalModes() {
   return impl_->slave >= 0 ? DescribeModes(impl_->slave) : std::string("(no terminal)");
 }
 
+bool WaitPrompt(Screen& s, std::string_view prompt, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int length = static_cast<int>(prompt.size());
+    int column = s.CursorColumn();
+    if (column > length && s.Text(column - length, s.CursorRow(), length) == prompt) return true;
+    if (!s.Running() || std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the program did not ask \"" << prompt << "\"\n" << s.Dump();
+      return false;
+    }
+    s.Settle(20ms);
+  }
+}
+
 }  // namespace harness

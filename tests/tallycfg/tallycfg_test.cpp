@@ -21,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using harness::Screen;
+using harness::WaitPrompt;
 
 // Today's date as TALLYCFG writes it: the day without a leading zero, the month's name, the
 // year in four digits, in local time.
@@ -80,21 +81,6 @@ class Machine {
 
 std::vector<std::string> Tallycfg() {
   return {harness::Program("TALLYCFG.EXE")};
-}
-
-// Waits until the cursor stands right after `prompt`, i.e. the program waits for the answer.
-bool WaitPrompt(Screen& s, std::string_view prompt, std::chrono::milliseconds timeout = 10s) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    int length = static_cast<int>(prompt.size());
-    int column = s.CursorColumn();
-    if (column > length && s.Text(column - length, s.CursorRow(), length) == prompt) return true;
-    if (!s.Running() || std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "TALLYCFG did not ask \"" << prompt << "\"\n" << s.Dump();
-      return false;
-    }
-    s.Settle(20ms);
-  }
 }
 
 // Waits until the cursor stands at the column and row given.
