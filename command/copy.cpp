@@ -107,9 +107,12 @@ std::string CopyFailure(int error, std::string_view target) {
 // The copy itself, source open as `in`. A message on failure, "" on success.
 std::string CopyInto(int in, const struct stat& source, const std::string& target_host,
                      std::string_view target_name) {
-  std::string temp = std::string(DirectoryOf(target_host)) + "/.COPY-XXXXXX";
+  std::string dir(DirectoryOf(target_host));
+  dos::temp_files::SweepAbandoned(dir, ".COPY-");  // part-copies of interpreters killed outright
+  std::string temp = dir + "/.COPY-XXXXXX";
   int out = mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) return CopyFailure(errno, target_name);
+  int claim = dos::temp_files::Claim(out);
   // Noted, so that a copy cut short (Ctrl-Break, SIGTERM, SIGHUP) leaves no part-copy behind.
   int slot = dos::temp_files::Add(temp);
   bool ok = CopyData(in, out);
@@ -135,6 +138,7 @@ std::string CopyInto(int in, const struct stat& source, const std::string& targe
     error = errno;
   }
   if (!ok) unlink(temp.c_str());
+  if (claim >= 0) close(claim);
   dos::temp_files::Forget(slot);
   return ok ? "" : CopyFailure(error, target_name);
 }

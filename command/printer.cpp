@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "console/console.hpp"
 #include "console/keyboard.hpp"
 #include "console/terminal.hpp"
 #include "dos/host_path.hpp"
@@ -91,7 +92,7 @@ bool WaitWatchingBreak(int fd, short events, int ms) {
   pollfd fds[2];
   int n = 0;
   if (fd >= 0) fds[n++] = {fd, events, 0};
-  bool terminal = isatty(STDIN_FILENO) != 0;
+  bool terminal = isatty(STDIN_FILENO) != 0 && terminal::KeysFromTerminal();
   if (terminal) fds[n++] = {STDIN_FILENO, POLLIN, 0};
   poll(fds, static_cast<nfds_t>(n), ms);  // EINTR: a signal, perhaps SIGINT, looked at below
   if (terminal) keyboard::Poll();         // Ctrl-C typed in raw mode arrives as a byte
@@ -215,6 +216,7 @@ bool PipeJob(int fd, const char* const argv[], std::string& message) {
   if (cancelled) {
     // The Ctrl-Break was for the job; the command's message reports it.
     keyboard::ClearBreak();
+    console::TakeEchoedBreak();
     message = kCancelled;
     return false;
   }

@@ -113,7 +113,7 @@ void StartUp() {
     terminal::ChooseOutput(true, g_line_tool);
     terminal::Boot();
   } else {
-    terminal::Attach();
+    terminal::Attach(g_line_tool);
     terminal::ChooseOutput(false, g_line_tool);
   }
   if (m.cursor_row >= machine::kRows) m.cursor_row = machine::kRows - 1;
@@ -239,10 +239,18 @@ void CheckBreak() {
   if (!keyboard::BreakPending()) return;
   keyboard::Discard();
   keyboard::ClearBreak();
-  WriteRaw("^C\r\n");
+  if (!TakeEchoedBreak()) WriteRaw("^C\r\n");
   terminal::RunEndingCleanup();
   ShutDown();
   _exit(255);
+}
+
+bool TakeEchoedBreak() {
+  if (!terminal::EchoesBreak()) return false;
+  PutText("^C", 0);
+  terminal::TakeAsShown();
+  WriteRaw("\r\n");
+  return true;
 }
 
 void SuspendBreak(bool suspended) {

@@ -207,7 +207,9 @@ void WaitForInput(int64_t longest = kMaxWaitNs) {
 
 void Poll() {
   if (GetSource() == Source::kTerminal) {
-    PollTerminal();
+    // A terminal left in the user's line mode (a line tool that reads no key) keeps what is
+    // typed for whoever reads it next; Ctrl-C comes as SIGINT there.
+    if (terminal::KeysFromTerminal()) PollTerminal();
   } else {
     PollStream();
   }
@@ -219,6 +221,7 @@ bool KeyWaiting() {
 }
 
 bool WaitKey(uint16_t& key) {
+  if (GetSource() == Source::kTerminal) terminal::TakeKeyboard();
   for (;;) {
     Poll();
     if (g_break) return false;
@@ -237,8 +240,8 @@ void Idle(int ms) {
     Poll();
     // A script's bytes have no timing to keep, and a full type-ahead takes nothing more: the
     // rest of the wait is plain.
-    if (GetSource() != Source::kTerminal || machine::Get().input_ended ||
-        FreeSlots() - g_pending_length <= 0) {
+    if (GetSource() != Source::kTerminal || !terminal::KeysFromTerminal() ||
+        machine::Get().input_ended || FreeSlots() - g_pending_length <= 0) {
       timespec until{static_cast<time_t>(end / 1'000'000'000),
                      static_cast<long>(end % 1'000'000'000)};
       while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
@@ -255,7 +258,7 @@ void Discard() {
   m.key_head = m.key_tail;
   g_pending_length = 0;
   // What the terminal sent and we have not read yet was typed before the discard too.
-  if (GetSource() == Source::kTerminal) tcflush(0, TCIFLUSH);
+  if (GetSource() == Source::kTerminal && terminal::KeysFromTerminal()) tcflush(0, TCIFLUSH);
 }
 
 void RequestBreak() {

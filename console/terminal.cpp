@@ -77,13 +77,21 @@ void MakeRaw(struct termios& modes) {
   modes.c_cc[VTIME] = 0;
 }
 
+// True once this program has the terminal in raw mode, made so here or found so: then keys
+// are read from it. A line tool (the interpreter from a shell) leaves the user's modes alone
+// until it reads a key: the line typed ahead for the shell's next program stays in the
+// terminal for that program, and a kill leaves nothing to undo.
+bool g_raw = false;
+
+// TCSADRAIN, never TCSAFLUSH: what has been typed stays to be read.
 void EnterRawMode(machine::Machine& m) {
-  struct termios modes {};
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &modes) != 0) return;
-  m.saved_modes = modes;
-  m.modes_saved = true;
+  struct termios modes = m.saved_modes;
   MakeRaw(modes);
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &modes) == 0) g_raw = true;
+}
+
+void SaveModes(machine::Machine& m) {
+  m.modes_saved = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m.saved_modes) == 0;
 }
 
 // In the booter, while a host program has the terminal: the modes to take it back in.
@@ -94,6 +102,32 @@ bool g_lent = false;
 // started it: the modes it found, given back at its end.
 struct termios g_found_modes {};
 bool g_found_line_mode = false;
+
+// In an attached program: reads keys from a terminal found raw; one found in line mode is
+// made raw when `take` (keeping those modes for Detach), else left as it is.
+void TakeFromLineMode(bool take) {
+  struct termios modes {};
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &modes) != 0) return;
+  if ((modes.c_lflag & (ICANON | ECHO | ISIG)) == 0) {
+    g_raw = true;
+    return;
+  }
+  if (!take) return;
+  g_found_modes = modes;
+  g_found_line_mode = true;
+  MakeRaw(modes);
+  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &modes) == 0) g_raw = true;
+}
+
+// True when the terminal's modes now are those given (the flags and control characters that
+// raw mode changes).
+bool InUserModes(const struct termios& user) {
+  struct termios now {};
+  if (tcgetattr(STDIN_FILENO, &now) != 0) return true;
+  return now.c_iflag == user.c_iflag && now.c_lflag == user.c_lflag &&
+         now.c_oflag == user.c_oflag && now.c_cflag == user.c_cflag &&
+         now.c_cc[VMIN] == user.c_cc[VMIN] && now.c_cc[VTIME] == user.c_cc[VTIME];
+}
 
 char* Append(char* p, const char* s) {
   while (*s != '\0') *p++ = *s++;
@@ -110,7 +144,8 @@ void Boot() {
   sigset_t all, previous;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &previous);
-  EnterRawMode(m);
+  SaveModes(m);
+  if (m.modes_saved && !m.view.lines) EnterRawMode(m);
   DetectCaps();
   OpenRestoreDescriptor();
   InstallSignalHandlers();
@@ -130,7 +165,7 @@ void Boot() {
   }
 }
 
-void Attach() {
+void Attach(bool line_tool) {
   // A host program that runs on a terminal of the machine's own (a pseudo-terminal whose
   // output its parent copies into the screen) has started this program: it draws on the real
   // terminal, which DOSTERMINAL names, as every program of the machine does.
@@ -147,17 +182,34 @@ void Attach() {
   OpenRestoreDescriptor();
   InstallSignalHandlers();
   g_attached = &machine::Get();
-  // A host program to which the booter lent the terminal has started this program: the modes
-  // are the user's, and this program reads keys as the machine does, raw. Detach gives the
-  // host program its modes back.
+  // A host program to which the booter lent the terminal (or a line tool that left it alone)
+  // has started this program: the modes are the user's, and this program reads keys as the
+  // machine does, raw. Detach gives the modes back. A line tool takes them only to read a key.
+  TakeFromLineMode(!line_tool);
+}
+
+bool KeysFromTerminal() {
+  // A process that has not taken the terminal over (a test's reader) reads it as it is.
+  return g_raw || (g_booted == nullptr && g_attached == nullptr);
+}
+
+bool EchoesBreak() {
+  machine::Machine* m = g_booted != nullptr ? g_booted : g_attached;
   struct termios modes {};
-  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &modes) == 0 &&
-      (modes.c_lflag & (ICANON | ECHO | ISIG)) != 0) {
-    g_found_modes = modes;
-    g_found_line_mode = true;
-    MakeRaw(modes);
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+  if (m == nullptr || g_raw || !m->view.lines || tcgetattr(STDIN_FILENO, &modes) != 0) {
+    return false;
   }
+  return (modes.c_lflag & (ISIG | ECHO | ECHOCTL)) == (ISIG | ECHO | ECHOCTL);
+}
+
+void TakeKeyboard() {
+  if (g_raw || g_restored != 0) return;
+  machine::Machine* m = g_booted;
+  if (m == nullptr) {
+    if (g_attached != nullptr) TakeFromLineMode(true);
+    return;
+  }
+  if (m->modes_saved) EnterRawMode(*m);
 }
 
 void Detach() {
@@ -186,7 +238,7 @@ void Lend() {
     }
     WriteAll(out, static_cast<size_t>(p - out), 2000);
   }
-  if (m->modes_saved && isatty(STDIN_FILENO) &&
+  if (g_raw && m->modes_saved && isatty(STDIN_FILENO) &&
       tcgetattr(STDIN_FILENO, &g_modes_before_lend) == 0) {
     g_lent = true;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &m->saved_modes);
@@ -246,8 +298,9 @@ void Restore() {
   v.cursor_style = -1;
   v.bell_changed = false;
   // TCSANOW, not TCSADRAIN: the bytes above have been through output processing already, and
-  // a drain would wait for ever on a terminal that takes nothing.
-  if (m->modes_saved && isatty(STDIN_FILENO)) {
+  // a drain would wait for ever on a terminal that takes nothing. A line tool that never read
+  // a key has nothing to give back, unless a program it ran was killed in raw mode.
+  if (m->modes_saved && isatty(STDIN_FILENO) && (g_raw || !InUserModes(m->saved_modes))) {
     tcsetattr(STDIN_FILENO, TCSANOW, &m->saved_modes);
   }
   g_restored = 2;

@@ -15,9 +15,26 @@ void Boot();
 // In a program that attached to a running machine: learns what the terminal can show and
 // installs the signal handlers; the modes are already set, unless a host program that the
 // booter lent the terminal to has started this program: then the terminal is made raw here,
-// and Detach, at this program's end, gives the host program its modes back.
-void Attach();
+// and Detach, at this program's end, gives the host program its modes back. A `line_tool`
+// leaves the modes as it found them until it reads a key.
+void Attach(bool line_tool = false);
 void Detach();
+
+// True when keys are read from the terminal: this program has it in raw mode. False for a
+// line tool (the interpreter from a shell) that has read no key, and when standard input is
+// no terminal: the keyboard then leaves the terminal's input alone, and Ctrl-C comes as SIGINT.
+bool KeysFromTerminal();
+
+// True when Ctrl-C typed now is echoed by the terminal itself as "^C": a line tool's plain
+// lines in the user's line mode, with echo of control characters on.
+bool EchoesBreak();
+
+// Lines mode: what the screen holds up to the cursor is on the terminal already (its own echo).
+void TakeAsShown();
+
+// Before the first key read: puts the terminal into raw mode if this program has not yet
+// (a line tool), without dropping what has been typed.
+void TakeKeyboard();
 
 // The child program this program waits for (0 when none). An ending signal (SIGTERM, SIGHUP,
 // ...) given to this program meanwhile is passed on to the child, which is waited for (two

@@ -136,6 +136,13 @@ void PresentLines() {
   Out().Flush();
 }
 
+void TakeAsShown() {
+  machine::Machine& m = machine::Get();
+  machine::TerminalView& v = m.view;
+  if (!v.lines || m.cursor_row != v.stream_row) return;
+  v.stream_col = static_cast<int16_t>(m.cursor_col);
+}
+
 void RowLeaving() {
   machine::TerminalView& v = machine::Get().view;
   if (v.lines) {
