@@ -52,6 +52,7 @@ struct Replacement {
   std::string target;
   int slot = -1;
   bool failed = false;
+  bool replaces_content = false;  // an old file with something in it takes the new one's place
 };
 
 std::map<const TextFile*, Replacement> g_replacements;
@@ -178,8 +179,10 @@ struct TextFileAccess {
     auto replacing = g_replacements.find(&f);
     if (replacing != g_replacements.end()) {
       Replacement& r = replacing->second;
-      // What reaches the name must be on the disk first, or a crash could leave it empty.
-      if (!r.failed && fdatasync(f.fd_) != 0 && errno != EINVAL) {
+      // What takes the place of an old file's content must be on the disk first, or a crash
+      // could leave the name empty with the old content gone. A new file (the PUNCH.CFG of
+      // one door's pass) loses nothing in a crash and is not waited for.
+      if (!r.failed && r.replaces_content && fdatasync(f.fd_) != 0 && errno != EINVAL) {
         SetIoError(DosError(errno));
         r.failed = true;
       }
@@ -347,7 +350,7 @@ int OpenForWriting(TextFile& f, bool create) {
   }
   Lock(fd);
   Keep(fd);
-  g_replacements[&f] = Replacement{temp, target.host, slot, false};
+  g_replacements[&f] = Replacement{temp, target.host, slot, false, existed && st.st_size > 0};
   return fd;
 }
 
