@@ -5,6 +5,11 @@
 // output lands at the cursor and the parent continues from where the child left it. The current
 // colours belong to each program, as on a PC, where they are a run-time library variable; a
 // program starts with the colours of the cell under the cursor.
+//
+// What a program writes goes into the cells at once and reaches the terminal at the next key
+// read, pause, tone, command or end: a screen of writes with nothing in between goes out as
+// one presentation (one write call) rather than one per write, and nobody can see the
+// difference, since nothing happens between those writes that anyone could wait for.
 #include "console/console.hpp"
 
 #include <unistd.h>
@@ -148,7 +153,6 @@ void ClearScreen() {
   }
   m.cursor_col = 0;
   m.cursor_row = 0;
-  terminal::Present();
 }
 
 void ClearToEol() {
@@ -157,7 +161,6 @@ void ClearToEol() {
   for (int col = m.cursor_col; col < machine::kColumns; ++col) {
     m.cells[m.cursor_row][col] = machine::Cell{' ', g_attr};
   }
-  terminal::Present();
 }
 
 void MoveTo(int column, int row) {
@@ -165,7 +168,6 @@ void MoveTo(int column, int row) {
   auto& m = M();
   m.cursor_col = static_cast<uint8_t>(column - 1);
   m.cursor_row = static_cast<uint8_t>(row - 1);
-  terminal::Present();
 }
 
 int WhereX() {
@@ -195,7 +197,6 @@ void SetTextAttr(uint8_t attr) {
 void WriteText(std::string_view text, int width) {
   CheckBreak();
   PutText(text, width);
-  terminal::Present();
 }
 
 void WriteChar(uint8_t ch, int width) {
@@ -226,7 +227,6 @@ void SetCursorShape(uint8_t start, uint8_t end) {
   auto& m = M();
   m.cursor_start = start;
   m.cursor_end = end;
-  terminal::Present();
 }
 
 uint8_t BiosCursorEndLine() {

@@ -109,20 +109,29 @@ void InstallSignalHandlers() {
     ours.ss_size = sizeof g_alt_stack;
     sigaltstack(&ours, nullptr);
   }
+  // One call a signal: ours goes in, and the one it replaced comes back; in the rare case that
+  // the earlier one is to stay (ignored, or someone else's), it is put back. Signals wait
+  // meanwhile, so that an ignored one is never taken in between.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  struct sigaction action {};
+  action.sa_sigaction = OnFatal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
   for (size_t i = 0; i < sizeof kFatal / sizeof kFatal[0]; ++i) {
     struct sigaction previous {};
-    if (sigaction(kFatal[i], nullptr, &previous) != 0) continue;
-    if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) continue;
+    if (sigaction(kFatal[i], &action, &previous) != 0) continue;
     if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction == OnFatal) continue;
+    bool ignored = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN;
     bool is_default = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL;
-    if (i >= kFirstOnlyIfDefault && !is_default) continue;
+    if (ignored || (i >= kFirstOnlyIfDefault && !is_default)) {
+      sigaction(kFatal[i], &previous, nullptr);
+      continue;
+    }
     g_previous[i] = previous;
-    struct sigaction action {};
-    action.sa_sigaction = OnFatal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
-    sigaction(kFatal[i], &action, nullptr);
   }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void SetEndingCleanup(void (*cleanup)()) {

@@ -44,7 +44,9 @@ void TakeKeyboard();
 void SetRunningChild(pid_t pid, bool own_group = false);
 
 // Draws what differs between the machine's cells, cursor and cursor shape and what the
-// terminal shows, with as few bytes as it can, and flushes. Every console write ends with it.
+// terminal shows, with as few bytes as it can, and flushes. The console calls it before every
+// key read, pause, tone and command and at the end, so that the writes in between go out
+// together.
 void Present();
 
 // True when the terminal has changed size since the last Present. A program that waits for a
