@@ -91,7 +91,7 @@ void EnterRawMode(machine::Machine& m) {
 }
 
 void SaveModes(machine::Machine& m) {
-  m.modes_saved = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m.saved_modes) == 0;
+  m.modes_saved = tcgetattr(STDIN_FILENO, &m.saved_modes) == 0;  // fails on no terminal
 }
 
 // In the booter, while a host program has the terminal: the modes to take it back in.
@@ -147,7 +147,7 @@ void Boot() {
   SaveModes(m);
   if (m.modes_saved && !m.view.lines) EnterRawMode(m);
   DetectCaps();
-  OpenRestoreDescriptor();
+  if (!m.view.lines) OpenRestoreDescriptor();  // plain lines leave nothing to restore
   InstallSignalHandlers();
   g_booted = &m;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -179,7 +179,7 @@ void Attach(bool line_tool) {
     }
   }
   DetectCaps();
-  OpenRestoreDescriptor();
+  if (!line_tool || !machine::Get().view.lines) OpenRestoreDescriptor();
   InstallSignalHandlers();
   g_attached = &machine::Get();
   // A host program to which the booter lent the terminal (or a line tool that left it alone)
@@ -300,7 +300,7 @@ void Restore() {
   // TCSANOW, not TCSADRAIN: the bytes above have been through output processing already, and
   // a drain would wait for ever on a terminal that takes nothing. A line tool that never read
   // a key has nothing to give back, unless a program it ran was killed in raw mode.
-  if (m->modes_saved && isatty(STDIN_FILENO) && (g_raw || !InUserModes(m->saved_modes))) {
+  if (m->modes_saved && (g_raw || !InUserModes(m->saved_modes))) {
     tcsetattr(STDIN_FILENO, TCSANOW, &m->saved_modes);
   }
   g_restored = 2;

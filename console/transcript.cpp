@@ -93,7 +93,7 @@ void ChooseOutput(bool booter, bool line_tool) {
   machine::TerminalView& v = machine::Get().view;
   if (booter) {
     DetectCaps();
-    v.transcript = !isatty(STDOUT_FILENO) || CurrentCaps().dumb;
+    v.transcript = !CurrentCaps().output_is_terminal || CurrentCaps().dumb;
     v.lines = line_tool;
     v.stream_row = v.stream_col = 0;
     v.logged_rows = 0;

@@ -37,10 +37,19 @@ void CopyInto(char* dest, size_t size, std::string_view text) {
 }  // namespace
 
 std::string CanonicalDir(const std::string& host_path) {
+  // A boot resolves the start directory several times over (the settings, the drive table,
+  // the check that its DOS path leads back to it): the last answer stands for the same
+  // question, and for its own answer, which is canonical.
+  static std::string last_asked, last_answer;
+  if (!last_answer.empty() && (host_path == last_asked || host_path == last_answer)) {
+    return last_answer;
+  }
   char resolved[PATH_MAX];
   if (realpath(host_path.c_str(), resolved) == nullptr) return "";
   struct stat st {};
   if (stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+  last_asked = host_path;
+  last_answer = resolved;
   return resolved;
 }
 

@@ -81,7 +81,9 @@ void SetDefaultComspec() {
   if (comspec != nullptr && *comspec != '\0') return;
   constexpr int kZ = 'Z' - 'A';
   if (!drives::Exists(kZ)) {
-    std::string dir = drives::CanonicalDir(ProgramDirectory());
+    // The kernel names the executable by its resolved path already.
+    std::string dir = ProgramDirectory();
+    if (dir.find(" (deleted)") != std::string::npos) dir = drives::CanonicalDir(dir);
     if (dir.empty()) return;
     drives::SetRoot(kZ, dir);
   }
@@ -96,17 +98,17 @@ void StartProgram() {
   // A drive setting that names no usable directory stops a booting machine before it draws
   // anything or touches a file: the user's terminal is left as it was, with one line saying
   // which setting is wrong.
+  // A machine that this program booted (or one whose booter set up no drives) gets its
+  // drive table now; an attached child shares its parent's. The start directory is resolved
+  // once for both.
   if (machine::IsBooter() || NoDrives()) {
-    std::string problem = drives::SettingProblem(Setting, StartDirectory());
+    std::string start = StartDirectory();
+    std::string problem = drives::SettingProblem(Setting, start);
     if (!problem.empty()) {
       std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, problem.c_str());
       std::_Exit(kBadSettingExitCode);
     }
-  }
-  // A machine that this program booted (or one whose booter set up no drives) gets its
-  // drive table now; an attached child shares its parent's.
-  if (machine::IsBooter() || NoDrives()) {
-    drives::Boot(Setting, StartDirectory());
+    drives::Boot(Setting, start);
     SetDefaultComspec();
   }
   // Whatever way the program is cut short, it leaves no temporary file behind.
