@@ -151,13 +151,25 @@ bool IsMachineProgram(const char* host_path) {
   if (fd < 0) return false;
   struct stat st {};
   bool found = false;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      st.st_size >= static_cast<off_t>(kProgramMarkLength) && st.st_size <= kLargestProgram) {
+  // The installer starts the same interpreter for every command: the file it searched last
+  // time, unchanged since (the same inode, size and time of change), is not searched again.
+  static struct stat last {};
+  static bool last_found = false;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == last.st_dev &&
+      st.st_ino == last.st_ino && st.st_size == last.st_size &&
+      st.st_ctim.tv_sec == last.st_ctim.tv_sec && st.st_ctim.tv_nsec == last.st_ctim.tv_nsec) {
+    close(fd);
+    return last_found;
+  }
+  if (S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(kProgramMarkLength) &&
+      st.st_size <= kLargestProgram) {
     auto size = static_cast<size_t>(st.st_size);
     void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (p != MAP_FAILED) {
       found = memmem(p, size, kProgramMark, kProgramMarkLength) != nullptr;
       munmap(p, size);
+      last = st;
+      last_found = found;
     }
   }
   close(fd);
