@@ -92,7 +92,7 @@ bool WaitWatchingBreak(int fd, short events, int ms) {
   pollfd fds[2];
   int n = 0;
   if (fd >= 0) fds[n++] = {fd, events, 0};
-  terminal::Present();  // the messages so far are on the terminal while the job is waited for
+  terminal::Send();  // the messages so far are on the terminal while the job is waited for
   bool terminal = isatty(STDIN_FILENO) != 0 && terminal::KeysFromTerminal();
   if (terminal) fds[n++] = {STDIN_FILENO, POLLIN, 0};
   poll(fds, static_cast<nfds_t>(n), ms);  // EINTR: a signal, perhaps SIGINT, looked at below

@@ -6,10 +6,10 @@
 // colours belong to each program, as on a PC, where they are a run-time library variable; a
 // program starts with the colours of the cell under the cursor.
 //
-// What a program writes goes into the cells at once and reaches the terminal at the next key
-// read, pause, tone, command or end: a screen of writes with nothing in between goes out as
-// one presentation (one write call) rather than one per write, and nobody can see the
-// difference, since nothing happens between those writes that anyone could wait for.
+// Every write is presented at once, into the terminal's output buffer (terminal::PresentHeld);
+// the buffer goes to the terminal at the next key read, pause, command or end (terminal::Send):
+// the writes of a screen with nothing in between reach it in one write call, and nobody can
+// see the difference, since nothing happens between them that anyone could wait for.
 #include "console/console.hpp"
 
 #include <unistd.h>
@@ -130,6 +130,7 @@ void ShutDown() {
   if (!g_started || g_shut_down) return;
   g_shut_down = true;
   terminal::Present();
+  terminal::Send();
   if (machine::IsBooter()) {
     terminal::Finish();
     terminal::Restore();
@@ -153,6 +154,7 @@ void ClearScreen() {
   }
   m.cursor_col = 0;
   m.cursor_row = 0;
+  terminal::PresentHeld();
 }
 
 void ClearToEol() {
@@ -161,6 +163,7 @@ void ClearToEol() {
   for (int col = m.cursor_col; col < machine::kColumns; ++col) {
     m.cells[m.cursor_row][col] = machine::Cell{' ', g_attr};
   }
+  terminal::PresentHeld();
 }
 
 void MoveTo(int column, int row) {
@@ -168,6 +171,7 @@ void MoveTo(int column, int row) {
   auto& m = M();
   m.cursor_col = static_cast<uint8_t>(column - 1);
   m.cursor_row = static_cast<uint8_t>(row - 1);
+  terminal::PresentHeld();
 }
 
 int WhereX() {
@@ -197,6 +201,7 @@ void SetTextAttr(uint8_t attr) {
 void WriteText(std::string_view text, int width) {
   CheckBreak();
   PutText(text, width);
+  terminal::PresentHeld();
 }
 
 void WriteChar(uint8_t ch, int width) {
@@ -227,6 +232,7 @@ void SetCursorShape(uint8_t start, uint8_t end) {
   auto& m = M();
   m.cursor_start = start;
   m.cursor_end = end;
+  terminal::PresentHeld();
 }
 
 uint8_t BiosCursorEndLine() {
@@ -255,6 +261,7 @@ bool TakeEchoedBreak() {
 
 void SuspendBreak(bool suspended) {
   if (suspended) {
+    terminal::Send();  // a child is about to run: what it draws follows what is written here
     if (g_break_suspended++ == 0) g_break_before_suspend = keyboard::BreakPending();
     return;
   }

@@ -234,6 +234,7 @@ void PollStream() {
 // Waits until fd 0 has bytes, the Esc delay of pending bytes runs out, a signal comes, or
 // `longest` nanoseconds have passed.
 void WaitForInput(int64_t longest = kMaxWaitNs) {
+  terminal::Send();  // what has been written is on the terminal while the program waits
   int64_t wait = longest;
   // A script's incomplete character waits for its next bytes, with no delay of its own.
   if (g_pending_length > 0 && GetSource() == Source::kTerminal) {
@@ -277,6 +278,7 @@ bool WaitKey(uint16_t& key) {
 }
 
 void Idle(int ms) {
+  terminal::Send();
   const int64_t end = Now() + static_cast<int64_t>(ms) * 1'000'000;
   for (;;) {
     int64_t left = end - Now();

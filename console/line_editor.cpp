@@ -25,7 +25,7 @@ int g_pending_scan = -1;
 
 // The next key word, waiting for it. Never returns at a Ctrl-Break or at the end of input.
 uint16_t NextKey() {
-  terminal::Present();  // what has been written is on the terminal before the program waits
+  terminal::Send();  // what has been written is on the terminal before the program waits
   for (;;) {
     CheckBreak();
     uint16_t key = 0;
@@ -107,7 +107,7 @@ ShortString ReadLine(int bound) {
 uint8_t ReadKey() {
   CheckBreak();
   if (g_pending_scan >= 0) {
-    terminal::Present();
+    terminal::Send();
     auto scan = static_cast<uint8_t>(g_pending_scan);
     g_pending_scan = -1;
     return scan;
@@ -120,7 +120,7 @@ uint8_t ReadKey() {
 
 bool KeyPressed() {
   CheckBreak();
-  terminal::Present();
+  terminal::Send();
   if (g_pending_scan >= 0) return true;
   keyboard::Poll();
   return keyboard::KeyWaiting();

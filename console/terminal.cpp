@@ -215,6 +215,7 @@ void TakeKeyboard() {
 void Detach() {
   if (!g_found_line_mode) return;
   g_found_line_mode = false;
+  Send();
   // The terminal as the host program had it: autowrap, the cursor shown, plain colours.
   if (isatty(STDOUT_FILENO)) {
     static const char kLent[] = "\x1b[0m\x1b[?7h\x1b[?25h";
@@ -224,10 +225,21 @@ void Detach() {
   Invalidate();
 }
 
+void PresentHeld() {
+  Out().Hold(true);
+  Present();
+  Out().Hold(false);
+}
+
+void Send() {
+  if (!Out().Send()) machine::Get().view.valid = false;
+}
+
 void Lend() {
   machine::Machine* m = g_booted;
   if (m == nullptr || g_restored != 0) return;
   Present();
+  Send();
   machine::TerminalView& v = m->view;
   // Plain lines and transcripts never changed the terminal's state.
   if (isatty(STDOUT_FILENO) && !v.lines && !v.transcript) {
@@ -266,6 +278,12 @@ void Restore() {
     }
     return;
   }
+  // What was presented and not yet sent goes first (a sequence that a signal cut short in it
+  // is ended by the CAN below).
+  const char* pending = nullptr;
+  size_t pending_size = 0;
+  Out().TakePending(pending, pending_size);
+  if (pending_size > 0) WriteBounded(pending, pending_size);
   // The booter's duty, or that of the last program of the session once the booter has died.
   if (!machine::LeaveOwnsTerminal()) return;
   g_restored = 1;

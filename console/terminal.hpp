@@ -44,10 +44,17 @@ void TakeKeyboard();
 void SetRunningChild(pid_t pid, bool own_group = false);
 
 // Draws what differs between the machine's cells, cursor and cursor shape and what the
-// terminal shows, with as few bytes as it can, and flushes. The console calls it before every
-// key read, pause, tone and command and at the end, so that the writes in between go out
-// together.
+// terminal shows, with as few bytes as it can, and flushes.
 void Present();
+
+// The same, leaving the bytes in the output buffer for the next Send (or Present): every
+// console write ends with it.
+void PresentHeld();
+
+// Writes the presentations held in the output buffer to the terminal now. The console calls it
+// before every key read, pause and command and at the end; until then the presentations of
+// the writes in between wait together.
+void Send();
 
 // True when the terminal has changed size since the last Present. A program that waits for a
 // key presents then, so that a terminal made large enough shows the screen at once.

@@ -60,7 +60,14 @@ Output& Out() {
 }
 
 bool Output::Flush() {
-  Drain();
+  if (!held_ && size_ > 0) Drain();
+  bool ok = !lost_;
+  lost_ = false;
+  return ok;
+}
+
+bool Output::Send() {
+  if (size_ > 0) Drain();
   bool ok = !lost_;
   lost_ = false;
   return ok;

@@ -28,7 +28,9 @@ bool WriteAllTo(int fd, const char* data, size_t size, int stall_ms);
 // The same to standard output.
 bool WriteAll(const char* data, size_t size, int stall_ms);
 
-// Collects one presentation's bytes, passing them on whenever the buffer fills.
+// Collects one presentation's bytes, passing them on whenever the buffer fills and at Flush.
+// While held, a finished presentation waits in the buffer for the next Send (or Flush), so that
+// the presentations with no wait between them reach the terminal together.
 class Output {
  public:
   void Put(char c) {
@@ -40,14 +42,26 @@ class Output {
   }
   void Put(const char* bytes, int count) { Put(std::string_view(bytes, count)); }
   void PutNumber(int value);
-  // Writes what is held; false when some output was lost (since the last Flush).
+  // Ends a presentation: writes what is held, unless held (see Hold); false when some output
+  // was lost since the last Flush.
   bool Flush();
+  // Writes what is held now; false when some of it was lost.
+  bool Send();
+  void Hold(bool held) { held_ = held; }
+  // Hands over what is held and forgets it, for a write of the caller's own (the restore's,
+  // bounded, in a signal handler). Async-signal-safe.
+  void TakePending(const char*& data, size_t& size) {
+    data = buffer_;
+    size = size_;
+    size_ = 0;
+  }
 
  private:
   void Drain();
   char buffer_[8192];
   size_t size_ = 0;
   bool lost_ = false;
+  bool held_ = false;
 };
 
 // The one buffer that every drawing of this program goes through, in order.

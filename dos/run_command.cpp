@@ -190,7 +190,7 @@ void Relay(pid_t pid, const Pty& pty, bool keys_to_child, int& status) {
       ssize_t got = read(pty.master, buffer, sizeof buffer);
       if (got > 0) {
         screen.Write(buffer, static_cast<size_t>(got));
-        terminal::Present();  // seen as it comes: the user may be asked something
+        terminal::Send();  // seen as it comes: the user may be asked something
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         break;  // EIO: nobody holds the terminal any more
       }
@@ -303,7 +303,7 @@ void RunCommand(std::string_view program, std::string_view tail, int output_fd) 
   // a child of ours, the keys already typed go into the shared type-ahead, where it reads them;
   // for a host program they stay unread, in the terminal or the script, for it to read.
   std::fflush(nullptr);
-  terminal::Present();
+  terminal::Send();
   if (ours) keyboard::Poll();
   uint32_t attaches = machine::Get().attach_count;
 

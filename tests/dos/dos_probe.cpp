@@ -102,9 +102,9 @@ void Step(std::string_view step) {
     LogNumber("run", dos::LastRunError());
   } else if (name == "sleep") {
     // Busy for that many milliseconds, without a look at the keyboard. What it wrote before is
-    // shown first (the console would send it at the next key read, pause or command), so that
+    // sent first (the console would send it at the next key read, pause or command), so that
     // a test sees when the busy time has begun.
-    terminal::Present();
+    terminal::Send();
     usleep(1000 * static_cast<useconds_t>(std::atoi(std::string(arg).c_str())));
   } else if (name == "moveto") {
     size_t comma = arg.find(',');
