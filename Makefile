@@ -27,6 +27,12 @@ test: build
 demo: build
 	@sh tools/demo.sh $(BUILD)
 
+# Pictures of the screens (docs/screens/*.svg) and a recording of a whole installation
+# (docs/install.cast), taken from the programs themselves; a test holds them to the programs.
+.PHONY: screens
+screens: build
+	@$(BUILD)/tests/make_screens docs
+
 # The benchmarks, on a release build of their own (build-release/, without the tests). -O2, as
 # g++ 12 at -O3 warns falsely (-Wrestrict) inside std::string. Not part of `make test` or CI.
 bench: deps

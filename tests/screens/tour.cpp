@@ -1,0 +1,196 @@
+// The tour of the screens: see tour.hpp.
+//
+// Each picture is taken when the screen shows the last thing its program draws before it reads
+// the answer (the cursor at the answer's place and the text or mark drawn just before), so
+// that the same screen is taken on every run, however fast the machine.
+#include "tests/screens/tour.hpp"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tests/install_stages/stages.hpp"
+#include "tests/screens/asciicast.hpp"
+#include "tests/screens/svg_picture.hpp"
+
+namespace screens {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using harness::Screen;
+using install_test::WaitCursor;
+using install_test::WaitUntil;
+
+constexpr char kClosingTitle[] = "INSTALL: the doors set up and the closing text";
+
+class Camera {
+ public:
+  explicit Camera(Tour& tour) : tour_(tour) {}
+  void Take(Screen& s, std::string_view name, std::string_view title) {
+    tour_.pictures.push_back({std::string(name), SvgPicture(s, title)});
+  }
+
+ private:
+  Tour& tour_;
+};
+
+// Waits until the cursor stands at `column`, `row` and `text` shows at `text_column`,
+// `text_row`: the screen is drawn up to its last piece.
+bool WaitDrawn(Screen& s, int column, int row, int text_column, int text_row,
+               std::string_view text) {
+  return WaitUntil(
+      s,
+      [&] {
+        return s.CursorColumn() == column && s.CursorRow() == row &&
+               s.Text(text_column, text_row, static_cast<int>(text.size())) == text;
+      },
+      "\"" + harness::Utf8FromCp437(text) + "\" and the cursor at column " +
+          std::to_string(column) + ", row " + std::to_string(row));
+}
+
+// Types `answer` without its Enter and waits for its echo, the cursor after it.
+bool TypeAnswer(Screen& s, int column, int row, std::string_view answer) {
+  s.Type(answer);
+  return WaitDrawn(s, column + static_cast<int>(answer.size()), row, column, row, answer);
+}
+
+// Waits for `prompt` with the cursor right after it, then types `answer` and its Enter.
+bool Answer(Screen& s, std::string_view prompt, std::string_view answer) {
+  if (!harness::WaitPrompt(s, prompt)) return false;
+  s.Type(std::string(answer) + "\r");
+  return true;
+}
+
+bool InstallTour(Tour& tour) {
+  Camera camera(tour);
+  install_test::InstallMachine m;
+  fs::create_directories(m.Host("D/GAMES/SPACE"));
+  CastRecorder cast(80, 25, "INSTALL: a whole installation");
+  harness::Options options = m.Options();
+  options.env["DOSPAUSE_PERCENT"] = "100";  // the pauses as a sysop sees them
+  options.on_output = [&cast](std::string_view bytes) { cast.Output(bytes); };
+  Screen s(m.Installer(), options);
+
+  if (!WaitDrawn(s, 1, 21, 26, 20, "Enter = Continue     Esc = Quit")) return false;
+  camera.Take(s, "install-note.svg", "INSTALL: the note screen");
+  s.Type("\r");
+  if (!WaitDrawn(s, 51, 12, 29, 16, "Hit Enter To Accept Default")) return false;
+  camera.Take(s, "install-drive.svg", "INSTALL: the drive question");
+  s.Type("\r");
+  if (!WaitDrawn(s, 51, 13, 51, 13, "TALLY")) return false;
+  camera.Take(s, "install-directory.svg", "INSTALL: the directory question");
+  s.Type("\r");
+  if (!install_test::WaitDone(s)) return false;
+  camera.Take(s, "install-copying.svg", "INSTALL: the progress box with the eight copies");
+
+  const install_test::Owner owner = install_test::PlainOwner();
+  if (!WaitCursor(s, 21, 12)) return false;
+  install_test::TypeAddress(s, owner);
+  if (!WaitDrawn(s, 50, 19, 50, 19, "\xB1")) return false;
+  camera.Take(s, "install-owner.svg", "INSTALL: the owner details, answered");
+  s.Type("Y");
+  if (!WaitDrawn(s, 9, 13, 22, 11, "Where Did You Get Your Copy Of Tally?")) return false;
+  if (!TypeAnswer(s, 9, 13, owner.source)) return false;
+  camera.Take(s, "install-source.svg", "INSTALL: where the copy came from");
+  s.Type("\r");
+
+  if (!WaitDrawn(s, 63, 12, 19, 12, "Do You Want To Print The Registration Form? \xB1")) {
+    return false;
+  }
+  camera.Take(s, "install-print-form.svg", "INSTALL: the offer to print the order form");
+  s.Type("Y");
+  if (!WaitDrawn(s, 1, 22, 31, 21, "Hit Enter To Continue")) return false;
+  camera.Take(s, "install-printer.svg", "INSTALL: the printer to be made ready");
+  s.Type("\r");
+  if (!WaitDrawn(s, 58, 12, 23, 12, "Do You Want To Print Users Manual? \xB1")) return false;
+  camera.Take(s, "install-print-manual.svg", "INSTALL: the offer to print the users' manual");
+  s.Type("Y");
+  if (!WaitDrawn(s, 1, 22, 31, 21, "Hit Enter To Continue")) return false;
+  s.Type("\r");
+
+  // TALLYCFG, run by the installer in the installation directory.
+  if (!Answer(s, "Path & Name Of Ansi Bulletin: ", "C:\\BBS\\BULL5.ANS") ||
+      !Answer(s, "Path & Name Of Ascii Bulletin: ", "C:\\BBS\\BULL5.ASC") ||
+      !Answer(s, "Number Of Doors On Your System: ", "2") ||
+      !Answer(s, "Door Name: ", "Gold Mine") ||
+      !Answer(s, "Door Full Path: ", "C:\\BBS\\DOORS\\GOLD") ||
+      !Answer(s, "Door Name: ", "Space Trader") || !harness::WaitPrompt(s, "Door Full Path: ")) {
+    return false;
+  }
+  if (!TypeAnswer(s, s.CursorColumn(), s.CursorRow(), "D:\\GAMES\\SPACE")) return false;
+  camera.Take(s, "tallycfg-doors.svg", "TALLYCFG, run by INSTALL: the bulletins and two doors");
+  s.Type("\r");
+
+  if (s.WaitExit(60s) != 0) return false;
+  camera.Take(s, kClosingPicture, kClosingTitle);
+  tour.cast = cast.Text();
+  return true;
+}
+
+// The screen that a program leaves when it has ended, taken as the last picture.
+void TakeWhenEnded(Screen& s, Camera& camera, std::string_view name, std::string_view title) {
+  if (s.WaitExit() != 0) {
+    ADD_FAILURE() << name << ": the program did not end well\n" << s.Dump();
+    return;
+  }
+  camera.Take(s, name, title);
+}
+
+void TallycfgTour(Tour& tour) {
+  Camera camera(tour);
+  harness::TempDir c;
+  fs::create_directories(c / "BBS/DOORS/GOLD");
+  fs::create_directories(c / "BBS/DOORS/SPACE");
+  harness::Options options;
+  options.cwd = c / "BBS";
+  options.env["DOSDRIVE_C"] = c.Path();
+  Screen s({harness::Program("TALLYCFG.EXE")}, options);
+  // One door path mistyped, so that the refusal shows, then typed again.
+  if (!Answer(s, "Path & Name Of Ansi Bulletin: ", "C:\\BBS\\BULL5.ANS") ||
+      !Answer(s, "Path & Name Of Ascii Bulletin: ", "C:\\BBS\\BULL5.ASC") ||
+      !Answer(s, "Number Of Doors On Your System: ", "2") ||
+      !Answer(s, "Door Name: ", "Gold Mine") ||
+      !Answer(s, "Door Full Path: ", "C:\\BBS\\DOORS\\GOLD") ||
+      !Answer(s, "Door Name: ", "Space Trader") ||
+      !Answer(s, "Door Full Path: ", "C:\\BBS\\DOORS\\SPAEC") ||
+      !Answer(s, "Door Name: ", "Space Trader") ||
+      !Answer(s, "Door Full Path: ", "C:\\BBS\\DOORS\\SPACE")) {
+    return;
+  }
+  TakeWhenEnded(s, camera, "tallycfg.svg",
+                "TALLYCFG on its own: two doors, one directory refused and typed again");
+}
+
+void PunchcfgTour(Tour& tour) {
+  Camera camera(tour);
+  harness::TempDir door;
+  harness::Options options;
+  options.cwd = door.Path();
+  options.env["DOSDRIVE_C"] = door.Path();
+  Screen s({harness::Program("PUNCHCFG.EXE")}, options);
+  if (!Answer(s, "Door Name: ", "Gold Mine")) return;
+  TakeWhenEnded(s, camera, "punchcfg.svg", "PUNCHCFG: one door's name");
+}
+
+}  // namespace
+
+Tour TakeTour() {
+  Tour tour;
+  if (!InstallTour(tour)) return tour;
+  TallycfgTour(tour);
+  PunchcfgTour(tour);
+  return tour;
+}
+
+std::string ReplayedClosingPicture(std::string_view output) {
+  harness::TempDir tmp;
+  harness::WriteFile(tmp / "output", output);
+  // The terminal passes the bytes on as they are, and echoes none of the answers that the
+  // emulator gives to the program's queries.
+  Screen s({"/bin/sh", "-c", "stty raw -echo && exec cat output"}, {.cwd = tmp.Path()});
+  if (s.WaitExit() != 0) return "";
+  return SvgPicture(s, kClosingTitle);
+}
+
+}  // namespace screens
