@@ -54,24 +54,6 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void AppendUtf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // Reads the JSON string that starts at `at` (its opening quote) into `out`; gives the position
 // after its closing quote, or npos when it is no valid string.
 size_t ParseJsonString(std::string_view text, size_t at, std::string& out) {
@@ -106,13 +88,14 @@ size_t ParseJsonString(std::string_view text, size_t at, std::string& out) {
         out += '\t';
         break;
       case 'u': {
-        unsigned code = 0;
-        if (at + 4 >= text.size() ||
-            std::sscanf(std::string(text.substr(at + 1, 4)).c_str(), "%4x", &code) != 1) {
-          return std::string_view::npos;
+        // Only the control characters are written as \u escapes here, so only they are read.
+        unsigned code = 0x80;
+        if (at + 4 < text.size()) {
+          std::sscanf(std::string(text.substr(at + 1, 4)).c_str(), "%4x", &code);
         }
+        if (code >= 0x80) return std::string_view::npos;
+        out += static_cast<char>(code);
         at += 4;
-        AppendUtf8(out, code);  // a surrogate pair is never written here, so none is read
         break;
       }
       default:
@@ -175,12 +158,16 @@ CastContents ReadCast(std::string_view text) {
     return cast;
   }
   std::string_view header = text.substr(0, end);
-  for (std::string_view field : {"\"version\": 2,", "\"width\": 80,", "\"height\": 25,"}) {
-    if (header.front() != '{' || header.back() != '}' ||
-        header.find(field) == std::string_view::npos) {
-      cast.error = "the header is no version 2 header of 80 x 25: " + std::string(header);
-      return cast;
-    }
+  bool valid = header.starts_with('{') && header.ends_with('}');
+  for (std::string_view field : {"\"version\": 2", "\"width\": 80", "\"height\": 25"}) {
+    size_t at = header.find(field);
+    size_t after = at + field.size();
+    valid = valid && at != std::string_view::npos && after < header.size() &&
+            (header[after] == ',' || header[after] == '}');
+  }
+  if (!valid) {
+    cast.error = "the header is no version 2 header of 80 x 25: " + std::string(header);
+    return cast;
   }
   double last_time = 0;
   int line_number = 1;

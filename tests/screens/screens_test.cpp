@@ -107,4 +107,41 @@ TEST(ScreenPictures, TheRecordingReplaysToTheClosingScreen) {
       << "; run make screens";
 }
 
+// The recording's text: a character split between two pieces of output is written whole, in
+// the later piece; control characters, quotes and backslashes are escaped; a byte that starts no
+// character is written as U+FFFD, as a player shows it. Read back, the bytes are the output.
+TEST(Recording, WritesThePiecesAsAPlayerReadsThem) {
+  screens::CastRecorder cast(80, 25, "a \"title\"");
+  cast.Output("\x1b[1;1H\xE2\x94");  // the first two bytes of U+2500
+  cast.Output("\x80\"\\\r\n");
+  cast.Output("\xFF!");
+  std::vector<std::string> lines = harness::Lines(cast.Text());
+  ASSERT_EQ(lines.size(), 4u) << cast.Text();
+  EXPECT_EQ(lines[0],
+            "{\"version\": 2, \"width\": 80, \"height\": 25, \"timestamp\": 1700000000, "
+            "\"title\": \"a \\\"title\\\"\", \"env\": {\"TERM\": \"xterm-256color\"}}");
+  EXPECT_TRUE(lines[1].ends_with(", \"o\", \"\\u001b[1;1H\"]")) << lines[1];
+  EXPECT_TRUE(lines[2].ends_with(", \"o\", \"\xE2\x94\x80\\\"\\\\\\u000d\\u000a\"]")) << lines[2];
+  EXPECT_TRUE(lines[3].ends_with(", \"o\", \"\xEF\xBF\xBD!\"]")) << lines[3];
+  screens::CastContents read = screens::ReadCast(cast.Text());
+  EXPECT_EQ(read.error, "");
+  EXPECT_EQ(read.output, "\x1b[1;1H\xE2\x94\x80\"\\\r\n\xEF\xBF\xBD!");
+}
+
+// What is no recording of an 80 x 25 screen, or has events out of time order, is refused.
+TEST(Recording, RefusesWhatIsNoRecording) {
+  const std::string header = "{\"version\": 2, \"width\": 80, \"height\": 25}\n";
+  const char* const bad[] = {
+      "",
+      "{\"version\": 1, \"width\": 80, \"height\": 25}\n",
+      "{\"version\": 2, \"width\": 132, \"height\": 25}\n",
+  };
+  for (const char* text : bad) EXPECT_NE(screens::ReadCast(text).error, "") << text;
+  EXPECT_EQ(screens::ReadCast(header + "[0.5, \"o\", \"a\"]\n[0.7, \"o\", \"b\"]\n").output, "ab");
+  for (const char* events : {"[0.5, \"o\", \"a\"]\n[0.2, \"o\", \"b\"]\n", "[0.5, \"o\", \"a\"\n",
+                             "[0.5, \"i\", \"a\"]\n", "[0.5, \"o\", \"\\u00e9\"]\n"}) {
+    EXPECT_NE(screens::ReadCast(header + events).error, "") << events;
+  }
+}
+
 }  // namespace

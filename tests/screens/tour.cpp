@@ -6,6 +6,7 @@
 #include "tests/screens/tour.hpp"
 
 #include <filesystem>
+#include <span>
 
 #include <gtest/gtest.h>
 
@@ -55,11 +56,76 @@ bool TypeAnswer(Screen& s, int column, int row, std::string_view answer) {
   return WaitDrawn(s, column + static_cast<int>(answer.size()), row, column, row, answer);
 }
 
-// Waits for `prompt` with the cursor right after it, then types `answer` and its Enter.
-bool Answer(Screen& s, std::string_view prompt, std::string_view answer) {
-  if (!harness::WaitPrompt(s, prompt)) return false;
-  s.Type(std::string(answer) + "\r");
+// A screen that waits for a key: drawn whole once the cursor stands at `column`, `row` and
+// `text` shows at `text_column`, `text_row`; taken as `name` (unless that is empty), then `key`
+// is typed.
+struct Stop {
+  int column, row;
+  int text_column, text_row;
+  std::string_view text;
+  std::string_view name;
+  std::string_view title;
+  std::string_view key;
+};
+
+// From the note screen to the copies: the defaults taken.
+constexpr Stop kDestination[] = {
+    {1, 21, 26, 20, "Enter = Continue     Esc = Quit", "install-note.svg",
+     "INSTALL: the note screen", "\r"},
+    {51, 12, 29, 16, "Hit Enter To Accept Default", "install-drive.svg",
+     "INSTALL: the drive question", "\r"},
+    {51, 13, 51, 13, "TALLY", "install-directory.svg", "INSTALL: the directory question", "\r"},
+};
+
+// Both printing offers taken, Enter at each printer prompt.
+constexpr Stop kPrinting[] = {
+    {63, 12, 19, 12, "Do You Want To Print The Registration Form? \xB1", "install-print-form.svg",
+     "INSTALL: the offer to print the order form", "Y"},
+    {1, 22, 31, 21, "Hit Enter To Continue", "install-printer.svg",
+     "INSTALL: the printer to be made ready", "\r"},
+    {58, 12, 23, 12, "Do You Want To Print Users Manual? \xB1", "install-print-manual.svg",
+     "INSTALL: the offer to print the users' manual", "Y"},
+    {1, 22, 31, 21, "Hit Enter To Continue", "", "", "\r"},
+};
+
+bool Pass(Screen& s, Camera& camera, std::span<const Stop> stops) {
+  for (const Stop& stop : stops) {
+    if (!WaitDrawn(s, stop.column, stop.row, stop.text_column, stop.text_row, stop.text)) {
+      return false;
+    }
+    if (!stop.name.empty()) camera.Take(s, stop.name, stop.title);
+    s.Type(stop.key);
+  }
   return true;
+}
+
+// A question of TALLYCFG and the answer typed to it.
+struct Step {
+  std::string_view prompt;
+  std::string_view answer;
+};
+
+// The bulletins, two doors and the first door's name and path, as a sysop answers them.
+constexpr Step kBulletinsAndFirstDoor[] = {
+    {"Path & Name Of Ansi Bulletin: ", "C:\\BBS\\BULL5.ANS"},
+    {"Path & Name Of Ascii Bulletin: ", "C:\\BBS\\BULL5.ASC"},
+    {"Number Of Doors On Your System: ", "2"},
+    {"Door Name: ", "Gold Mine"},
+    {"Door Full Path: ", "C:\\BBS\\DOORS\\GOLD"},
+};
+
+// For each step: waits for the prompt with the cursor right after it, then types the answer
+// and its Enter.
+bool Answer(Screen& s, std::span<const Step> steps) {
+  for (const Step& step : steps) {
+    if (!harness::WaitPrompt(s, step.prompt)) return false;
+    s.Type(std::string(step.answer) + "\r");
+  }
+  return true;
+}
+
+bool AnswerOne(Screen& s, Step step) {
+  return Answer(s, std::span<const Step>(&step, 1));
 }
 
 bool InstallTour(Tour& tour) {
@@ -72,15 +138,7 @@ bool InstallTour(Tour& tour) {
   options.on_output = [&cast](std::string_view bytes) { cast.Output(bytes); };
   Screen s(m.Installer(), options);
 
-  if (!WaitDrawn(s, 1, 21, 26, 20, "Enter = Continue     Esc = Quit")) return false;
-  camera.Take(s, "install-note.svg", "INSTALL: the note screen");
-  s.Type("\r");
-  if (!WaitDrawn(s, 51, 12, 29, 16, "Hit Enter To Accept Default")) return false;
-  camera.Take(s, "install-drive.svg", "INSTALL: the drive question");
-  s.Type("\r");
-  if (!WaitDrawn(s, 51, 13, 51, 13, "TALLY")) return false;
-  camera.Take(s, "install-directory.svg", "INSTALL: the directory question");
-  s.Type("\r");
+  if (!Pass(s, camera, kDestination)) return false;
   if (!install_test::WaitDone(s)) return false;
   camera.Take(s, "install-copying.svg", "INSTALL: the progress box with the eight copies");
 
@@ -95,27 +153,11 @@ bool InstallTour(Tour& tour) {
   camera.Take(s, "install-source.svg", "INSTALL: where the copy came from");
   s.Type("\r");
 
-  if (!WaitDrawn(s, 63, 12, 19, 12, "Do You Want To Print The Registration Form? \xB1")) {
-    return false;
-  }
-  camera.Take(s, "install-print-form.svg", "INSTALL: the offer to print the order form");
-  s.Type("Y");
-  if (!WaitDrawn(s, 1, 22, 31, 21, "Hit Enter To Continue")) return false;
-  camera.Take(s, "install-printer.svg", "INSTALL: the printer to be made ready");
-  s.Type("\r");
-  if (!WaitDrawn(s, 58, 12, 23, 12, "Do You Want To Print Users Manual? \xB1")) return false;
-  camera.Take(s, "install-print-manual.svg", "INSTALL: the offer to print the users' manual");
-  s.Type("Y");
-  if (!WaitDrawn(s, 1, 22, 31, 21, "Hit Enter To Continue")) return false;
-  s.Type("\r");
+  if (!Pass(s, camera, kPrinting)) return false;
 
   // TALLYCFG, run by the installer in the installation directory.
-  if (!Answer(s, "Path & Name Of Ansi Bulletin: ", "C:\\BBS\\BULL5.ANS") ||
-      !Answer(s, "Path & Name Of Ascii Bulletin: ", "C:\\BBS\\BULL5.ASC") ||
-      !Answer(s, "Number Of Doors On Your System: ", "2") ||
-      !Answer(s, "Door Name: ", "Gold Mine") ||
-      !Answer(s, "Door Full Path: ", "C:\\BBS\\DOORS\\GOLD") ||
-      !Answer(s, "Door Name: ", "Space Trader") || !harness::WaitPrompt(s, "Door Full Path: ")) {
+  if (!Answer(s, kBulletinsAndFirstDoor) || !AnswerOne(s, {"Door Name: ", "Space Trader"}) ||
+      !harness::WaitPrompt(s, "Door Full Path: ")) {
     return false;
   }
   if (!TypeAnswer(s, s.CursorColumn(), s.CursorRow(), "D:\\GAMES\\SPACE")) return false;
@@ -146,18 +188,14 @@ void TallycfgTour(Tour& tour) {
   options.cwd = c / "BBS";
   options.env["DOSDRIVE_C"] = c.Path();
   Screen s({harness::Program("TALLYCFG.EXE")}, options);
-  // One door path mistyped, so that the refusal shows, then typed again.
-  if (!Answer(s, "Path & Name Of Ansi Bulletin: ", "C:\\BBS\\BULL5.ANS") ||
-      !Answer(s, "Path & Name Of Ascii Bulletin: ", "C:\\BBS\\BULL5.ASC") ||
-      !Answer(s, "Number Of Doors On Your System: ", "2") ||
-      !Answer(s, "Door Name: ", "Gold Mine") ||
-      !Answer(s, "Door Full Path: ", "C:\\BBS\\DOORS\\GOLD") ||
-      !Answer(s, "Door Name: ", "Space Trader") ||
-      !Answer(s, "Door Full Path: ", "C:\\BBS\\DOORS\\SPAEC") ||
-      !Answer(s, "Door Name: ", "Space Trader") ||
-      !Answer(s, "Door Full Path: ", "C:\\BBS\\DOORS\\SPACE")) {
-    return;
-  }
+  // The second door's path mistyped, so that the refusal shows, then typed again.
+  const Step second_door[] = {
+      {"Door Name: ", "Space Trader"},
+      {"Door Full Path: ", "C:\\BBS\\DOORS\\SPAEC"},
+      {"Door Name: ", "Space Trader"},
+      {"Door Full Path: ", "C:\\BBS\\DOORS\\SPACE"},
+  };
+  if (!Answer(s, kBulletinsAndFirstDoor) || !Answer(s, second_door)) return;
   TakeWhenEnded(s, camera, "tallycfg.svg",
                 "TALLYCFG on its own: two doors, one directory refused and typed again");
 }
@@ -169,7 +207,7 @@ void PunchcfgTour(Tour& tour) {
   options.cwd = door.Path();
   options.env["DOSDRIVE_C"] = door.Path();
   Screen s({harness::Program("PUNCHCFG.EXE")}, options);
-  if (!Answer(s, "Door Name: ", "Gold Mine")) return;
+  if (!AnswerOne(s, {"Door Name: ", "Gold Mine"})) return;
   TakeWhenEnded(s, camera, "punchcfg.svg", "PUNCHCFG: one door's name");
 }
 
