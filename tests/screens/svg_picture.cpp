@@ -123,11 +123,15 @@ std::string SvgPicture(harness::Screen& s, std::string_view title) {
   int column = s.CursorColumn();
   int row = s.CursorRow();
   if (s.CursorVisible() && column >= 1 && column <= kColumns && row >= 1 && row <= kRows) {
-    // The cursor takes the colour of the character under it.
+    // The cursor takes the colour of the character under it, as on the PC, except where that
+    // is the colour of the background (an answer typed unseen), where a terminal still shows
+    // its cursor in its own colour, light grey.
+    harness::CellInfo under = s.Cell(column, row);
+    int colour = under.fg == under.bg ? 7 : under.fg;
     out += "<rect x=\"" + Number((column - 1) * kCellWidth) + "\" y=\"" +
            Number(row * kCellHeight - kCursorHeight) + "\" width=\"" + Number(kCellWidth) +
-           "\" height=\"" + Number(kCursorHeight) + "\" class=\"c" +
-           Number(s.Cell(column, row).fg) + "\">" + kBlink + "</rect>\n";
+           "\" height=\"" + Number(kCursorHeight) + "\" class=\"c" + Number(colour) + "\">" +
+           kBlink + "</rect>\n";
   }
   return out + "</svg>\n";
 }
