@@ -25,6 +25,14 @@ using install_test::WaitUntil;
 
 constexpr char kClosingTitle[] = "INSTALL: the doors set up and the closing text";
 
+// The caller's own settings that would change what the programs send to the terminal are left
+// out, so that every run takes the same pictures and records the same output.
+void WithoutCallersTerminalSettings(harness::Options& options) {
+  for (const char* name : {"DOSTERM_REP", "DOSTERMINAL", "TMUX", "STY"}) {
+    options.unset_env.push_back(name);
+  }
+}
+
 class Camera {
  public:
   explicit Camera(Tour& tour) : tour_(tour) {}
@@ -136,6 +144,7 @@ bool InstallTour(Tour& tour) {
   harness::Options options = m.Options();
   options.env["DOSPAUSE_PERCENT"] = "100";  // the pauses as a sysop sees them
   options.on_output = [&cast](std::string_view bytes) { cast.Output(bytes); };
+  WithoutCallersTerminalSettings(options);
   Screen s(m.Installer(), options);
 
   if (!Pass(s, camera, kDestination)) return false;
@@ -187,6 +196,7 @@ void TallycfgTour(Tour& tour) {
   harness::Options options;
   options.cwd = c / "BBS";
   options.env["DOSDRIVE_C"] = c.Path();
+  WithoutCallersTerminalSettings(options);
   Screen s({harness::Program("TALLYCFG.EXE")}, options);
   // The second door's path mistyped, so that the refusal shows, then typed again.
   const Step second_door[] = {
@@ -206,6 +216,7 @@ void PunchcfgTour(Tour& tour) {
   harness::Options options;
   options.cwd = door.Path();
   options.env["DOSDRIVE_C"] = door.Path();
+  WithoutCallersTerminalSettings(options);
   Screen s({harness::Program("PUNCHCFG.EXE")}, options);
   if (!AnswerOne(s, {"Door Name: ", "Gold Mine"})) return;
   TakeWhenEnded(s, camera, "punchcfg.svg", "PUNCHCFG: one door's name");
