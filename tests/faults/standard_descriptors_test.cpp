@@ -4,6 +4,8 @@
 // descriptors still open, and the machine's shared memory, opened after the start, never takes
 // the closed descriptor's number (keys would then be read from the screen's memory, and the
 // screen or the messages written into the machine).
+#include <fcntl.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -129,12 +131,41 @@ bool WaitAsking(harness::Screen& s, const Dialogue& d) {
   return false;
 }
 
-// Every process of the program's tree holds the machine above the standard descriptors.
-void ExpectMachineAboveStandardDescriptors(harness::Screen& s) {
+// What a descriptor of the process is open on ("/dev/null", "/dev/pts/3", "pipe:[...]").
+std::string OpenOn(pid_t pid, int fd) {
+  std::error_code ec;
+  return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec)
+      .string();
+}
+
+// The descriptor's access mode (O_RDONLY, O_WRONLY or O_RDWR), from /proc; -1 unknown.
+int AccessMode(pid_t pid, int fd) {
+  std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd));
+  for (std::string field; info >> field;) {
+    if (field == "flags:") {
+      int flags = -1;
+      info >> std::oct >> flags;
+      return flags < 0 ? -1 : flags & O_ACCMODE;
+    }
+  }
+  return -1;
+}
+
+// Every process of the program's tree holds the machine above the standard descriptors, and
+// has the closed one open on /dev/null, for reading or for writing as the descriptor is used,
+// the others on what the program was given.
+void ExpectStandardDescriptors(harness::Screen& s, int closed) {
   for (pid_t pid : ProcessTree(s.Pid())) {
     for (int fd : MachineDescriptors(pid)) {
       EXPECT_GT(fd, 2) << ProcessName(pid) << " has the machine's memory on descriptor " << fd;
     }
+    for (int fd = 0; fd <= 2; ++fd) {
+      EXPECT_EQ(OpenOn(pid, fd) == "/dev/null", fd == closed)
+          << ProcessName(pid) << "'s descriptor " << fd << " is open on " << OpenOn(pid, fd);
+    }
+    int mode = AccessMode(pid, closed);
+    EXPECT_TRUE(mode == O_RDWR || mode == (closed == 0 ? O_RDONLY : O_WRONLY))
+        << ProcessName(pid) << "'s descriptor " << closed << " has the access mode " << mode;
   }
 }
 
@@ -163,7 +194,7 @@ FaultRow Row(const Dialogue& d, int fd) {
   row.act = [d, fd](harness::Screen& s, Bbs&) {
     if (!WaitAsking(s, d)) return;
     if (fd == 2) s.WaitForText(d.question);
-    ExpectMachineAboveStandardDescriptors(s);
+    ExpectStandardDescriptors(s, fd);
     s.Type(d.keys);
   };
   row.exit_code = d.exit_code;
