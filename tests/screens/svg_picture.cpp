@@ -92,8 +92,11 @@ std::string RowText(harness::Screen& s, int row, int columns) {
       if (cell.ch != ' ' && (cell.fg != first.fg || cell.blink != first.blink)) break;
       cp437 += static_cast<char>(cell.ch < 0 ? '?' : cell.ch);
     }
-    out += "<tspan x=\"" + Number((column - 1) * kCellWidth) + "\" class=\"c" + Number(first.fg) +
-           "\">" + Escaped(harness::Utf8FromCp437(cp437));
+    // The piece's width in cells, for a viewer whose font has other widths than the one named.
+    out += "<tspan x=\"" + Number((column - 1) * kCellWidth) + "\" textLength=\"" +
+           Number(static_cast<int>(cp437.size()) * kCellWidth) +
+           "\" lengthAdjust=\"spacingAndGlyphs\" class=\"c" + Number(first.fg) + "\">" +
+           Escaped(harness::Utf8FromCp437(cp437));
     if (first.blink) out += kBlink;
     out += "</tspan>";
     column = end;
@@ -114,7 +117,7 @@ std::string SvgPicture(harness::Screen& s, std::string_view title) {
   out += "<title>" + Escaped(title) + "</title>\n";
   out +=
       "<style>\ntext { font-family: 'DejaVu Sans Mono', 'Liberation Mono', 'Noto Sans Mono', "
-      "monospace; font-size: 14.95px; }\n";
+      "monospace; font-size: 14.95px; white-space: pre; }\n";
   for (int vga = 0; vga < 16; ++vga) out += ".c" + Number(vga) + " { fill: " + Hex(vga) + "; }\n";
   out += "</style>\n";
   out += "<rect width=\"" + width + "\" height=\"" + height + "\" class=\"c0\"/>\n";
