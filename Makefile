@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench sanitize fuzz clean format
+.PHONY: all deps configure build test demo bench sanitize fuzz clean format install
 
 all: build
 
@@ -22,6 +22,12 @@ build: configure
 
 test: build
 	@sh tools/run-tests.sh $(BUILD) $(JOBS)
+
+# Installs the commands, the DOS programs with the package, the documents and the manual
+# pages under PREFIX (staged under DESTDIR when it is set, as packaging does).
+PREFIX ?= /usr/local
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # Builds and starts INSTALL (or the most complete program there is) on a demo machine.
 demo: build
