@@ -7,15 +7,21 @@ CMAKE_FLAGS ?=
 
 all: build
 
+# Each target installs the packages it needs: tools/packages.txt for building the programs,
+# and tools/packages-NEED.txt for each NEED it adds here or names in its recipe.
+NEEDS ?=
+test: NEEDS += test
+test: TESTS_FLAG = -DDT_TESTS=ON
+bench: NEEDS += bench
 deps:
-	@sh tools/ensure-deps.sh
+	@sh tools/ensure-deps.sh $(NEEDS)
 
 # The output is kept short enough to read in an 80-column terminal: no per-file build lines
 # (warnings and errors still show), no make directory lines, and of the tests only those that
 # fail, with their output, and the summary (tools/run-tests.sh).
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_RULE_MESSAGES=OFF \
-	  $(CMAKE_FLAGS) >/dev/null
+	  $(CMAKE_FLAGS) $(TESTS_FLAG) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
@@ -43,11 +49,13 @@ bench: deps
 
 # The tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
+	@sh tools/ensure-deps.sh sanitize
 	@$(MAKE) --no-print-directory test BUILD=build-sanitize CMAKE_FLAGS="-DDT_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++"
 
 # The libFuzzer targets (clang), each run for FUZZ_SECONDS from its corpus in tests/fuzz.
 FUZZ_SECONDS ?= 30
 fuzz:
+	@sh tools/ensure-deps.sh test fuzz
 	@JOBS=$(JOBS) sh tools/fuzz.sh $(FUZZ_SECONDS)
 
 format:
