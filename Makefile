@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench sanitize fuzz clean format install
+.PHONY: all deps configure build test demo bench sanitize fuzz clean format install deb
 
 all: build
 
@@ -34,6 +34,11 @@ test: build
 PREFIX ?= /usr/local
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package (debhelper, from debian/), left in build/deb/.
+deb:
+	@sh tools/ensure-deps.sh deb
+	@sh tools/build-deb.sh $(BUILD)/deb
 
 # Builds and starts INSTALL (or the most complete program there is) on a demo machine.
 demo: build
