@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench sanitize fuzz clean format install deb
+.PHONY: all deps configure build test demo bench sanitize fuzz clean format install deb check-package
 
 all: build
 
@@ -39,6 +39,11 @@ install: build
 deb:
 	@sh tools/ensure-deps.sh deb
 	@sh tools/build-deb.sh $(BUILD)/deb
+
+# The package end to end, as root: lintian, apt-get install, the commands, man -w, removal.
+check-package:
+	@sh tools/ensure-deps.sh deb
+	@sh tools/check-package.sh $(BUILD)
 
 # Builds and starts INSTALL (or the most complete program there is) on a demo machine.
 demo: build
