@@ -72,6 +72,26 @@ tail -n +2 "$bbs/TALLY/TALLY.CFG" >"$work/cfg-tail"
 printf 'C:\\BBS\\BULL5.ANS\r\nC:\\BBS\\BULL5.ASC\r\n1\r\nGold Mine\r\nC:\\DOORS\\GOLD\r\n' |
   cmp - "$work/cfg-tail" || fail "TALLY.CFG after tally-install"
 
+# Drive C: without BBS-DIR: the directory DOSDRIVE_C names (relative to where the command was
+# typed, although INSTALL starts elsewhere), else the current directory. Each gets its door.
+quick_install() {
+  printf '\r\r\r%s\r%s\r%s\r%s\r%s\rY%s\rNN%s\r%s\r%s\r%s\r%s\r' \
+    'Ann Sysop' '12 Modem Lane' 'Baudville' 'OR' '97001' 'A friend' '' '' 1 'Gold Mine' \
+    'C:\DOORS\GOLD' | "$bin/tally-install" >"$work/quick.log" 2>&1
+}
+for way in setting current; do
+  mkdir -p "$work/$way/DOORS/GOLD"
+  status=0
+  case $way in
+    setting) (cd "$work" && DOSDRIVE_C=$way quick_install) || status=$? ;;
+    current) (cd "$work/$way" && quick_install) || status=$? ;;
+  esac
+  [ "$status" -eq 0 ] || fail "tally-install, drive C: from the $way: $status: $(tail -n 20 "$work/quick.log")"
+  printf 'Gold Mine\r\n0' | cmp - "$work/$way/DOORS/GOLD/PUNCH.CFG" ||
+    fail "drive C: from the $way: the door's PUNCH.CFG"
+  [ -f "$work/$way/TALLY/TALLY.CFG" ] || fail "drive C: from the $way: no TALLY/TALLY.CFG"
+done
+
 # TALLYCFG again in the installation, drive C: the BBS's root: two doors now.
 status=0
 (cd "$bbs/TALLY" && printf '%s\r%s\r2\r%s\r%s\r%s\r%s\r' '' 'C:\BULL.ASC' \
