@@ -17,13 +17,26 @@ namespace {
 
 void PrintHelp(const Command& command) {
   std::printf("Usage: %s%s%s\n%s\n", command.name, *command.operands ? " " : "", command.operands,
-              command.help);
+              command.about);
   std::printf(
+      "The answers may come on standard input (CR for Enter); when standard output is\n"
+      "not a terminal, the screens are written to it as a plain-text log.\n"
+      "\n"
       "      --help     display this help and exit\n"
       "      --version  output version information and exit\n"
       "\n"
+      "Exit status:\n"
+      "%s"
+      "  3      a drive's directory does not exist or cannot be entered\n"
+      "  125    wrong usage\n"
+      "  126    the installed program cannot be started\n"
+      "  127    the installed program is missing\n"
+      "  254    standard input ended while a key was awaited\n"
+      "  255    Ctrl-Break\n"
+      "  other  the number of a DOS run-time error\n"
+      "\n"
       "Full documentation: man %s\n",
-      command.name);
+      command.ends, command.name);
 }
 
 void PrintVersion(const Command& command) {
@@ -101,6 +114,11 @@ int RunProgram(const Command& command) {
   Complain(command, "cannot start " + path + ": " + std::strerror(error) +
                         " (is the package installed completely?)");
   return error == ENOENT || error == ENOTDIR ? kMissingExitCode : kCannotRunExitCode;
+}
+
+int RunHere(const Command& command, int argc, char** argv) {
+  ReadArguments(command, argc, argv);
+  return RunProgram(command);
 }
 
 }  // namespace launch

@@ -25,7 +25,8 @@ struct Command {
   const char* program;   // the DOS program it starts: "INSTALL.EXE"
   const char* operands;  // the synopsis after the name: "[BBS-DIR]", or "" for none
   int max_operands;
-  const char* help;  // what --help says between the usage line and the options
+  const char* about;  // what --help says first: what the command does, how drive C: is chosen
+  const char* ends;   // --help's lines for the exit codes of the program's own ends (0, 1)
 };
 
 // Reads the command line: --help and --version are answered here (the process ends with 0),
@@ -46,5 +47,9 @@ void Complain(const Command& command, const std::string& message);
 // (the DOS programs read none). Returns only on failure, with the exit code to end with,
 // having said what went wrong.
 int RunProgram(const Command& command);
+
+// The whole of a command that takes no operand and starts its program in the current
+// directory, environment unchanged (tallycfg, punchcfg).
+int RunHere(const Command& command, int argc, char** argv);
 
 }  // namespace launch

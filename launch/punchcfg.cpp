@@ -5,24 +5,18 @@
 namespace {
 
 const launch::Command kCommand = {
-    "punchcfg", "PUNCHCFG.EXE", "", 0,
+    "punchcfg",
+    "PUNCHCFG.EXE",
+    "",
+    0,
     "Configure the door logger of the TALLY door statistics: asks for the door's\n"
     "name and writes PUNCH.CFG in the current directory (run it in the door's\n"
-    "directory, where tally-install left a PUNCH.CFG).\n"
-    "\n"
-    "Drive C: is the directory that DOSDRIVE_C names, else the current directory;\n"
-    "PUNCHCFG itself names no other file.\n"
-    "\n"
-    "The answer may come on standard input (CR for Enter); when standard output is\n"
-    "not a terminal, the screen is written to it as a plain-text log.\n"
-    "\n"
-    "Exit status: 0 written; 3 a drive setting names no usable directory; 125 wrong\n"
-    "usage; 126 or 127 the installation is damaged; 254 standard input ran out\n"
-    "before Enter; 255 Ctrl-Break; any other: the number of a run-time error.\n"};
+    "directory, where tally-install left a PUNCH.CFG). Drive C: is the directory\n"
+    "that DOSDRIVE_C names, else the current directory.\n",
+    "  0      PUNCH.CFG written\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  launch::ReadArguments(kCommand, argc, argv);
-  return launch::RunProgram(kCommand);
+  return launch::RunHere(kCommand, argc, argv);
 }

@@ -20,23 +20,21 @@
 namespace {
 
 const launch::Command kCommand = {
-    "tally-install", "INSTALL.EXE", "[BBS-DIR]", 1,
+    "tally-install",
+    "INSTALL.EXE",
+    "[BBS-DIR]",
+    1,
     "Install the TALLY door statistics package into a BBS: INSTALL, started from\n"
     "this installation on a DOS machine whose drive C: is the BBS's root directory.\n"
     "\n"
     "Drive C: is BBS-DIR when it is given, else the directory that DOSDRIVE_C names,\n"
     "else the current directory. INSTALL's default answers then install into\n"
     "C:\\TALLY, which is BBS-DIR/TALLY, and a door typed as C:\\DOORS\\GOLD is\n"
-    "BBS-DIR/DOORS/GOLD. Drive Z: holds the package and its interpreter.\n"
-    "\n"
-    "The answers may come on standard input (CR for Enter); when standard output is\n"
-    "not a terminal, the screens are written to it as a plain-text log. Printing goes\n"
-    "to lp as UTF-8 text, or where DOSPRN says (a file, or |command) as DOS bytes.\n"
-    "\n"
-    "Exit status: 0 installed; 1 left at the first screen, or a package file missing;\n"
-    "3 a directory for a drive that cannot be used; 125 wrong usage; 126 or 127 the\n"
-    "installation is damaged; 254 the answers on standard input ran out; 255\n"
-    "Ctrl-Break; any other: the number of INSTALL's run-time error.\n"};
+    "BBS-DIR/DOORS/GOLD. Drive Z: holds the package and its interpreter. Printing\n"
+    "goes to lp as UTF-8 text, or where DOSPRN says (a file, or |command) as the\n"
+    "DOS printer's bytes.\n",
+    "  0      installed\n"
+    "  1      left at the note screen, or a package file missing\n"};
 
 // A drive's host directory as an absolute path: the machine reads relative ones against the
 // directory the program starts in, which is the installation's, not the sysop's.

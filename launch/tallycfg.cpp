@@ -6,7 +6,10 @@
 namespace {
 
 const launch::Command kCommand = {
-    "tallycfg", "TALLYCFG.EXE", "", 0,
+    "tallycfg",
+    "TALLYCFG.EXE",
+    "",
+    0,
     "Configure the TALLY door statistics: asks for the two bulletins and every\n"
     "door's name and directory, and writes TALLY.CFG in the current directory\n"
     "(run it in the installation directory, BBS-DIR/TALLY).\n"
@@ -14,18 +17,11 @@ const launch::Command kCommand = {
     "Door directories are DOS paths, proved by entering them. Drive C: is the\n"
     "directory that DOSDRIVE_C names, else the current directory: set DOSDRIVE_C to\n"
     "the BBS's root so that C:\\DOORS\\GOLD means BBS-DIR/DOORS/GOLD, as it did for\n"
-    "tally-install. DOSDRIVE_D ... DOSDRIVE_Y name further drives.\n"
-    "\n"
-    "The answers may come on standard input (CR for Enter); when standard output is\n"
-    "not a terminal, the screens are written to it as a plain-text log.\n"
-    "\n"
-    "Exit status: 0 written; 3 a drive setting names no usable directory; 125 wrong\n"
-    "usage; 126 or 127 the installation is damaged; 254 the answers on standard\n"
-    "input ran out; 255 Ctrl-Break; any other: the number of a run-time error.\n"};
+    "tally-install. DOSDRIVE_D ... DOSDRIVE_Y name further drives.\n",
+    "  0      TALLY.CFG written\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  launch::ReadArguments(kCommand, argc, argv);
-  return launch::RunProgram(kCommand);
+  return launch::RunHere(kCommand, argc, argv);
 }
