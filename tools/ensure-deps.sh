@@ -19,6 +19,7 @@ for need in "$@"; do
   wanted="$wanted $(grep -hv '^#' "$here/packages-$need.txt")"
 done
 missing=""
+# shellcheck disable=SC2086 # the lists' names, one word each, split on purpose
 for pkg in $(printf '%s\n' $wanted | sort -u); do
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
   case "$status" in
