@@ -1,9 +1,9 @@
 #!/bin/sh
 # The Debian package end to end, as root on a machine that may be thrown away (CI's, or a
 # developer's): builds the .deb (make deb), runs lintian on it (no error, no warning), installs
-# it with apt-get, runs the installed commands as a sysop would (tests/package/
-# installed_commands.sh: tally-install unattended into a scratch BBS, tallycfg and punchcfg in
-# their directories), finds every manual page with man -w, removes the package again and
+# it with apt-get, runs the installed commands as a sysop would, as an ordinary user
+# (tests/package/installed_commands.sh: tally-install unattended into a scratch BBS, tallycfg
+# and punchcfg in their directories), finds every manual page with man -w, removes the package again and
 # checks that none of its files is left. A package already installed is removed first, so a
 # second run starts from the same state.
 #
@@ -50,10 +50,22 @@ apt-get install -y -q "$package" >"$deb/apt-install.log" 2>&1 || {
 # What the package put on the machine, files and links (not the directories it shares).
 files=$(dpkg -L tally | while read -r path; do [ -d "$path" ] || echo "$path"; done)
 
+# The commands are used as a sysop uses them, as an ordinary user (nobody) for whom the
+# installation is read-only, from a scratch directory of that user's.
+user_dir=$(mktemp -d /tmp/tally-check-XXXXXX)  # in /tmp, which the user nobody reaches
+trap 'rm -rf "$user_dir"' EXIT
+chmod 755 "$user_dir"
+cp "$root/tests/package/installed_commands.sh" "$user_dir/"
+mkdir "$user_dir/tmp"
+chown 65534:65534 "$user_dir/tmp"
+# (Each step fails explicitly: errexit does not hold inside a subshell whose status is tested.)
 status=0
 (
-  step "the installed commands"
-  sh "$root/tests/package/installed_commands.sh" /usr/bin
+  step "the installed commands, as an ordinary user"
+  cd "$user_dir/tmp" || fail "cd $user_dir/tmp"
+  setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$user_dir/tmp" \
+    TMPDIR="$user_dir/tmp" sh "$user_dir/installed_commands.sh" /usr/bin ||
+    fail "the installed commands"
   step "man -w for every page"
   for page in 1:tally-install 1:tallycfg 1:punchcfg 5:tally.cfg 5:punch.cfg; do
     found=$(man -w "${page%%:*}" "${page#*:}") || fail "man -w ${page%%:*} ${page#*:}"
