@@ -12,6 +12,8 @@ all: build
 NEEDS ?=
 test: NEEDS += test
 test: TESTS_FLAG = -DDT_TESTS=ON
+screens: NEEDS += test
+screens: TESTS_FLAG = -DDT_TESTS=ON
 bench: NEEDS += bench
 deps:
 	@sh tools/ensure-deps.sh $(NEEDS)
