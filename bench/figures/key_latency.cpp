@@ -6,6 +6,7 @@
 // default of 1000 ms. Then keys split by a slow link: how often an arrow whose ESC came alone
 // leaves its "[A" in the line as text. Each press waits for
 // the program to fall quiet before the next, so a press never meets the tail of the last.
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,8 +57,14 @@ int SplitArrowsTyped(const SpawnOptions& options, int trials, bool& ok) {
   for (int i = 0; i < trials; ++i) {
     s.Type("x");
     s.WaitQuiet(10ms, 1s);
+    size_t before = s.Output().size();
+    auto sent = Clock::now();
     s.Type("\x1b");
-    std::this_thread::sleep_for(6ms);  // the link's delay between the two parts: the input itself
+    // The rest comes 6 ms after the ESC (the link's delay: the input itself), and never before
+    // the program has taken the ESC alone as the Esc key (its line cleared): on a busy machine
+    // a program that read the ESC late would get the whole sequence at once, no split at all.
+    s.WaitFor([&] { return s.Output().size() > before; }, 2s);
+    std::this_thread::sleep_until(std::max(Clock::now(), sent + 6ms));
     s.Type("[A");
     s.WaitQuiet(60ms, 2s);
     if (s.Screen().Shows("[A")) ++typed;
