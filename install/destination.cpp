@@ -13,6 +13,8 @@
 // interpreter's messages land at the cursor placed before each command: MD's at column 29 of
 // row 9 (the redrawn bottom edge covers them up to column 58), the copies' at column 26 of
 // rows 12 to 18.
+#include <string>
+
 #include "install/install.hpp"
 
 using namespace dos;
@@ -79,11 +81,16 @@ void DrawBar(int length) {
   DrawBoxRightEdge();
 }
 
-// The target directory as one command argument: TargetRoot and TargetDirName joined.
+// The target directory as the sysop named it: TargetRoot and TargetDirName joined.
+std::string TargetDir() {
+  std::string dir(TargetRoot.View());
+  dir += TargetDirName.View();
+  return dir;
+}
+
+// The target directory as one command argument.
 ShortString TargetPath() {
-  ShortString path = TargetRoot;
-  path.Append(TargetDirName);
-  return CommandArgument(path);
+  return CommandArgument(TargetDir());
 }
 
 }  // namespace
@@ -238,4 +245,22 @@ void CopyPackage() {
   IoCheck();
   MoveTo(1, 24);
   SuspendBreak(false);
+}
+
+// The copies' results are not looked at one by one, but an installation directory that holds
+// none of the package's files afterwards could not be made or reached (a drive written with
+// its colon, a parent that does not exist, a drive that is not there, a full disk): every
+// later stage would work in the wrong place, and the run end in "Installation Complete". The
+// files are looked for there as the package check looks for them; when none is found, the run
+// halts before anything else is written. A copy that failed alone (an unreadable file, one
+// ended by Ctrl-Break) leaves the rest installed, and the run goes on.
+void CheckInstallDir() {
+  const std::string dir = TargetDir();
+  for (const CopyStep& step : kCopyList) {
+    std::string copy = dir;
+    if (copy.back() != '\\' && copy.back() != ':') copy += '\\';
+    copy += step.file;
+    if (!FindFile(copy, "").Empty()) return;
+  }
+  ShowHalt("Could not install into ", dir, ". Program has been halted.");
 }

@@ -222,10 +222,11 @@ int main() {
   ClearScreen();       // 6
   DrawBanner();
   AlertBeep();
-  AskDestination();    // 7
-  CreateTargetDir();   // 8
-  CopyPackage();       // 9
-  Pause(2000);         // 10
+  AskDestination();   // 7
+  CreateTargetDir();  // 8
+  CopyPackage();      // 9
+  Pause(2000);        // 10
+  CheckInstallDir();
   AskOwnerDetails();   // 11
   OfferPrintForm();    // 12
   OfferPrintManual();  // 13

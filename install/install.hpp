@@ -49,10 +49,14 @@ ShortString CommandArgument(std::string_view text);
 // The stages, in the order main runs them.
 void CheckPackage();
 [[noreturn]] void ShowMissingFile();
+// The halting error screen: "Error!", then the message (`before`, `name`, `after`) on row 12;
+// exit code 1.
+[[noreturn]] void ShowHalt(std::string_view before, std::string_view name, std::string_view after);
 void AskDestination();
 void CreateTargetDir();
 void CopyPackage();
 void DrawBoxRightEdge();  // the progress box's right edge, redrawn after the bar
+void CheckInstallDir();
 void AskOwnerDetails();
 bool AskYesNo();
 void WriteOrderForm();

@@ -23,8 +23,13 @@ void CheckPackage() {
   }
 }
 
-// Ends black on black with the cursor on row 24, still hidden as it was during the check.
 void ShowMissingFile() {
+  ShowHalt("Program file ", CheckedFile, " is missing. Program has been halted.");
+}
+
+// Ends black on black with the cursor on row 24, the cursor as it was (hidden during the
+// package check and the copies).
+void ShowHalt(std::string_view before, std::string_view name, std::string_view after) {
   ClearScreen();
   MoveTo(1, 10);
   SetTextColor(30);
@@ -38,11 +43,11 @@ void ShowMissingFile() {
   SetTextColor(15);
   WriteText("", 9);
   IoCheck();
-  WriteText("Program file ");
+  WriteText(before);
   IoCheck();
-  WriteText(CheckedFile);
+  WriteText(name);
   IoCheck();
-  WriteText(" is missing. Program has been halted.");
+  WriteText(after);
   IoCheck();
   WriteLine();
   IoCheck();
