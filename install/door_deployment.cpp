@@ -18,6 +18,7 @@
 // Every file operation stops the program when it fails; the commands' results are never
 // looked at, and whatever the interpreter says stays on the screen among the door lines.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "install/install.hpp"
@@ -151,6 +152,13 @@ void EnterTargetDir() {
   tail = "/C CD\\";
   tail.Append(CommandArgument(TargetDirName));
   Run(tail);
+}
+
+bool InTargetDir() {
+  std::string dir(TargetDrive.View());
+  dir += ":\\";
+  dir += TargetDirName.View();
+  return IsCurrentDir(dir);
 }
 
 void RunConfigUtility() {

@@ -28,7 +28,6 @@ ShortString TargetRoot;
 ShortString TargetDirName;
 ShortString MakeDirCommand;
 ShortString InstallDir;
-ShortString PackageDir;
 uint8_t KeyCode;
 uint8_t Answered;
 uint8_t ExtendedKey;

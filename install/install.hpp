@@ -23,7 +23,6 @@ extern ShortString TargetRoot;      // TargetDrive and ":\"
 extern ShortString TargetDirName;   // the directory answer as typed ("TALLY" when empty)
 extern ShortString MakeDirCommand;  // "MD " TargetRoot TargetDirName
 extern ShortString InstallDir;      // the installation directory, read back once it is current
-extern ShortString PackageDir;      // the directory the installer was started from
 
 // The question loops' last key and whether an accepted key has come.
 extern uint8_t KeyCode;
@@ -64,5 +63,6 @@ void OfferPrintForm();
 void OfferPrintManual();
 void SendToPrinter(std::string_view tail);
 void EnterTargetDir();
+bool InTargetDir();  // whether EnterTargetDir reached the target directory
 void RunConfigUtility();
 void DeployDoors();

@@ -1,8 +1,8 @@
 // INSTALL, owner details: the sysop's name and postal address on one screen, asked again until
 // "Is This Correct?" is answered yes, and where the copy of the package came from on a second
 // screen. Then the installation directory is made current, read back into InstallDir, and the
-// order form is written there (order_form.cpp), unless that left the installer in the package's
-// own directory, whose shipped form is never written over.
+// order form is written there (order_form.cpp); should the directory not have been entered, no
+// form is written at all.
 //
 //   row 12  "Full Name:" ........  OwnerName     41
 //   row 13  "Address:"   ........  OwnerAddress  41
@@ -143,11 +143,10 @@ void AskOwnerDetails() {
   }
   AskCopySource();
 
-  // The directory the installer was started from holds the shipped, blank order form. When
-  // the installation directory cannot be entered the installer is still there, and writing
-  // the filled form would put it in place of the shipped one: that copy is left as it is.
-  PackageDir = GetCurrentDir(0);
+  // The form is written only where it belongs. Should the installation directory not have
+  // been entered, the installer stands elsewhere, perhaps in the package's own directory, whose
+  // shipped blank form the filled one must not replace.
   EnterTargetDir();
   InstallDir = GetCurrentDir(0);
-  if (!IsCurrentDir(PackageDir)) WriteOrderForm();
+  if (InTargetDir()) WriteOrderForm();
 }
