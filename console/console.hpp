@@ -75,6 +75,11 @@ void SuspendBreak(bool suspended);
 // Standard input, not a terminal, has ended while the program waits for a key: says so on the
 // screen and ends the program with kInputEndedExitCode.
 constexpr int kInputEndedExitCode = 254;
+// The message is written once a session: a program that ends this way because its child did
+// (InputRanOut) only ends with the same exit code.
 [[noreturn]] void InputEnded();
+// Whether a program of this session (this one or a child) has ended through InputEnded: a
+// script that ran out of answers, not merely input that has been read to its end.
+bool InputRanOut();
 
 }  // namespace console

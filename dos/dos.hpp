@@ -25,6 +25,8 @@ using console::Beep;
 using console::BiosCursorEndLine;
 using console::ClearScreen;
 using console::ClearToEol;
+using console::InputEnded;
+using console::InputRanOut;
 using console::KeyPressed;
 using console::MoveTo;
 using console::Pause;

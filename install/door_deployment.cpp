@@ -171,6 +171,10 @@ void RunConfigUtility() {
   EnterTargetDir();
   Run("/C TALLYCFG");
   SuspendBreak(false);
+  // A script that ran out of answers ended TALLYCFG before it finished TALLY.CFG: nothing is
+  // deployed from what it left, and the installation ends the same way, for the one who runs
+  // the script to learn of it.
+  if (InputRanOut()) InputEnded();
 }
 
 void DeployDoors() {
