@@ -49,35 +49,25 @@ constexpr CopyStep kCopyList[] = {
 };
 
 void DrawTopEdge() {
-  WriteChar(218);
-  IoCheck();
-  WriteText(kEdge);
-  IoCheck();
-  WriteChar(191);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteChar(218);
+  stopping::WriteText(kEdge);
+  stopping::WriteChar(191);
+  stopping::WriteLine();
 }
 
 void DrawBottomEdge() {
-  WriteChar(192);
-  IoCheck();
-  WriteText(kEdge);
-  IoCheck();
-  WriteChar(217);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteChar(192);
+  stopping::WriteText(kEdge);
+  stopping::WriteChar(217);
+  stopping::WriteLine();
 }
 
 // The bar from column 25 of row 8, `length` long, and the right edge after it.
 void DrawBar(int length) {
   MoveTo(25, 8);
   SetTextColor(3);
-  WriteText(kBar.substr(0, length));
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText(kBar.substr(0, length));
+  stopping::WriteLine();
   DrawBoxRightEdge();
 }
 
@@ -101,25 +91,19 @@ void AskDestination() {
   MoveTo(22, 12);
   SetTextColor(14);
   SetCursorStart(BiosCursorEndLine() - 1);
-  WriteText("Copy Program Files To Drive: ");
-  IoCheck();
+  stopping::WriteText("Copy Program Files To Drive: ");
   MoveTo(51, 12);
   SetTextColor(15);
-  WriteText("C");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("C");
+  stopping::WriteLine();
   MoveTo(29, 16);
   SetTextColor(31);
-  WriteText("Hit Enter To Accept Default");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("Hit Enter To Accept Default");
+  stopping::WriteLine();
   // Typed over the shown default; a shorter answer leaves the rest of it on the screen.
   MoveTo(51, 12);
   SetTextColor(15);
-  TargetDrive = ReadLine(255);
-  IoCheck();
+  TargetDrive = stopping::ReadLine(255);
   if (TargetDrive.Empty()) {
     TargetRoot = "C:\\";
     TargetDrive = "C";
@@ -130,25 +114,20 @@ void AskDestination() {
 
   SetTextColor(14);
   MoveTo(35, 13);
-  WriteText("Directory Name: ");
-  IoCheck();
+  stopping::WriteText("Directory Name: ");
   SetTextColor(15);
-  WriteText("TALLY");
-  IoCheck();
+  stopping::WriteText("TALLY");
   MoveTo(51, 13);
   SetTextColor(15);
-  TargetDirName = ReadLine(255);
-  IoCheck();
+  TargetDirName = stopping::ReadLine(255);
   if (TargetDirName.Empty()) TargetDirName = "TALLY";
 }
 
 void DrawBoxRightEdge() {
   MoveTo(58, 8);
   SetTextColor(8);
-  WriteChar(179);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteChar(179);
+  stopping::WriteLine();
 }
 
 // Only whether the interpreter could be started is looked at: an MD that runs and fails (the
@@ -163,16 +142,12 @@ void CreateTargetDir() {
   SetTextColor(8);
   DrawTopEdge();
   MoveTo(24, 8);
-  WriteChar(179);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteChar(179);
+  stopping::WriteLine();
   MoveTo(25, 8);
   SetTextColor(15);
-  WriteText(kEmptyBar);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText(kEmptyBar);
+  stopping::WriteLine();
   DrawBoxRightEdge();
   MoveTo(24, 9);
   SetTextColor(8);
@@ -183,8 +158,7 @@ void CreateTargetDir() {
   MakeDirCommand.Append(TargetPath());
   // The cursor stands at column 1 of row 9: the blanks clear the bottom edge's left end and
   // leave the cursor at column 29, where the interpreter's message will start.
-  WriteText("", 28);
-  IoCheck();
+  stopping::WriteText("", 28);
   ShortString tail = "/C";
   tail.Append(MakeDirCommand);
   RunCommand(GetEnvVar("COMSPEC"), tail);
@@ -195,17 +169,13 @@ void CreateTargetDir() {
   DrawBar(4);
   MoveTo(25, 10);
   SetTextColor(30);
-  WriteText("Please Wait... Installing Tally");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("Please Wait... Installing Tally");
+  stopping::WriteLine();
   SuspendBreak(false);
 
   if (LastRunError() != 0) {
-    WriteText("Could not execute COMMAND.COM");
-    IoCheck();
-    WriteLine();
-    IoCheck();
+    stopping::WriteText("Could not execute COMMAND.COM");
+    stopping::WriteLine();
   }
 }
 
@@ -216,14 +186,10 @@ void CopyPackage() {
   for (const CopyStep& step : kCopyList) {
     MoveTo(23, 6);
     SetTextColor(15);
-    WriteText("", step.blanks_before);
-    IoCheck();
-    WriteText(step.file);
-    IoCheck();
-    WriteText("", step.blanks_after);
-    IoCheck();
-    WriteLine();
-    IoCheck();
+    stopping::WriteText("", step.blanks_before);
+    stopping::WriteText(step.file);
+    stopping::WriteText("", step.blanks_after);
+    stopping::WriteLine();
     MoveTo(26, step.row);
     ShortString tail = "/C COPY ";
     tail.Append(step.file);
@@ -235,14 +201,10 @@ void CopyPackage() {
   // Blanks "Please Wait... Installing Tally" and the rest of row 10 up to column 73.
   MoveTo(1, 10);
   SetTextColor(15);
-  WriteText("", 39);
-  IoCheck();
-  WriteText("Done!");
-  IoCheck();
-  WriteText("", 29);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("", 39);
+  stopping::WriteText("Done!");
+  stopping::WriteText("", 29);
+  stopping::WriteLine();
   MoveTo(1, 24);
   SuspendBreak(false);
 }

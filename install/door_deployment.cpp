@@ -61,47 +61,33 @@ void Run(std::string_view tail) {
 // PUNCH.CFG in the current directory: the name, a line end, "0" and nothing after it. The
 // create and the reopening for appending are the two steps the logger's own writer takes.
 void WritePunchConfig(std::string_view name) {
-  CreateText(PunchConfig);
-  IoCheck();
-  AppendText(PunchConfig);
-  IoCheck();
-  WriteText(PunchConfig, name);
-  IoCheck();
-  WriteLine(PunchConfig);
-  IoCheck();
-  WriteChar(PunchConfig, '0');
-  IoCheck();
-  CloseText(PunchConfig);
-  IoCheck();
+  stopping::CreateText(PunchConfig);
+  stopping::AppendText(PunchConfig);
+  stopping::WriteText(PunchConfig, name);
+  stopping::WriteLine(PunchConfig);
+  stopping::WriteChar(PunchConfig, '0');
+  stopping::CloseText(PunchConfig);
 }
 
 // A message line's start: the small square and the text in white.
 void Square(std::string_view text) {
   SetTextColor(15);
-  WriteChar(254);
-  IoCheck();
-  WriteText(text);
-  IoCheck();
+  stopping::WriteChar(254);
+  stopping::WriteText(text);
 }
 
 void DeployDoor() {
-  DoorRecord.DoorName = ReadLine(ConfigFile, 255);
-  IoCheck();
-  DoorRecord.DoorPath = ReadLine(ConfigFile, 255);
-  IoCheck();
+  DoorRecord.DoorName = stopping::ReadLine(ConfigFile, 255);
+  DoorRecord.DoorPath = stopping::ReadLine(ConfigFile, 255);
 
   Square(" Working on ");
   SetTextColor(14);
-  WriteText(DoorRecord.DoorName);
-  IoCheck();
+  stopping::WriteText(DoorRecord.DoorName);
   SetTextColor(15);
-  WriteText(" Located In ");
-  IoCheck();
+  stopping::WriteText(" Located In ");
   SetTextColor(14);
-  WriteText(DoorRecord.DoorPath);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText(DoorRecord.DoorPath);
+  stopping::WriteLine();
 
   WritePunchConfig(DoorRecord.DoorName);
   // Until this pass ends, the PUNCH.CFG made for it is its unfinished work: a run cut short
@@ -109,8 +95,7 @@ void DeployDoor() {
   // installation directory's own door is that door's file, and is left alone.
   if (DoorKept == 0) EraseIfCutShort("PUNCH.CFG");
   Square(" Writing PUNCH.CFG");
-  WriteLine();
-  IoCheck();
+  stopping::WriteLine();
 
   // The directory goes into the tails as one word: a typed "<", ">" or "|" is refused as part
   // of a name instead of redirecting the copy.
@@ -119,10 +104,8 @@ void DeployDoor() {
   for (const CopyStep& step : kCopySteps) {
     Square(step.message);
     SetTextColor(9);
-    WriteText(DoorRecord.DoorPath);
-    IoCheck();
-    WriteLine();
-    IoCheck();
+    stopping::WriteText(DoorRecord.DoorPath);
+    stopping::WriteLine();
     ShortString tail(step.command);
     tail.Append(target);
     Run(tail);
@@ -136,8 +119,7 @@ void DeployDoor() {
   } else if (DoorKept != 0) {
     WritePunchConfig(KeptDoorName);
   } else {
-    EraseFile(PunchConfig);
-    IoCheck();
+    stopping::EraseFile(PunchConfig);
   }
   SetTextColor(7);
 }
@@ -178,15 +160,12 @@ void RunConfigUtility() {
 }
 
 void DeployDoors() {
-  OpenText(ConfigFile);
-  IoCheck();
+  stopping::OpenText(ConfigFile);
   for (int line = 1; line <= 3; ++line) {
-    ReadLine(ConfigFile, 255);
-    IoCheck();
+    stopping::ReadLine(ConfigFile, 255);
   }
   DoorCount = ReadInteger(ConfigFile);
-  ReadLine(ConfigFile, 255);
-  IoCheck();
+  stopping::ReadLine(ConfigFile, 255);
 
   // The bound is taken once; the loop ends on reaching it, so 32767 doors do not run the
   // 16-bit door number round.
@@ -197,6 +176,5 @@ void DeployDoors() {
       if (DoorNumber == last_door) break;
     }
   }
-  CloseText(ConfigFile);
-  IoCheck();
+  stopping::CloseText(ConfigFile);
 }

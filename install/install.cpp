@@ -14,7 +14,7 @@
 // files are copied; it is shown for the questions, the progress box and from the owner's
 // details to the end.
 //
-// Every console write is a stopping operation (the call followed by IoCheck()).
+// Every console write is a stopping operation (stopping::WriteText and the like).
 //
 // Exit codes: 0 at the normal end; 1 when left at the note screen or when a package file is
 // missing; the error's number after a run-time error report; 255 after Ctrl-Break.
@@ -56,34 +56,24 @@ void DrawBanner() {
   ClearScreen();
   MoveTo(33, 1);
   SetTextColor(11);
-  WriteText(kBannerBar);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText(kBannerBar);
+  stopping::WriteLine();
   MoveTo(33, 2);
   SetTextColor(15);
-  WriteText("    TALLY v1.0 ");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("    TALLY v1.0 ");
+  stopping::WriteLine();
   MoveTo(33, 3);
   SetTextColor(11);
-  WriteText(kBannerBar);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText(kBannerBar);
+  stopping::WriteLine();
   MoveTo(36, 4);
   SetTextColor(15);
-  WriteText("Installation");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("Installation");
+  stopping::WriteLine();
   MoveTo(23, 23);
   SetTextColor(11);
-  WriteText(kNoticeLine);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText(kNoticeLine);
+  stopping::WriteLine();
 }
 
 // An extended key comes as 0 and then its scan code; it is given as the scan code plus 128
@@ -104,15 +94,11 @@ void AlertBeep() {
 void ShowNote() {
   MoveTo(40, 8);
   SetTextColor(30);
-  WriteText("Note!");
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("Note!");
+  stopping::WriteLine();
+  stopping::WriteLine();
   SetTextColor(15);
-  WriteLine();
-  IoCheck();
+  stopping::WriteLine();
   // The doubled blanks are the note's own.
   for (std::string_view line : {
            "This installation program  will copy all files needed to run TALLY  v1.0",
@@ -122,19 +108,14 @@ void ShowNote() {
            "are needed  for keeping  track of door usage.  Read  PUNCH.DOC  for more",
            "information on this program.",
        }) {
-    WriteText("", 4);
-    IoCheck();
-    WriteText(line);
-    IoCheck();
-    WriteLine();
-    IoCheck();
+    stopping::WriteText("", 4);
+    stopping::WriteText(line);
+    stopping::WriteLine();
   }
   MoveTo(26, 20);
   SetTextColor(14);
-  WriteText("Enter = Continue     Esc = Quit");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("Enter = Continue     Esc = Quit");
+  stopping::WriteLine();
 
   Answered = 0;
   while (!Answered) {
@@ -150,49 +131,30 @@ void ShowNote() {
 
 // Written where the last stage left the cursor; the screen scrolls as the lines come.
 void ShowClosing() {
-  WriteLine();
-  IoCheck();
+  stopping::WriteLine();
   SetTextColor(12);
-  WriteText("Installation Complete. All you have to do is add the following line to the");
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  WriteText("batch file you use to run each door:");
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("Installation Complete. All you have to do is add the following line to the");
+  stopping::WriteLine();
+  stopping::WriteText("batch file you use to run each door:");
+  stopping::WriteLine();
+  stopping::WriteLine();
   SetTextColor(14);
-  WriteText("", 32);
-  IoCheck();
-  WriteText("TALLY");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("", 32);
+  stopping::WriteText("TALLY");
+  stopping::WriteLine();
   SetTextColor(12);
-  WriteLine();
-  IoCheck();
-  WriteText("And add the following line to the Batch file your BBS calls each time it");
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  WriteText("recycles:");
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteLine();
+  stopping::WriteText("And add the following line to the Batch file your BBS calls each time it");
+  stopping::WriteLine();
+  stopping::WriteText("recycles:");
+  stopping::WriteLine();
+  stopping::WriteLine();
   SetTextColor(14);
-  WriteText("", 32);
-  IoCheck();
+  stopping::WriteText("", 32);
   // Joined unchanged: a drive's root already ends in a backslash, and shows two.
-  WriteText(InstallDir);
-  IoCheck();
-  WriteText("\\TALLY");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText(InstallDir);
+  stopping::WriteText("\\TALLY");
+  stopping::WriteLine();
 }
 
 // The interpreter takes < > and | for redirections and pipes wherever they stand, except

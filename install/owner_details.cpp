@@ -54,41 +54,31 @@ void AskAddress() {
   DrawBanner();
   MoveTo(24, 9);
   SetTextColor(14);
-  WriteText("Complete The Following Information");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("Complete The Following Information");
+  stopping::WriteLine();
 
   MoveTo(1, 12);
   for (const Field& field : kFields) {
     SetTextColor(12);
-    WriteText("", field.blanks);
-    IoCheck();
-    WriteText(field.label);
-    IoCheck();
-    WriteText(" ");
-    IoCheck();
-    WriteText(kDotLeader);
-    IoCheck();
-    WriteLine();
-    IoCheck();
+    stopping::WriteText("", field.blanks);
+    stopping::WriteText(field.label);
+    stopping::WriteText(" ");
+    stopping::WriteText(kDotLeader);
+    stopping::WriteLine();
   }
 
   // Typed over the dots: a shorter answer leaves the rest of its leader on the screen.
   SetTextColor(15);
   for (const Field& field : kFields) {
     MoveTo(21, field.row);
-    *field.answer = ReadLine(field.bound);
-    IoCheck();
+    *field.answer = stopping::ReadLine(field.bound);
   }
 
   MoveTo(33, 19);
   SetTextColor(15);
-  WriteText("Is This Correct? ");
-  IoCheck();
+  stopping::WriteText("Is This Correct? ");
   SetTextColor(11);
-  WriteChar(177);
-  IoCheck();
+  stopping::WriteChar(177);
   MoveTo(50, 19);
 }
 
@@ -98,24 +88,18 @@ void AskCopySource() {
   MoveTo(9, 13);
   SetTextColor(15);
   SetTextBackground(1);
-  WriteText("", 63);
-  IoCheck();
+  stopping::WriteText("", 63);
   MoveTo(1, 11);
   SetTextColor(15);
   SetTextBackground(0);
-  WriteText("", 21);
-  IoCheck();
-  WriteText("Where Did You Get Your Copy Of Tally?");
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("", 21);
+  stopping::WriteText("Where Did You Get Your Copy Of Tally?");
+  stopping::WriteLine();
+  stopping::WriteLine();
   MoveTo(9, 13);
   SetTextColor(15);
   SetTextBackground(1);
-  CopySource = ReadLine(80);
-  IoCheck();
+  CopySource = stopping::ReadLine(80);
   SetTextBackground(0);
 }
 

@@ -22,11 +22,9 @@ void AskPrintQuestion(int column, std::string_view question) {
   MoveTo(column, 12);
   SetTextColor(15);
   SetTextBackground(0);
-  WriteText(question);
-  IoCheck();
+  stopping::WriteText(question);
   SetTextColor(11);
-  WriteChar(177);
-  IoCheck();
+  stopping::WriteChar(177);
   MoveTo(column + static_cast<int>(question.size()), 12);
 }
 
@@ -37,29 +35,22 @@ void SendToPrinter(std::string_view tail) {
   DrawBanner();
   MoveTo(23, 12);
   SetTextColor(15);
-  WriteText("Ensure That Printer Is On And On Line");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("Ensure That Printer Is On And On Line");
+  stopping::WriteLine();
   MoveTo(31, 21);
   SetTextColor(30);
-  WriteText("Hit Enter To Continue");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("Hit Enter To Continue");
+  stopping::WriteLine();
   SetTextColor(0);
   SetTextBackground(0);
   ClearToEol();
-  ReadLine(255);  // invisible and ignored
-  IoCheck();
+  stopping::ReadLine(255);  // invisible and ignored
 
   DrawBanner();
   MoveTo(37, 12);
   SetTextColor(31);
-  WriteText("Printing...");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("Printing...");
+  stopping::WriteLine();
   SetTextColor(0);
   SetTextBackground(0);
   ClearToEol();

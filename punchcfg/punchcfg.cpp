@@ -26,69 +26,46 @@ constexpr std::string_view kNameField =
 
 void DrawHeader() {
   ClearScreen();
-  IoCheck();
+  IoCheck();  // stops on a failure left by the start-up, as every operation here does
   SetTextColor(15);
-  WriteText("", 32);
-  IoCheck();
-  WriteText("Punch v1.0 bETA");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("", 32);
+  stopping::WriteText("Punch v1.0 bETA");
+  stopping::WriteLine();
   SetTextColor(3);
-  WriteText("", 31);
-  IoCheck();
-  WriteText(kTitleBar);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("", 31);
+  stopping::WriteText(kTitleBar);
+  stopping::WriteLine();
   SetTextColor(9);
-  WriteText("", 21);
-  IoCheck();
-  WriteText("Individual Door Configuration Utility");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("", 21);
+  stopping::WriteText("Individual Door Configuration Utility");
+  stopping::WriteLine();
   SetTextColor(15);
 }
 
 // The name is typed over the shaded field; the field shows 16 characters but does not bound
 // the answer, which may run on past it.
 void AskDoorName() {
-  WriteLine();
-  IoCheck();
-  WriteText("", 13);
-  IoCheck();
-  WriteText("Door Name: ");
-  IoCheck();
+  stopping::WriteLine();
+  stopping::WriteText("", 13);
+  stopping::WriteText("Door Name: ");
   SetTextColor(1);
-  WriteText(kNameField);
-  IoCheck();
+  stopping::WriteText(kNameField);
   SetTextColor(14);
   MoveTo(25, 5);
-  DoorName = ReadLine(255);
-  IoCheck();
+  DoorName = stopping::ReadLine(255);
 }
 
 void WritePunchConfig() {
-  CreateText(PunchFile);
-  IoCheck();
-  WriteText(PunchFile, DoorName);
-  IoCheck();
-  WriteLine(PunchFile);
-  IoCheck();
-  WriteChar(PunchFile, '0');
-  IoCheck();
-  WriteLine(PunchFile);
-  IoCheck();
-  CloseText(PunchFile);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::CreateText(PunchFile);
+  stopping::WriteText(PunchFile, DoorName);
+  stopping::WriteLine(PunchFile);
+  stopping::WriteChar(PunchFile, '0');
+  stopping::WriteLine(PunchFile);
+  stopping::CloseText(PunchFile);
+  stopping::WriteLine();
   SetTextColor(31);
-  WriteText("", 36);
-  IoCheck();
-  WriteText("Done!");
-  IoCheck();
+  stopping::WriteText("", 36);
+  stopping::WriteText("Done!");
 }
 
 }  // namespace

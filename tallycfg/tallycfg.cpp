@@ -9,7 +9,7 @@
 //   4  the number of doors
 //   5  then per door its name and its directory, as typed
 //
-// Some operations stop the program when they fail (the call followed by IoCheck()), the
+// Some operations stop the program when they fail (stopping::WriteText and the like), the
 // others leave the failure pending, which silences every later read and write until
 // LastIoError takes it. Which is which is part of the program's behaviour: the header and the
 // door's name question stop, the answers and the file's lines 2 to 4 do not.
@@ -49,53 +49,33 @@ constexpr std::string_view kFrameBar = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4
 // in main to the test here.
 void WriteConfigDate() {
   Date today = GetSystemDate();
-  AppendText(ConfigFile);
-  IoCheck();
-  WriteNumber(ConfigFile, today.day);
-  IoCheck();
-  WriteText(ConfigFile, " ");
-  IoCheck();
-  WriteText(ConfigFile, MonthNames[today.month]);
-  IoCheck();
-  WriteText(ConfigFile, " ");
-  IoCheck();
-  WriteNumber(ConfigFile, today.year);
-  IoCheck();
-  WriteLine(ConfigFile);
-  IoCheck();
+  stopping::AppendText(ConfigFile);
+  stopping::WriteNumber(ConfigFile, today.day);
+  stopping::WriteText(ConfigFile, " ");
+  stopping::WriteText(ConfigFile, MonthNames[today.month]);
+  stopping::WriteText(ConfigFile, " ");
+  stopping::WriteNumber(ConfigFile, today.year);
+  stopping::WriteLine(ConfigFile);
 }
 
 void DrawHeader() {
   SetTextColor(3);
-  WriteText("", 32);
-  IoCheck();
-  WriteText(kHeaderBar);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("", 32);
+  stopping::WriteText(kHeaderBar);
+  stopping::WriteLine();
   SetTextColor(15);
-  WriteText("", 32);
-  IoCheck();
-  WriteText("TALLY v1.0 bETA");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("", 32);
+  stopping::WriteText("TALLY v1.0 bETA");
+  stopping::WriteLine();
   SetTextColor(3);
-  WriteText("", 32);
-  IoCheck();
-  WriteText(kHeaderBar);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("", 32);
+  stopping::WriteText(kHeaderBar);
+  stopping::WriteLine();
   SetTextColor(15);
-  WriteText("", 33);
-  IoCheck();
-  WriteText("Configuration");
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteText("", 33);
+  stopping::WriteText("Configuration");
+  stopping::WriteLine();
+  stopping::WriteLine();
 }
 
 // The number of doors. A count that is not a number is refused with the invalid-entry tone and
@@ -122,26 +102,17 @@ void AskDoorCount() {
 // undone: when it named another drive, that drive stays current for the next attempt.
 void AskDoor() {
   for (;;) {
-    WriteLine();
-    IoCheck();
+    stopping::WriteLine();
     SetTextColor(15);
-    WriteText("", 21);
-    IoCheck();
-    WriteChar(218);
-    IoCheck();
-    WriteText(kFrameBar);
-    IoCheck();
-    WriteChar(191);
-    IoCheck();
-    WriteLine();
-    IoCheck();
-    WriteText("", 10);
-    IoCheck();
-    WriteText("Door Name: ");
-    IoCheck();
+    stopping::WriteText("", 21);
+    stopping::WriteChar(218);
+    stopping::WriteText(kFrameBar);
+    stopping::WriteChar(191);
+    stopping::WriteLine();
+    stopping::WriteText("", 10);
+    stopping::WriteText("Door Name: ");
     SetTextColor(14);
-    DoorRecord.DoorName = ReadLine(255);
-    IoCheck();
+    DoorRecord.DoorName = stopping::ReadLine(255);
 
     SetTextColor(15);
     WriteText("", 10);
