@@ -26,6 +26,28 @@ void StartUp();
 // back as it was (modes, cursor shape, colours). Called on every way out.
 void ShutDown();
 
+// The sixteen colours by their VGA names: all of them for the foreground, the first eight for
+// the background. kBlink added to a foreground colour makes it blink: kYellow + kBlink is 30.
+enum Color : int {
+  kBlack,
+  kBlue,
+  kGreen,
+  kCyan,
+  kRed,
+  kMagenta,
+  kBrown,
+  kLightGray,
+  kDarkGray,
+  kLightBlue,
+  kLightGreen,
+  kLightCyan,
+  kLightRed,
+  kLightMagenta,
+  kYellow,
+  kWhite,
+};
+constexpr int kBlink = 16;
+
 // The screen.
 void ClearScreen();
 void ClearToEol();

@@ -37,6 +37,8 @@ using console::SetTextColor;
 using console::SuspendBreak;
 using console::WhereX;
 using console::WhereY;
+using enum console::Color;
+using console::kBlink;
 
 // Error codes.
 enum : int {

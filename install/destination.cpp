@@ -65,7 +65,7 @@ void DrawBottomEdge() {
 // The bar from column 25 of row 8, `length` long, and the right edge after it.
 void DrawBar(int length) {
   MoveTo(25, 8);
-  SetTextColor(3);
+  SetTextColor(kCyan);
   stopping::WriteText(kBar.substr(0, length));
   stopping::WriteLine();
   DrawBoxRightEdge();
@@ -89,20 +89,20 @@ ShortString TargetPath() {
 // refuses shows only as the interpreter's messages later.
 void AskDestination() {
   MoveTo(22, 12);
-  SetTextColor(14);
+  SetTextColor(kYellow);
   SetCursorStart(BiosCursorEndLine() - 1);
   stopping::WriteText("Copy Program Files To Drive: ");
   MoveTo(51, 12);
-  SetTextColor(15);
+  SetTextColor(kWhite);
   stopping::WriteText("C");
   stopping::WriteLine();
   MoveTo(29, 16);
-  SetTextColor(31);
+  SetTextColor(kWhite + kBlink);
   stopping::WriteText("Hit Enter To Accept Default");
   stopping::WriteLine();
   // Typed over the shown default; a shorter answer leaves the rest of it on the screen.
   MoveTo(51, 12);
-  SetTextColor(15);
+  SetTextColor(kWhite);
   TargetDrive = stopping::ReadLine(255);
   if (TargetDrive.Empty()) {
     TargetRoot = "C:\\";
@@ -112,20 +112,20 @@ void AskDestination() {
     TargetRoot.Append(":\\");
   }
 
-  SetTextColor(14);
+  SetTextColor(kYellow);
   MoveTo(35, 13);
   stopping::WriteText("Directory Name: ");
-  SetTextColor(15);
+  SetTextColor(kWhite);
   stopping::WriteText("TALLY");
   MoveTo(51, 13);
-  SetTextColor(15);
+  SetTextColor(kWhite);
   TargetDirName = stopping::ReadLine(255);
   if (TargetDirName.Empty()) TargetDirName = "TALLY";
 }
 
 void DrawBoxRightEdge() {
   MoveTo(58, 8);
-  SetTextColor(8);
+  SetTextColor(kDarkGray);
   stopping::WriteChar(179);
   stopping::WriteLine();
 }
@@ -139,18 +139,18 @@ void CreateTargetDir() {
   SuspendBreak(true);
 
   MoveTo(24, 7);
-  SetTextColor(8);
+  SetTextColor(kDarkGray);
   DrawTopEdge();
   MoveTo(24, 8);
   stopping::WriteChar(179);
   stopping::WriteLine();
   MoveTo(25, 8);
-  SetTextColor(15);
+  SetTextColor(kWhite);
   stopping::WriteText(kEmptyBar);
   stopping::WriteLine();
   DrawBoxRightEdge();
   MoveTo(24, 9);
-  SetTextColor(8);
+  SetTextColor(kDarkGray);
   DrawBottomEdge();
   DrawBar(1);
 
@@ -164,11 +164,11 @@ void CreateTargetDir() {
   RunCommand(GetEnvVar("COMSPEC"), tail);
 
   MoveTo(24, 9);
-  SetTextColor(8);
+  SetTextColor(kDarkGray);
   DrawBottomEdge();
   DrawBar(4);
   MoveTo(25, 10);
-  SetTextColor(30);
+  SetTextColor(kYellow + kBlink);
   stopping::WriteText("Please Wait... Installing Tally");
   stopping::WriteLine();
   SuspendBreak(false);
@@ -185,7 +185,7 @@ void CopyPackage() {
   SuspendBreak(true);
   for (const CopyStep& step : kCopyList) {
     MoveTo(23, 6);
-    SetTextColor(15);
+    SetTextColor(kWhite);
     stopping::WriteText("", step.blanks_before);
     stopping::WriteText(step.file);
     stopping::WriteText("", step.blanks_after);
@@ -200,7 +200,7 @@ void CopyPackage() {
   }
   // Blanks "Please Wait... Installing Tally" and the rest of row 10 up to column 73.
   MoveTo(1, 10);
-  SetTextColor(15);
+  SetTextColor(kWhite);
   stopping::WriteText("", 39);
   stopping::WriteText("Done!");
   stopping::WriteText("", 29);

@@ -71,7 +71,7 @@ void WritePunchConfig(std::string_view name) {
 
 // A message line's start: the small square and the text in white.
 void Square(std::string_view text) {
-  SetTextColor(15);
+  SetTextColor(kWhite);
   stopping::WriteChar(254);
   stopping::WriteText(text);
 }
@@ -81,11 +81,11 @@ void DeployDoor() {
   DoorRecord.DoorPath = stopping::ReadLine(ConfigFile, 255);
 
   Square(" Working on ");
-  SetTextColor(14);
+  SetTextColor(kYellow);
   stopping::WriteText(DoorRecord.DoorName);
-  SetTextColor(15);
+  SetTextColor(kWhite);
   stopping::WriteText(" Located In ");
-  SetTextColor(14);
+  SetTextColor(kYellow);
   stopping::WriteText(DoorRecord.DoorPath);
   stopping::WriteLine();
 
@@ -103,7 +103,7 @@ void DeployDoor() {
   SuspendBreak(true);
   for (const CopyStep& step : kCopySteps) {
     Square(step.message);
-    SetTextColor(9);
+    SetTextColor(kLightBlue);
     stopping::WriteText(DoorRecord.DoorPath);
     stopping::WriteLine();
     ShortString tail(step.command);
@@ -121,7 +121,7 @@ void DeployDoor() {
   } else {
     stopping::EraseFile(PunchConfig);
   }
-  SetTextColor(7);
+  SetTextColor(kLightGray);
 }
 
 }  // namespace
@@ -145,8 +145,8 @@ bool InTargetDir() {
 
 void RunConfigUtility() {
   SetCursorStart(static_cast<uint8_t>(BiosCursorEndLine() - 1));
-  SetTextColor(7);
-  SetTextBackground(0);
+  SetTextColor(kLightGray);
+  SetTextBackground(kBlack);
   ClearScreen();
   // Held across both directory commands and TALLYCFG, also in the moments between them.
   SuspendBreak(true);

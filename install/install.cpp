@@ -55,23 +55,23 @@ void SetCursorStart(uint8_t start) {
 void DrawBanner() {
   ClearScreen();
   MoveTo(33, 1);
-  SetTextColor(11);
+  SetTextColor(kLightCyan);
   stopping::WriteText(kBannerBar);
   stopping::WriteLine();
   MoveTo(33, 2);
-  SetTextColor(15);
+  SetTextColor(kWhite);
   stopping::WriteText("    TALLY v1.0 ");
   stopping::WriteLine();
   MoveTo(33, 3);
-  SetTextColor(11);
+  SetTextColor(kLightCyan);
   stopping::WriteText(kBannerBar);
   stopping::WriteLine();
   MoveTo(36, 4);
-  SetTextColor(15);
+  SetTextColor(kWhite);
   stopping::WriteText("Installation");
   stopping::WriteLine();
   MoveTo(23, 23);
-  SetTextColor(11);
+  SetTextColor(kLightCyan);
   stopping::WriteText(kNoticeLine);
   stopping::WriteLine();
 }
@@ -93,11 +93,11 @@ void AlertBeep() {
 // key is dropped without a sound.
 void ShowNote() {
   MoveTo(40, 8);
-  SetTextColor(30);
+  SetTextColor(kYellow + kBlink);
   stopping::WriteText("Note!");
   stopping::WriteLine();
   stopping::WriteLine();
-  SetTextColor(15);
+  SetTextColor(kWhite);
   stopping::WriteLine();
   // The doubled blanks are the note's own.
   for (std::string_view line : {
@@ -113,7 +113,7 @@ void ShowNote() {
     stopping::WriteLine();
   }
   MoveTo(26, 20);
-  SetTextColor(14);
+  SetTextColor(kYellow);
   stopping::WriteText("Enter = Continue     Esc = Quit");
   stopping::WriteLine();
 
@@ -132,24 +132,24 @@ void ShowNote() {
 // Written where the last stage left the cursor; the screen scrolls as the lines come.
 void ShowClosing() {
   stopping::WriteLine();
-  SetTextColor(12);
+  SetTextColor(kLightRed);
   stopping::WriteText("Installation Complete. All you have to do is add the following line to the");
   stopping::WriteLine();
   stopping::WriteText("batch file you use to run each door:");
   stopping::WriteLine();
   stopping::WriteLine();
-  SetTextColor(14);
+  SetTextColor(kYellow);
   stopping::WriteText("", 32);
   stopping::WriteText("TALLY");
   stopping::WriteLine();
-  SetTextColor(12);
+  SetTextColor(kLightRed);
   stopping::WriteLine();
   stopping::WriteText("And add the following line to the Batch file your BBS calls each time it");
   stopping::WriteLine();
   stopping::WriteText("recycles:");
   stopping::WriteLine();
   stopping::WriteLine();
-  SetTextColor(14);
+  SetTextColor(kYellow);
   stopping::WriteText("", 32);
   // Joined unchanged: a drive's root already ends in a backslash, and shows two.
   stopping::WriteText(InstallDir);

@@ -53,13 +53,13 @@ constexpr Field kFields[] = {
 void AskAddress() {
   DrawBanner();
   MoveTo(24, 9);
-  SetTextColor(14);
+  SetTextColor(kYellow);
   stopping::WriteText("Complete The Following Information");
   stopping::WriteLine();
 
   MoveTo(1, 12);
   for (const Field& field : kFields) {
-    SetTextColor(12);
+    SetTextColor(kLightRed);
     stopping::WriteText("", field.blanks);
     stopping::WriteText(field.label);
     stopping::WriteText(" ");
@@ -68,16 +68,16 @@ void AskAddress() {
   }
 
   // Typed over the dots: a shorter answer leaves the rest of its leader on the screen.
-  SetTextColor(15);
+  SetTextColor(kWhite);
   for (const Field& field : kFields) {
     MoveTo(21, field.row);
     *field.answer = stopping::ReadLine(field.bound);
   }
 
   MoveTo(33, 19);
-  SetTextColor(15);
+  SetTextColor(kWhite);
   stopping::WriteText("Is This Correct? ");
-  SetTextColor(11);
+  SetTextColor(kLightCyan);
   stopping::WriteChar(177);
   MoveTo(50, 19);
 }
@@ -86,21 +86,21 @@ void AskAddress() {
 void AskCopySource() {
   DrawBanner();
   MoveTo(9, 13);
-  SetTextColor(15);
-  SetTextBackground(1);
+  SetTextColor(kWhite);
+  SetTextBackground(kBlue);
   stopping::WriteText("", 63);
   MoveTo(1, 11);
-  SetTextColor(15);
-  SetTextBackground(0);
+  SetTextColor(kWhite);
+  SetTextBackground(kBlack);
   stopping::WriteText("", 21);
   stopping::WriteText("Where Did You Get Your Copy Of Tally?");
   stopping::WriteLine();
   stopping::WriteLine();
   MoveTo(9, 13);
-  SetTextColor(15);
-  SetTextBackground(1);
+  SetTextColor(kWhite);
+  SetTextBackground(kBlue);
   CopySource = stopping::ReadLine(80);
-  SetTextBackground(0);
+  SetTextBackground(kBlack);
 }
 
 }  // namespace

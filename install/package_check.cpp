@@ -32,19 +32,19 @@ void ShowMissingFile() {
 void ShowHalt(std::string_view before, std::string_view name, std::string_view after) {
   ClearScreen();
   MoveTo(1, 10);
-  SetTextColor(30);
+  SetTextColor(kYellow + kBlink);
   stopping::WriteText("", 38);
   stopping::WriteText("Error!");
   stopping::WriteLine();
   MoveTo(1, 12);
-  SetTextColor(15);
+  SetTextColor(kWhite);
   stopping::WriteText("", 9);
   stopping::WriteText(before);
   stopping::WriteText(name);
   stopping::WriteText(after);
   stopping::WriteLine();
-  SetTextColor(0);
-  SetTextBackground(0);
+  SetTextColor(kBlack);
+  SetTextBackground(kBlack);
   ClearToEol();
   MoveTo(1, 24);
   Pause(3000);

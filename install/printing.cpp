@@ -20,10 +20,10 @@ uint8_t PrintWanted;
 void AskPrintQuestion(int column, std::string_view question) {
   DrawBanner();
   MoveTo(column, 12);
-  SetTextColor(15);
-  SetTextBackground(0);
+  SetTextColor(kWhite);
+  SetTextBackground(kBlack);
   stopping::WriteText(question);
-  SetTextColor(11);
+  SetTextColor(kLightCyan);
   stopping::WriteChar(177);
   MoveTo(column + static_cast<int>(question.size()), 12);
 }
@@ -34,25 +34,25 @@ void SendToPrinter(std::string_view tail) {
   AlertBeep();
   DrawBanner();
   MoveTo(23, 12);
-  SetTextColor(15);
+  SetTextColor(kWhite);
   stopping::WriteText("Ensure That Printer Is On And On Line");
   stopping::WriteLine();
   MoveTo(31, 21);
-  SetTextColor(30);
+  SetTextColor(kYellow + kBlink);
   stopping::WriteText("Hit Enter To Continue");
   stopping::WriteLine();
-  SetTextColor(0);
-  SetTextBackground(0);
+  SetTextColor(kBlack);
+  SetTextBackground(kBlack);
   ClearToEol();
   stopping::ReadLine(255);  // invisible and ignored
 
   DrawBanner();
   MoveTo(37, 12);
-  SetTextColor(31);
+  SetTextColor(kWhite + kBlink);
   stopping::WriteText("Printing...");
   stopping::WriteLine();
-  SetTextColor(0);
-  SetTextBackground(0);
+  SetTextColor(kBlack);
+  SetTextBackground(kBlack);
   ClearToEol();
   RunCommand(GetEnvVar("COMSPEC"), tail);
 }

@@ -27,19 +27,19 @@ constexpr std::string_view kNameField =
 void DrawHeader() {
   ClearScreen();
   IoCheck();  // stops on a failure left by the start-up, as every operation here does
-  SetTextColor(15);
+  SetTextColor(kWhite);
   stopping::WriteText("", 32);
   stopping::WriteText("Punch v1.0 bETA");
   stopping::WriteLine();
-  SetTextColor(3);
+  SetTextColor(kCyan);
   stopping::WriteText("", 31);
   stopping::WriteText(kTitleBar);
   stopping::WriteLine();
-  SetTextColor(9);
+  SetTextColor(kLightBlue);
   stopping::WriteText("", 21);
   stopping::WriteText("Individual Door Configuration Utility");
   stopping::WriteLine();
-  SetTextColor(15);
+  SetTextColor(kWhite);
 }
 
 // The name is typed over the shaded field; the field shows 16 characters but does not bound
@@ -48,9 +48,9 @@ void AskDoorName() {
   stopping::WriteLine();
   stopping::WriteText("", 13);
   stopping::WriteText("Door Name: ");
-  SetTextColor(1);
+  SetTextColor(kBlue);
   stopping::WriteText(kNameField);
-  SetTextColor(14);
+  SetTextColor(kYellow);
   MoveTo(25, 5);
   DoorName = stopping::ReadLine(255);
 }
@@ -63,7 +63,7 @@ void WritePunchConfig() {
   stopping::WriteLine(PunchFile);
   stopping::CloseText(PunchFile);
   stopping::WriteLine();
-  SetTextColor(31);
+  SetTextColor(kWhite + kBlink);
   stopping::WriteText("", 36);
   stopping::WriteText("Done!");
 }

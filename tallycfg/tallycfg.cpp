@@ -59,19 +59,19 @@ void WriteConfigDate() {
 }
 
 void DrawHeader() {
-  SetTextColor(3);
+  SetTextColor(kCyan);
   stopping::WriteText("", 32);
   stopping::WriteText(kHeaderBar);
   stopping::WriteLine();
-  SetTextColor(15);
+  SetTextColor(kWhite);
   stopping::WriteText("", 32);
   stopping::WriteText("TALLY v1.0 bETA");
   stopping::WriteLine();
-  SetTextColor(3);
+  SetTextColor(kCyan);
   stopping::WriteText("", 32);
   stopping::WriteText(kHeaderBar);
   stopping::WriteLine();
-  SetTextColor(15);
+  SetTextColor(kWhite);
   stopping::WriteText("", 33);
   stopping::WriteText("Configuration");
   stopping::WriteLine();
@@ -81,18 +81,18 @@ void DrawHeader() {
 // The number of doors. A count that is not a number is refused with the invalid-entry tone and
 // asked again on the next line, so that the file always gets its line 4.
 void AskDoorCount() {
-  SetTextColor(15);
+  SetTextColor(kWhite);
   WriteText("", 7);
   WriteText("Number Of Doors On Your System: ");
-  SetTextColor(14);
+  SetTextColor(kYellow);
   DoorCount = ReadInteger();
   while (LastIoError() == kInvalidNumber) {
     ReadLine();  // the rest of the refused line
     Beep(1000, 25);
-    SetTextColor(15);
+    SetTextColor(kWhite);
     WriteText("", 7);
     WriteText("Number Of Doors On Your System: ");
-    SetTextColor(14);
+    SetTextColor(kYellow);
     DoorCount = ReadInteger();
   }
   ReadLine();  // whatever follows the number on its line
@@ -103,7 +103,7 @@ void AskDoorCount() {
 void AskDoor() {
   for (;;) {
     stopping::WriteLine();
-    SetTextColor(15);
+    SetTextColor(kWhite);
     stopping::WriteText("", 21);
     stopping::WriteChar(218);
     stopping::WriteText(kFrameBar);
@@ -111,18 +111,18 @@ void AskDoor() {
     stopping::WriteLine();
     stopping::WriteText("", 10);
     stopping::WriteText("Door Name: ");
-    SetTextColor(14);
+    SetTextColor(kYellow);
     DoorRecord.DoorName = stopping::ReadLine(255);
 
-    SetTextColor(15);
+    SetTextColor(kWhite);
     WriteText("", 10);
     WriteText("Door Full Path: ");
-    SetTextColor(14);
+    SetTextColor(kYellow);
     DoorRecord.DoorPath = ReadLine(255);
     ChangeDir(DoorRecord.DoorPath);
     if (LastIoError() == 0) break;
     Beep(1000, 25);
-    SetTextColor(28);
+    SetTextColor(kLightRed + kBlink);
     WriteText("", 10);
     WriteText("Invalid Directory!");
     WriteLine();
@@ -148,20 +148,20 @@ int main() {
   CreateText(ConfigFile);
   WriteConfigDate();
   DrawHeader();
-  SetTextColor(15);
-  SetTextBackground(0);
+  SetTextColor(kWhite);
+  SetTextBackground(kBlack);
 
   WriteText("", 7);
   WriteText("Path & Name Of Ansi Bulletin: ");
-  SetTextColor(14);
+  SetTextColor(kYellow);
   AnsiBulletinPath = ReadLine(255);
   WriteText(ConfigFile, AnsiBulletinPath);
   WriteLine(ConfigFile);
 
-  SetTextColor(15);
+  SetTextColor(kWhite);
   WriteText("", 7);
   WriteText("Path & Name Of Ascii Bulletin: ");
-  SetTextColor(14);
+  SetTextColor(kYellow);
   AsciiBulletinPath = ReadLine(255);
   WriteText(ConfigFile, AsciiBulletinPath);
   WriteLine(ConfigFile);
@@ -188,7 +188,7 @@ int main() {
   // the next door's first line.
   IoCheck();
 
-  SetTextColor(31);
+  SetTextColor(kWhite + kBlink);
   WriteLine();
   WriteText("", 37);
   WriteText("Done!");
