@@ -40,7 +40,7 @@ DoorRecordType DoorRecord;
 
 // The door whose directory is the installation directory, once one has come: its PUNCH.CFG
 // must outlive the passes after it.
-uint8_t DoorKept;
+bool DoorKept;
 ShortString KeptDoorName;
 
 struct CopyStep {
@@ -93,7 +93,7 @@ void DeployDoor() {
   // Until this pass ends, the PUNCH.CFG made for it is its unfinished work: a run cut short
   // meanwhile must not leave it in the installation directory. One that holds the name of the
   // installation directory's own door is that door's file, and is left alone.
-  if (DoorKept == 0) EraseIfCutShort("PUNCH.CFG");
+  if (!DoorKept) EraseIfCutShort("PUNCH.CFG");
   Square(" Writing PUNCH.CFG");
   stopping::WriteLine();
 
@@ -114,9 +114,9 @@ void DeployDoor() {
 
   StepFinished();
   if (IsCurrentDir(DoorRecord.DoorPath)) {
-    DoorKept = 1;
+    DoorKept = true;
     KeptDoorName = DoorRecord.DoorName;
-  } else if (DoorKept != 0) {
+  } else if (DoorKept) {
     WritePunchConfig(KeptDoorName);
   } else {
     stopping::EraseFile(PunchConfig);

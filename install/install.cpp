@@ -29,8 +29,8 @@ ShortString TargetDirName;
 ShortString MakeDirCommand;
 ShortString InstallDir;
 uint8_t KeyCode;
-uint8_t Answered;
-uint8_t ExtendedKey;
+bool Answered;
+bool ExtendedKey;
 
 namespace {
 
@@ -117,10 +117,10 @@ void ShowNote() {
   stopping::WriteText("Enter = Continue     Esc = Quit");
   stopping::WriteLine();
 
-  Answered = 0;
+  Answered = false;
   while (!Answered) {
     KeyCode = ReadKeyCode();
-    if (!ExtendedKey && (KeyCode == kEnter || KeyCode == kEsc)) Answered = 1;
+    if (!ExtendedKey && (KeyCode == kEnter || KeyCode == kEsc)) Answered = true;
   }
   if (KeyCode == kEsc) {
     SetCursorStart(BiosCursorEndLine() - 1);

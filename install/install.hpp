@@ -26,11 +26,11 @@ extern ShortString InstallDir;      // the installation directory, read back onc
 
 // The question loops' last key and whether an accepted key has come.
 extern uint8_t KeyCode;
-extern uint8_t Answered;
+extern bool Answered;
 // Whether the last key ReadKeyCode gave was an extended key. Its code is the scan code plus 128
 // kept to 8 bits, so Ctrl-Up (141) comes out as 13 and Alt-Left (155) as 27: the questions
 // that wait for Enter, Esc or a letter take only character keys.
-extern uint8_t ExtendedKey;
+extern bool ExtendedKey;
 
 // Console routines every stage uses (install.cpp).
 void SetCursorStart(uint8_t start);  // start 32 hides; BiosCursorEndLine() - 1 shows

@@ -30,7 +30,7 @@ ShortString CopySource;
 
 namespace {
 
-uint8_t Confirmed;
+bool Confirmed;
 
 constexpr std::string_view kDotLeader = ".........................................";
 static_assert(kDotLeader.size() == 41);
@@ -109,21 +109,21 @@ void AskCopySource() {
 // ReadKeyCode gives them, so that an extended key, whose scan code can be the code of a letter
 // (Alt-2 is 0 then 121, "y"), is never taken for an answer.
 bool AskYesNo() {
-  Answered = 0;
-  while (Answered == 0) {
+  Answered = false;
+  while (!Answered) {
     KeyCode = ReadKeyCode();
     if (ExtendedKey) continue;
-    if (KeyCode == 'Y' || KeyCode == 'y' || KeyCode == 'N' || KeyCode == 'n') Answered = 1;
+    if (KeyCode == 'Y' || KeyCode == 'y' || KeyCode == 'N' || KeyCode == 'n') Answered = true;
   }
   return KeyCode == 'Y' || KeyCode == 'y';
 }
 
 void AskOwnerDetails() {
   SetCursorStart(static_cast<uint8_t>(BiosCursorEndLine() - 1));
-  Confirmed = 0;
-  while (Confirmed == 0) {
+  Confirmed = false;
+  while (!Confirmed) {
     AskAddress();
-    Confirmed = AskYesNo() ? 1 : 0;
+    Confirmed = AskYesNo();
   }
   AskCopySource();
 

@@ -14,7 +14,7 @@ using namespace dos;
 
 namespace {
 
-uint8_t PrintWanted;
+bool PrintWanted;
 
 // A question on row 12 of a banner screen, the cursor on the shade mark after it.
 void AskPrintQuestion(int column, std::string_view question) {
@@ -60,12 +60,12 @@ void SendToPrinter(std::string_view tail) {
 void OfferPrintForm() {
   SetCursorStart(static_cast<uint8_t>(BiosCursorEndLine() - 1));
   AskPrintQuestion(19, "Do You Want To Print The Registration Form? ");
-  PrintWanted = AskYesNo() ? 1 : 0;
-  if (PrintWanted != 0) SendToPrinter("/C TYPE REGISTER.FRM>PRN");
+  PrintWanted = AskYesNo();
+  if (PrintWanted) SendToPrinter("/C TYPE REGISTER.FRM>PRN");
 }
 
 void OfferPrintManual() {
   AskPrintQuestion(23, "Do You Want To Print Users Manual? ");
-  PrintWanted = AskYesNo() ? 1 : 0;
-  if (PrintWanted != 0) SendToPrinter("/C TYPE TALLY.DOC>PRN");
+  PrintWanted = AskYesNo();
+  if (PrintWanted) SendToPrinter("/C TYPE TALLY.DOC>PRN");
 }
