@@ -15,11 +15,19 @@
 // rows 12 to 18.
 #include <string>
 
-#include "install/install.hpp"
+#include "install/console_routines.hpp"
+#include "install/stages.hpp"
 
 using namespace dos;
 
+ShortString TargetDrive;
+ShortString TargetDirName;
+
 namespace {
+
+// TargetDrive and ":\" ("C:\" when the answer was empty), and the directory's creation.
+ShortString TargetRoot;
+ShortString MakeDirCommand;  // "MD " TargetRoot TargetDirName
 
 // Character 196 (33 of them) for the frame's edges; 177 for the bar; the empty bar.
 constexpr std::string_view kEdge =
@@ -62,6 +70,14 @@ void DrawBottomEdge() {
   stopping::WriteLine();
 }
 
+// The progress box's right edge, drawn again after every write of the bar.
+void DrawBoxRightEdge() {
+  MoveTo(58, 8);
+  SetTextColor(kDarkGray);
+  stopping::WriteChar(179);
+  stopping::WriteLine();
+}
+
 // The bar from column 25 of row 8, `length` long, and the right edge after it.
 void DrawBar(int length) {
   MoveTo(25, 8);
@@ -90,7 +106,7 @@ ShortString TargetPath() {
 void AskDestination() {
   MoveTo(22, 12);
   SetTextColor(kYellow);
-  SetCursorStart(BiosCursorEndLine() - 1);
+  ShowCursor();
   stopping::WriteText("Copy Program Files To Drive: ");
   MoveTo(51, 12);
   SetTextColor(kWhite);
@@ -121,13 +137,6 @@ void AskDestination() {
   SetTextColor(kWhite);
   TargetDirName = stopping::ReadLine(255);
   if (TargetDirName.Empty()) TargetDirName = "TALLY";
-}
-
-void DrawBoxRightEdge() {
-  MoveTo(58, 8);
-  SetTextColor(kDarkGray);
-  stopping::WriteChar(179);
-  stopping::WriteLine();
 }
 
 // Only whether the interpreter could be started is looked at: an MD that runs and fails (the
@@ -181,7 +190,7 @@ void CreateTargetDir() {
 
 // The copies' results are not looked at: the interpreter's reports stay on the screen.
 void CopyPackage() {
-  SetCursorStart(32);
+  HideCursor();
   SuspendBreak(true);
   for (const CopyStep& step : kCopyList) {
     MoveTo(23, 6);

@@ -21,7 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "install/install.hpp"
+#include "install/console_routines.hpp"
+#include "install/stages.hpp"
 
 using namespace dos;
 
@@ -144,7 +145,7 @@ bool InTargetDir() {
 }
 
 void RunConfigUtility() {
-  SetCursorStart(static_cast<uint8_t>(BiosCursorEndLine() - 1));
+  ShowCursor();
   SetTextColor(kLightGray);
   SetTextBackground(kBlack);
   ClearScreen();

@@ -16,8 +16,8 @@
 // file and the rest is the same on every run. Every write stops the program when it fails.
 #include <string_view>
 
-#include "install/install.hpp"
 #include "install/owner_details.hpp"
+#include "install/stages.hpp"
 
 using namespace dos;
 

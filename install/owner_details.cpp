@@ -16,8 +16,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "install/install.hpp"
+#include "install/console_routines.hpp"
 #include "install/owner_details.hpp"
+#include "install/stages.hpp"
 
 using namespace dos;
 
@@ -27,6 +28,7 @@ ShortString OwnerCity;
 ShortString OwnerState;
 ShortString OwnerZip;
 ShortString CopySource;
+ShortString InstallDir;
 
 namespace {
 
@@ -119,7 +121,7 @@ bool AskYesNo() {
 }
 
 void AskOwnerDetails() {
-  SetCursorStart(static_cast<uint8_t>(BiosCursorEndLine() - 1));
+  ShowCursor();
   Confirmed = false;
   while (!Confirmed) {
     AskAddress();

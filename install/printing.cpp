@@ -8,7 +8,8 @@
 // wait for Enter. The printing command's result is not looked at.
 #include <string_view>
 
-#include "install/install.hpp"
+#include "install/console_routines.hpp"
+#include "install/stages.hpp"
 
 using namespace dos;
 
@@ -28,8 +29,7 @@ void AskPrintQuestion(int column, std::string_view question) {
   MoveTo(column + static_cast<int>(question.size()), 12);
 }
 
-}  // namespace
-
+// The printer prompt, then the file through the interpreter to PRN.
 void SendToPrinter(std::string_view tail) {
   AlertBeep();
   DrawBanner();
@@ -57,8 +57,10 @@ void SendToPrinter(std::string_view tail) {
   RunCommand(GetEnvVar("COMSPEC"), tail);
 }
 
+}  // namespace
+
 void OfferPrintForm() {
-  SetCursorStart(static_cast<uint8_t>(BiosCursorEndLine() - 1));
+  ShowCursor();
   AskPrintQuestion(19, "Do You Want To Print The Registration Form? ");
   PrintWanted = AskYesNo();
   if (PrintWanted) SendToPrinter("/C TYPE REGISTER.FRM>PRN");
