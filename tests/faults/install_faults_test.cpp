@@ -688,43 +688,29 @@ std::vector<InstallRow> Rows() {
   // A drive that does not exist: the interpreter says so for MD and every copy, and the run
   // halts after the copies: nothing is written in the package's directory, where the installer
   // stands.
-  rows.push_back({.plant = Leaves(kOneDoor),
-                  .act =
-                      [](Screen& s, InstallMachine&) {
-                        if (!s.WaitForText("Enter = Continue")) return;
-                        s.Key("Enter");
-                        if (!install_test::WaitCursor(s, 51, 12)) return;
-                        s.Type("Q\r");
-                        if (!install_test::WaitCursor(s, 51, 13)) return;
-                        s.Key("Enter");
-                      },
-                  .expect = {.name = "MissingInstallationDrive",
-                             .exit_code = 1,
-                             .last_lines = NotInstalled("Q:\\TALLY"),
-                             .files = {{"C/TALLYPKG/REGISTER.FRM", kShippedForm},
-                                       {"C/TALLYPKG/TALLY.CFG", std::nullopt},
-                                       {"C/TALLYPKG/PUNCH.CFG", std::nullopt},
-                                       {"C/BBS/DOORS/GOLD/PUNCH.CFG", std::nullopt}}}});
+  rows.push_back(
+      {.plant = Leaves(kOneDoor),
+       .act = [](Screen& s, InstallMachine&) { install_test::AnswerDestination(s, "Q", ""); },
+       .expect = {.name = "MissingInstallationDrive",
+                  .exit_code = 1,
+                  .last_lines = NotInstalled("Q:\\TALLY"),
+                  .files = {{"C/TALLYPKG/REGISTER.FRM", kShippedForm},
+                            {"C/TALLYPKG/TALLY.CFG", std::nullopt},
+                            {"C/TALLYPKG/PUNCH.CFG", std::nullopt},
+                            {"C/BBS/DOORS/GOLD/PUNCH.CFG", std::nullopt}}}});
   // Drive D: full: every copy is refused for want of space, and the run halts after the
   // copies; nothing half written is left.
-  rows.push_back({.plant = Leaves(kOneDoor),
-                  .act =
-                      [](Screen& s, InstallMachine&) {
-                        if (!s.WaitForText("Enter = Continue")) return;
-                        s.Key("Enter");
-                        if (!install_test::WaitCursor(s, 51, 12)) return;
-                        s.Type("D\r");
-                        if (!install_test::WaitCursor(s, 51, 13)) return;
-                        s.Key("Enter");
-                      },
-                  .expect = {.name = "FullDiskAtTheInstallationDrive",
-                             .exit_code = 1,
-                             .last_lines = NotInstalled("D:\\TALLY"),
-                             .files = {{"D/TALLY/", ""},
-                                       {"D/TALLY/TALLY.EXE", std::nullopt},
-                                       {"D/TALLY/REGISTER.FRM", std::nullopt},
-                                       {"C/TALLYPKG/REGISTER.FRM", kShippedForm}},
-                             .small_disk = true}});
+  rows.push_back(
+      {.plant = Leaves(kOneDoor),
+       .act = [](Screen& s, InstallMachine&) { install_test::AnswerDestination(s, "D", ""); },
+       .expect = {.name = "FullDiskAtTheInstallationDrive",
+                  .exit_code = 1,
+                  .last_lines = NotInstalled("D:\\TALLY"),
+                  .files = {{"D/TALLY/", ""},
+                            {"D/TALLY/TALLY.EXE", std::nullopt},
+                            {"D/TALLY/REGISTER.FRM", std::nullopt},
+                            {"C/TALLYPKG/REGISTER.FRM", kShippedForm}},
+                  .small_disk = true}});
   // Package files that may not be read (only nobody is stopped by that): the copy is refused,
   // and without its TALLYCFG the installation gets no TALLY.CFG.
   rows.push_back({.plant = Both(Leaves(kOneDoor), Unreadable("C/TALLYPKG/TALLY.DOC")),
