@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "tests/faults/fault_table.hpp"
 
@@ -51,6 +52,47 @@ std::function<void(harness::Screen&, Bbs&)> SigtermWithOutputStopped(size_t type
   };
 }
 
+// A drive setting that the machine cannot use, in place of DOSDRIVE_C: the program refuses to
+// start with one line on standard error (naming the setting, what is wrong, and the drive
+// letters there are), exit code 3, nothing drawn and nothing created.
+FaultRow RefusedDriveSetting(std::string row_name, std::string setting,
+                             std::function<std::string(Bbs&)> value, std::string why) {
+  auto planted_value = std::make_shared<std::string>();
+  return {.name = std::move(row_name),
+          .plant =
+              [setting, value, planted_value](Bbs& m, harness::Options& o) {
+                *planted_value = value(m);
+                o.env.erase("DOSDRIVE_C");
+                o.env[setting] = *planted_value;
+              },
+          .act =
+              [setting, why, planted_value](harness::Screen& s, Bbs&) {
+                EXPECT_EQ(s.WaitExit(), 3);
+                EXPECT_EQ(s.Stderr(),
+                          "TALLYCFG.EXE: " + setting + "=" + *planted_value + ": " + why + "\n");
+                EXPECT_EQ(s.Output(), "") << "nothing drawn";
+              },
+          .exit_code = 3,
+          .files = {{kConfig, std::nullopt}, {"C/TALLY.CFG", std::nullopt}},
+          .restore_shown = false};  // it never takes the terminal over: only its modes count
+}
+
+// A directory below the machine whose path is longer than a drive's root can be.
+std::string LongRoot(Bbs& m) {
+  std::string path = m.Host("C");
+  while (path.size() < 1100) {
+    path += "/" + std::string(100, 'D');
+    std::filesystem::create_directory(path);
+  }
+  return path;
+}
+
+std::string DriveC(Bbs& m) {
+  return m.Host("C");
+}
+
+constexpr char kLettersAllowed[] = "the drives are DOSDRIVE_C to DOSDRIVE_Z";
+
 const std::vector<FaultRow> kPermissionRows = {
     {.name = "ReadOnlyTallyCfgIsNotWrittenOver",
      .plant =
@@ -93,6 +135,33 @@ const std::vector<FaultRow> kRows = [] {
        .exit_code = 253,
        .files = {{kConfig, std::nullopt}, {"C/TALLY.CFG", std::nullopt}},
        .restore_shown = false},  // it never takes the terminal over: only its modes are looked at
+      RefusedDriveSetting("DriveSettingInLowerCase", "DOSDRIVE_c", DriveC,
+                          std::string("the drive letter must be upper case; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveSettingWithTwoLetters", "DOSDRIVE_CC", DriveC,
+                          std::string("not the name of a drive; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveSettingWithoutTheUnderscore", "DOSDRIVEC", DriveC,
+                          std::string("not the name of a drive; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveSettingForDriveA", "DOSDRIVE_A", DriveC,
+                          std::string("drive A: cannot be set; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveSettingForDriveB", "DOSDRIVE_B", DriveC,
+                          std::string("drive B: cannot be set; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveSettingWithADigit", "DOSDRIVE_1", DriveC,
+                          std::string("not the name of a drive; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveRootLongerThanTheMachineHolds", "DOSDRIVE_C", LongRoot,
+                          "the path is longer than the 1023 characters a drive's root can have"),
+      // Settings whose names only look alike are none of the machine's business.
+      {.name = "SettingsThatNameNoDriveAreLeftAlone",
+       .plant =
+           [](Bbs& m, harness::Options& o) {
+             o.env["OLD_DOSDRIVE_c"] = m.Host("D");
+             o.env["DOSDRV_A"] = m.Host("D");
+           },
+       .act =
+           [](harness::Screen& s, Bbs&) {
+             if (WaitPrompt(s, kAnsiPrompt)) s.Type(kCtrlC);
+           },
+       .exit_code = 255,
+       .last_lines = {"       Path & Name Of Ansi Bulletin: ^C"}},
       {.name = "TallyCfgLinkDanglingOutOfTheDrive",
        .plant =
            [](Bbs& m, harness::Options&) {
