@@ -64,6 +64,9 @@ struct TerminalView {
   int16_t stream_row = 0;  // lines: the row the output has reached, and how much of it is out
   int16_t stream_col = 0;
   int16_t logged_rows = 0;  // transcript: top rows whose text is out already (left by lines)
+  // Transcript on a terminal (TERM dumb): what a program waits on is written out at once, and
+  // row logged_rows is then out up to column stream_col.
+  bool show_questions = false;
 };
 
 // A program of the session, told apart from a later process that gets the same pid by when

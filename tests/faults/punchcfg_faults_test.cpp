@@ -1,8 +1,10 @@
 // PUNCHCFG run into faults in a door's directory: PUNCH.CFG in the way or read-only, a full
 // disk, ending signals and Ctrl-C at its question, a terminal that has stopped taking output,
 // and a flood of keys. Each row says what must hold afterwards (see fault_table.hpp).
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -38,6 +40,43 @@ std::function<void(harness::Screen&, Bbs&)> Typed(std::string keys) {
 std::function<void(harness::Screen&, Bbs&)> SignalAtTheQuestion(int sig) {
   return [sig](harness::Screen& s, Bbs&) {
     if (WaitQuestion(s)) s.Signal(sig);
+  };
+}
+
+// PUNCHCFG with its output to a log, D:\LOG (a transcript), and its keys from the terminal, or
+// from the named pipe D:\KEYS when `scripted`.
+constexpr char kLog[] = "D/LOG";
+constexpr char kKeys[] = "D/KEYS";
+std::function<std::vector<std::string>(Bbs&)> ToALog(bool scripted) {
+  return [scripted](Bbs& m) {
+    std::string keys = scripted ? " <\"$2\"" : "";
+    return std::vector<std::string>{
+        "/bin/sh",    "-c",         "exec \"$0\" >\"$1\"" + keys, harness::Program("PUNCHCFG.EXE"),
+        m.Host(kLog), m.Host(kKeys)};
+  };
+}
+
+// The screen at the question as the log holds it, the last row as `name_row` ends.
+std::string LoggedScreen(std::string_view name_row) {
+  return "                                Punch v1.0 bETA\n"
+         "                               \u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
+         "\u2500\u2500\u2500\u2500\u2500\u2500\n"
+         "                     Individual Door Configuration Utility\n"
+         "\n"
+         "             Door Name: " +
+         std::string(name_row) + "\n";
+}
+
+// The 16 shades of the name's field as the log shows them (UTF-8), after `typed`.
+std::string Shades(size_t shown) {
+  std::string out;
+  for (size_t i = 0; i < shown; ++i) out += "\u2592";
+  return out;
+}
+
+std::function<void(harness::Screen&, Bbs&)> SignalAtTheLoggedQuestion(int sig) {
+  return [sig](harness::Screen& s, Bbs&) {
+    if (WaitPolling(s.Pid())) s.Signal(sig);
   };
 }
 
@@ -123,6 +162,45 @@ const std::vector<FaultRow> kRows = [] {
        .exit_code = 128 + SIGHUP,
        .last_lines = {NameRow("")},
        .files = {{kConfig, kOld}}},
+      // With the output to a log, the log ends with the last screen on every way out.
+      {.name = "SigtermWithTheOutputToALog",
+       .plant = PlantOld,
+       .argv = ToALog(false),
+       .act = SignalAtTheLoggedQuestion(SIGTERM),
+       .exit_code = 128 + SIGTERM,
+       .files = {{kConfig, kOld}, {kLog, LoggedScreen(Shades(16))}}},
+      {.name = "SighupWithTheOutputToALog",
+       .plant = PlantOld,
+       .argv = ToALog(false),
+       .act = SignalAtTheLoggedQuestion(SIGHUP),
+       .exit_code = 128 + SIGHUP,
+       .files = {{kConfig, kOld}, {kLog, LoggedScreen(Shades(16))}}},
+      {.name = "SigintWithTheOutputToALog",
+       .plant = PlantOld,
+       .argv = ToALog(false),
+       .act = SignalAtTheLoggedQuestion(SIGINT),
+       .exit_code = 255,
+       .files = {{kConfig, kOld}, {kLog, LoggedScreen("^C" + Shades(14))}}},
+      {.name = "ScriptedCtrlCWithTheOutputToALog",
+       .plant =
+           [](Bbs& m, harness::Options& o) {
+             PlantOld(m, o);
+             ASSERT_EQ(mkfifo(m.Host(kKeys).c_str(), 0600), 0);
+           },
+       .argv = ToALog(true),
+       .act =
+           [](harness::Screen& s, Bbs& m) {
+             // Opened once PUNCHCFG's shell opens it to read; the break comes at the question.
+             int keys = open(m.Host(kKeys).c_str(), O_WRONLY | O_CLOEXEC);
+             ASSERT_GE(keys, 0);
+             if (WaitPolling(s.Pid())) {
+               EXPECT_EQ(write(keys, "\x03", 1), 1);
+             }
+             s.WaitExit();
+             close(keys);
+           },
+       .exit_code = 255,
+       .files = {{kConfig, kOld}, {kLog, LoggedScreen("^C" + Shades(14))}}},
       {.name = "CtrlCAtTheQuestion",
        .plant = PlantOld,
        .act = Typed(kCtrlC),
