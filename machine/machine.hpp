@@ -28,6 +28,14 @@ constexpr int kDosPathMax = 256;    // a drive's current directory, DOS form
 constexpr int kTypeAhead = 256;     // keys held in the keyboard buffer
 constexpr int kProgramSlots = 32;   // programs of a session that can run at once (nested)
 
+// The header of a machine of this build: a segment with another is none of ours.
+constexpr uint32_t kMagic = 0x4D534F44;  // "DOSM"
+constexpr uint32_t kVersion = 3;
+
+// The exit code of a program that found a machine of this build whose contents do not add up
+// (the reason is on standard error), the same as for a drive setting that cannot be used.
+constexpr int kDamagedExitCode = 3;
+
 // One character cell of text video memory: a CP437 code and its attribute byte
 // (bits 0-3 foreground, 4-6 background, 7 blink).
 struct Cell {

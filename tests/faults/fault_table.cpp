@@ -246,6 +246,20 @@ bool WaitPolling(pid_t pid) {
   return false;
 }
 
+bool WaitStopped(pid_t pid) {
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string stat = ProcessRecord(path);
+    size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T') {
+      return true;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
 bool GroupRuns(pid_t group, std::string_view program) {
   return GroupMember(group, program) != 0;
 }

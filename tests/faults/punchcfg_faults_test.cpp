@@ -6,8 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <random>
 
+#include "machine/machine.hpp"
 #include "tests/faults/fault_table.hpp"
 
 namespace faults {
@@ -233,6 +238,102 @@ TEST_P(PunchcfgFault, HoldsAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Punchcfg, PunchcfgFault, ::testing::ValuesIn(kRows), RowName());
+
+// The shared machine a program attaches to, of this build's layout but with contents that do
+// not add up (garbage with the right header, or one value out of its range): PUNCHCFG refuses
+// it with one line on standard error and exit code 3, draws nothing and writes nothing; never
+// a crash. A sound machine made the same way is attached to and used.
+class DamagedMachine : public ::testing::Test {
+ protected:
+  DamagedMachine() { std::filesystem::create_directory(dir_ / "C"); }
+
+  // PUNCHCFG in C:\ of the machine in `segment` (a file, descriptor 9 in DOSMACHINE).
+  harness::RunResult Run(const machine::Machine& segment) {
+    harness::WriteFile(dir_ / "SEGMENT",
+                       std::string_view(reinterpret_cast<const char*>(&segment), sizeof segment));
+    harness::Options o;
+    o.cwd = dir_ / "C";
+    o.env["DOSMACHINE"] = "9";
+    return harness::RunPiped({"/bin/sh", "-c", "exec \"$0\" 9<>\"$1\"",
+                              harness::Program("PUNCHCFG.EXE"), dir_ / "SEGMENT"},
+                             "Gold Mine\r", o);
+  }
+
+  // A machine as a booting program leaves it: drive C: on the door's directory, current.
+  std::unique_ptr<machine::Machine> Sound() {
+    auto m = std::make_unique<machine::Machine>();
+    m->magic = machine::kMagic;
+    m->version = machine::kVersion;
+    m->size = sizeof(machine::Machine);
+    m->booter = getppid();  // running, and no program of the session
+    m->cursor_end = 7;
+    m->cursor_start = 6;
+    std::string root = dir_ / "C";
+    std::memcpy(m->drive_root[2], root.c_str(), root.size() + 1);
+    m->current_drive = 2;
+    return m;
+  }
+
+  void ExpectRefused(const harness::RunResult& r, const std::string& what) {
+    EXPECT_EQ(r.exit_code, 3) << what << "\n" << r.err;
+    EXPECT_TRUE(r.err.starts_with("PUNCHCFG.EXE: the machine that DOSMACHINE=9 names is damaged ("))
+        << what << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << what << ": nothing drawn";
+    EXPECT_FALSE(harness::FileExists(dir_ / "C/PUNCH.CFG")) << what;
+  }
+
+  harness::TempDir dir_;
+};
+
+TEST_F(DamagedMachine, SoundOneIsUsed) {
+  harness::RunResult r = Run(*Sound());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(harness::ReadFile(dir_ / "C/PUNCH.CFG"), "Gold Mine\r\n0\r\n");
+}
+
+TEST_F(DamagedMachine, GarbageWithTheRightHeaderIsRefused) {
+  std::mt19937 random(18);
+  for (int i = 0; i < 100; ++i) {
+    auto m = Sound();
+    auto* bytes = reinterpret_cast<unsigned char*>(m.get());
+    for (size_t at = 0; at < sizeof(machine::Machine); ++at) bytes[at] = random() & 0xFF;
+    m->magic = machine::kMagic;
+    m->version = machine::kVersion;
+    m->size = sizeof(machine::Machine);
+    ExpectRefused(Run(*m), "garbage " + std::to_string(i));
+  }
+}
+
+TEST_F(DamagedMachine, OneValueOutOfItsRangeIsRefused) {
+  const struct {
+    const char* what;
+    void (*damage)(machine::Machine&);
+  } cases[] = {
+      {"cursor row 25", [](machine::Machine& m) { m.cursor_row = machine::kRows; }},
+      {"cursor column 200", [](machine::Machine& m) { m.cursor_col = 200; }},
+      {"keyboard buffer's head", [](machine::Machine& m) { m.key_head = machine::kTypeAhead; }},
+      {"keyboard buffer's tail", [](machine::Machine& m) { m.key_tail = 60000; }},
+      {"current drive 26", [](machine::Machine& m) { m.current_drive = machine::kDrives; }},
+      {"a root without its end",
+       [](machine::Machine& m) { std::memset(m.drive_root[25], 'x', machine::kHostPathMax); }},
+      {"a directory without its end",
+       [](machine::Machine& m) { std::memset(m.drive_dir[2], 'x', machine::kDosPathMax); }},
+      {"a flag of 2", [](machine::Machine& m) { std::memset(&m.view.transcript, 2, 1); }},
+      {"output row -3", [](machine::Machine& m) { m.view.stream_row = -3; }},
+      {"output column 300", [](machine::Machine& m) { m.view.stream_col = 300; }},
+      {"logged rows 26", [](machine::Machine& m) { m.view.logged_rows = 26; }},
+      {"terminal's cursor row 1000", [](machine::Machine& m) { m.view.cursor_row = 1000; }},
+      {"terminal's colours 300", [](machine::Machine& m) { m.view.attr = 300; }},
+      {"no booter", [](machine::Machine& m) { m.booter = 0; }},
+      {"a running program -5", [](machine::Machine& m) { m.programs[3].pid = -5; }},
+  };
+  for (const auto& c : cases) {
+    auto m = Sound();
+    c.damage(*m);
+    ExpectRefused(Run(*m), c.what);
+  }
+}
 
 }  // namespace
 }  // namespace faults

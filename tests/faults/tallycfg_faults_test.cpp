@@ -34,22 +34,79 @@ std::function<void(harness::Screen&, Bbs&)> SignalAtFirstQuestion(int sig) {
 }
 
 // The terminal stops taking output at the first question; then, with `typed` bytes typed
-// (whose echo then waits for the terminal), SIGTERM. The terminal takes output again only
-// once the program has ended, so nothing of the restore reaches it, but the modes must.
-std::function<void(harness::Screen&, Bbs&)> SigtermWithOutputStopped(size_t typed) {
-  return [typed](harness::Screen& s, Bbs&) {
+// (whose echo then waits for the terminal), SIGTERM (or `sig`). The terminal takes output
+// again only once the program has ended, so nothing of the restore reaches it, but the modes
+// must.
+std::function<void(harness::Screen&, Bbs&)> SigtermWithOutputStopped(size_t typed,
+                                                                     int sig = SIGTERM) {
+  return [typed, sig](harness::Screen& s, Bbs&) {
     if (!WaitPrompt(s, kAnsiPrompt)) return;
     s.StopOutput();
     if (typed > 0) {
       s.Type(std::string(typed, 'x'));
       s.WaitInputTaken(10s);
     }
-    s.Signal(SIGTERM);
+    s.Signal(sig);
     auto deadline = std::chrono::steady_clock::now() + 15s;
     while (s.Running() && std::chrono::steady_clock::now() < deadline) s.Settle(20ms);
-    EXPECT_FALSE(s.Running()) << "SIGTERM did not end a program whose terminal takes no output";
+    EXPECT_FALSE(s.Running()) << "signal " << sig
+                              << " did not end a program whose terminal takes no output";
     s.ResumeOutput();
   };
+}
+
+// Stopped at the first question (SIGTSTP to `stop`: the program, or one of its session), the
+// terminal is the user's again: its modes, the cursor shown. Going on (SIGCONT to `go_on`), it
+// is raw again and the whole screen is drawn anew; the questions are then answered to the end.
+// `stop` and `go_on` give the pids from the program's (the first of the session).
+std::function<void(harness::Screen&, Bbs&)> StoppedAndGoneOn(std::function<pid_t(pid_t)> stop,
+                                                             std::function<pid_t(pid_t)> go_on) {
+  return [stop, go_on](harness::Screen& s, Bbs&) {
+    if (!WaitPrompt(s, kAnsiPrompt)) return;
+    std::string raw = s.TerminalModes();
+    pid_t stopped = stop(s.Pid());
+    ASSERT_GT(stopped, 0);
+    kill(stopped, SIGTSTP);
+    // The whole session stops, the program that booted it last.
+    EXPECT_TRUE(WaitStopped(s.Pid())) << "the session did not stop";
+    EXPECT_TRUE(WaitStopped(stopped)) << "the program told to stop did not";
+    s.Settle(50ms);
+    EXPECT_EQ(s.TerminalModes(), s.InitialModes()) << "the modes were not given back";
+    EXPECT_TRUE(s.CursorVisible()) << "the cursor was left hidden";
+    size_t before = s.Output().size();
+    kill(go_on(s.Pid()), SIGCONT);
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (s.Output().find("Path & Name Of Ansi Bulletin:", before) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      s.Settle(20ms);
+    }
+    EXPECT_NE(s.Output().find("Path & Name Of Ansi Bulletin:", before), std::string::npos)
+        << "the screen was not drawn anew\n"
+        << s.Dump();
+    EXPECT_EQ(s.TerminalModes(), raw) << "the terminal is not raw again";
+    Answer(s, kAnsiPrompt, "A");
+    Answer(s, kAsciiPrompt, "B");
+    Answer(s, kCountPrompt, "0");
+  };
+}
+
+pid_t Itself(pid_t pid) {
+  return pid;
+}
+
+// The session's TALLYCFG, below the interpreter.
+pid_t ItsTallycfg(pid_t pid) {
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  pid_t found = 0;
+  while (found == 0 && std::chrono::steady_clock::now() < deadline) {
+    found = GroupMember(pid, "TALLYCFG.EXE");
+  }
+  return found;
+}
+
+// The whole process group, as a shell's job control goes on with a job.
+pid_t ItsGroup(pid_t pid) {
+  return -pid;
 }
 
 // A drive setting that the machine cannot use, in place of DOSDRIVE_C: the program refuses to
@@ -197,6 +254,39 @@ const std::vector<FaultRow> kRows = [] {
        .last_lines = {"       Path & Name Of Ansi Bulletin:"},
        .files = {{kConfig, kOld}},
        .restore_shown = false},
+      {.name = "SigintWhileTheTerminalTakesNoOutput",
+       .plant = PlantOld,
+       .act = SigtermWithOutputStopped(0, SIGINT),
+       .exit_code = 255,
+       .last_lines = {"       Path & Name Of Ansi Bulletin:"},
+       .files = {{kConfig, kOld}},
+       .restore_shown = false},
+      {.name = "SigintWhileTheEchoOfAPasteWaitsForTheTerminal",
+       .plant = PlantOld,
+       .act = SigtermWithOutputStopped(300, SIGINT),
+       .exit_code = 255,
+       .last_lines = {"       Path & Name Of Ansi Bulletin:"},
+       .files = {{kConfig, kOld}},
+       .restore_shown = false},
+      {.name = "StoppedAndGoneOnAtTheFirstQuestion",
+       .plant = PlantOld,
+       .act = StoppedAndGoneOn(Itself, Itself),
+       .exit_code = 0,
+       .last_lines = {"                                     Done!"},
+       .files = {{kConfig, Today() + "\r\nA\r\nB\r\n0\r\n"}}},
+      // Below the interpreter, which booted the machine: TALLYCFG told to stop stops the whole
+      // session, and the session goes on together.
+      {.name = "StoppedAndGoneOnBelowTheInterpreter",
+       .plant = PlantOld,
+       .argv =
+           [](Bbs&) {
+             return std::vector<std::string>{harness::Program("COMMAND.COM"),
+                                             "/C Z:\\TALLYCFG.EXE"};
+           },
+       .act = StoppedAndGoneOn(ItsTallycfg, ItsGroup),
+       .exit_code = 0,
+       .last_lines = {"                                     Done!"},
+       .files = {{kConfig, Today() + "\r\nA\r\nB\r\n0\r\n"}}},
       {.name = "SigtermAtTheFirstQuestion",
        .plant = PlantOld,
        .act = SignalAtFirstQuestion(SIGTERM),
