@@ -79,15 +79,23 @@ std::string Shades(size_t shown) {
   return out;
 }
 
-std::function<void(harness::Screen&, Bbs&)> SignalAtTheLoggedQuestion(int sig) {
-  return [sig](harness::Screen& s, Bbs&) {
-    if (WaitPolling(s.Pid())) s.Signal(sig);
-  };
-}
-
 void PlantOld(Bbs& m, harness::Options&) {
   harness::WriteFile(m.Host(kConfig), kOld);
   chmod(m.Host(kConfig).c_str(), 0666);
+}
+
+// `sig` at the question, the output to a log, which then ends with the screen of the moment,
+// the name's row as `name_row` ends.
+FaultRow SignalWithTheOutputToALog(std::string name, int sig, int exit_code, std::string name_row) {
+  return {.name = std::move(name),
+          .plant = PlantOld,
+          .argv = ToALog(false),
+          .act =
+              [sig](harness::Screen& s, Bbs&) {
+                if (WaitPolling(s.Pid())) s.Signal(sig);
+              },
+          .exit_code = exit_code,
+          .files = {{kConfig, kOld}, {kLog, LoggedScreen(name_row)}}};
 }
 
 // The field of 16 shades (177) the name is typed over, after the prompt.
@@ -168,24 +176,9 @@ const std::vector<FaultRow> kRows = [] {
        .last_lines = {NameRow("")},
        .files = {{kConfig, kOld}}},
       // With the output to a log, the log ends with the last screen on every way out.
-      {.name = "SigtermWithTheOutputToALog",
-       .plant = PlantOld,
-       .argv = ToALog(false),
-       .act = SignalAtTheLoggedQuestion(SIGTERM),
-       .exit_code = 128 + SIGTERM,
-       .files = {{kConfig, kOld}, {kLog, LoggedScreen(Shades(16))}}},
-      {.name = "SighupWithTheOutputToALog",
-       .plant = PlantOld,
-       .argv = ToALog(false),
-       .act = SignalAtTheLoggedQuestion(SIGHUP),
-       .exit_code = 128 + SIGHUP,
-       .files = {{kConfig, kOld}, {kLog, LoggedScreen(Shades(16))}}},
-      {.name = "SigintWithTheOutputToALog",
-       .plant = PlantOld,
-       .argv = ToALog(false),
-       .act = SignalAtTheLoggedQuestion(SIGINT),
-       .exit_code = 255,
-       .files = {{kConfig, kOld}, {kLog, LoggedScreen("^C" + Shades(14))}}},
+      SignalWithTheOutputToALog("SigtermWithTheOutputToALog", SIGTERM, 128 + SIGTERM, Shades(16)),
+      SignalWithTheOutputToALog("SighupWithTheOutputToALog", SIGHUP, 128 + SIGHUP, Shades(16)),
+      SignalWithTheOutputToALog("SigintWithTheOutputToALog", SIGINT, 255, "^C" + Shades(14)),
       {.name = "ScriptedCtrlCWithTheOutputToALog",
        .plant =
            [](Bbs& m, harness::Options& o) {

@@ -254,20 +254,6 @@ const std::vector<FaultRow> kRows = [] {
        .last_lines = {"       Path & Name Of Ansi Bulletin:"},
        .files = {{kConfig, kOld}},
        .restore_shown = false},
-      {.name = "SigintWhileTheTerminalTakesNoOutput",
-       .plant = PlantOld,
-       .act = SigtermWithOutputStopped(0, SIGINT),
-       .exit_code = 255,
-       .last_lines = {"       Path & Name Of Ansi Bulletin:"},
-       .files = {{kConfig, kOld}},
-       .restore_shown = false},
-      {.name = "SigintWhileTheEchoOfAPasteWaitsForTheTerminal",
-       .plant = PlantOld,
-       .act = SigtermWithOutputStopped(300, SIGINT),
-       .exit_code = 255,
-       .last_lines = {"       Path & Name Of Ansi Bulletin:"},
-       .files = {{kConfig, kOld}},
-       .restore_shown = false},
       {.name = "StoppedAndGoneOnAtTheFirstQuestion",
        .plant = PlantOld,
        .act = StoppedAndGoneOn(Itself, Itself),
@@ -358,6 +344,18 @@ const std::vector<FaultRow> kRows = [] {
                                std::string(126, 'B') + "\r\n1\r\nGold\r\nC:\\DOORS\\GOLD\r\n"}}},
   };
   for (FaultRow& row : more) rows.push_back(std::move(row));
+  // SIGINT is Ctrl-Break, which ends the program at its next key read or screen write: bounded
+  // as SIGTERM is when the terminal takes no output.
+  for (auto [name, typed] : {std::pair{"SigintWhileTheTerminalTakesNoOutput", size_t{0}},
+                             {"SigintWhileTheEchoOfAPasteWaitsForTheTerminal", size_t{300}}}) {
+    rows.push_back({.name = name,
+                    .plant = PlantOld,
+                    .act = SigtermWithOutputStopped(typed, SIGINT),
+                    .exit_code = 255,
+                    .last_lines = {"       Path & Name Of Ansi Bulletin:"},
+                    .files = {{kConfig, kOld}},
+                    .restore_shown = false});
+  }
   return rows;
 }();
 
