@@ -250,6 +250,7 @@ void Restore() {
     // A signal has cut short a restore that waits for a terminal which takes no output (a
     // stalled link, flow control): the program ends now, so the modes go back without waiting.
     g_restored = 2;
+    UnboundStandardOutput();
     if (m->modes_saved && isatty(STDIN_FILENO)) {
       tcsetattr(STDIN_FILENO, TCSANOW, &m->saved_modes);
     }
