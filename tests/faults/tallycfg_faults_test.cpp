@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "tests/faults/fault_table.hpp"
@@ -53,6 +54,33 @@ std::function<void(harness::Screen&, Bbs&)> SigtermWithOutputStopped(size_t type
                               << " did not end a program whose terminal takes no output";
     s.ResumeOutput();
   };
+}
+
+// The terminal stops taking output at the first question, a paste is typed, and once the
+// program sleeps on the terminal to take the paste's echo (asleep, but not in poll, where it
+// waits for keys), SIGINT: a Ctrl-Break, which ends the program even so.
+void SigintWhileTheEchoWaits(harness::Screen& s, Bbs&) {
+  if (!WaitPrompt(s, kAnsiPrompt)) return;
+  s.StopOutput();
+  s.Type(std::string(300, 'x'));
+  std::string wchan = "/proc/" + std::to_string(s.Pid()) + "/wchan";
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::string where;
+  auto waits_for_the_terminal = [&] {
+    std::ifstream in(wchan);
+    where.clear();
+    std::getline(in, where);
+    return !where.empty() && where != "0" && where.find("poll") == std::string::npos;
+  };
+  while (!waits_for_the_terminal() && std::chrono::steady_clock::now() < deadline) {
+    s.Settle(10ms);
+  }
+  EXPECT_TRUE(waits_for_the_terminal()) << "the echo never waited for the terminal: " << where;
+  s.Signal(SIGINT);
+  deadline = std::chrono::steady_clock::now() + 15s;
+  while (s.Running() && std::chrono::steady_clock::now() < deadline) s.Settle(20ms);
+  EXPECT_FALSE(s.Running()) << "SIGINT did not end a program whose terminal takes no output";
+  s.ResumeOutput();
 }
 
 // Stopped at the first question (SIGTSTP to `stop`: the program, or one of its session), the
@@ -346,11 +374,12 @@ const std::vector<FaultRow> kRows = [] {
   for (FaultRow& row : more) rows.push_back(std::move(row));
   // SIGINT is Ctrl-Break, which ends the program at its next key read or screen write: bounded
   // as SIGTERM is when the terminal takes no output.
-  for (auto [name, typed] : {std::pair{"SigintWhileTheTerminalTakesNoOutput", size_t{0}},
-                             {"SigintWhileTheEchoOfAPasteWaitsForTheTerminal", size_t{300}}}) {
+  for (auto [name, act] :
+       {std::pair{"SigintWhileTheTerminalTakesNoOutput", SigtermWithOutputStopped(0, SIGINT)},
+        {"SigintWhileTheEchoOfAPasteWaitsForTheTerminal", SigintWhileTheEchoWaits}}) {
     rows.push_back({.name = name,
                     .plant = PlantOld,
-                    .act = SigtermWithOutputStopped(typed, SIGINT),
+                    .act = act,
                     .exit_code = 255,
                     .last_lines = {"       Path & Name Of Ansi Bulletin:"},
                     .files = {{kConfig, kOld}},
