@@ -72,7 +72,7 @@ const char* Damage(const Machine& m) {
   const TerminalView& v = m.view;
   for (const bool* flag : {&v.valid, &v.too_small, &v.bell_changed, &v.drawing, &v.drawn,
                            &v.at_fresh_row, &v.transcript, &v.lines, &v.show_questions,
-                           &m.input_ended, &m.input_after_cr, &m.modes_saved}) {
+                           &m.input_ended, &m.input_after_cr, &m.input_ran_out, &m.modes_saved}) {
     if (!IsBool(*flag)) return "a flag";
   }
   if (m.booter <= 0) return "the program that booted it";
