@@ -28,6 +28,7 @@ uint16_t NextKey() {
   terminal::Send();  // what has been written is on the terminal before the program waits
   for (;;) {
     CheckBreak();
+    terminal::AwaitingInput();
     uint16_t key = 0;
     if (keyboard::WaitKey(key)) return key;
     if (keyboard::BreakPending()) {

@@ -97,13 +97,12 @@ void StartProgram() {
   g_started = true;
   // A drive setting that names no usable directory stops a booting machine before it draws
   // anything or touches a file: the user's terminal is left as it was, with one line saying
-  // which setting is wrong.
-  // A machine that this program booted (or one whose booter set up no drives) gets its
-  // drive table now; an attached child shares its parent's. The start directory is resolved
-  // once for both.
+  // which setting is wrong. Else a machine that this program booted (or one whose booter set
+  // up no drives) gets its drive table now; an attached child shares its parent's. The start
+  // directory is resolved once for both.
   if (machine::IsBooter() || NoDrives()) {
     std::string start = StartDirectory();
-    std::string problem = drives::SettingProblem(Setting, start);
+    std::string problem = drives::SettingProblem(Setting, start, environ);
     if (!problem.empty()) {
       std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, problem.c_str());
       std::_Exit(kBadSettingExitCode);
