@@ -108,7 +108,7 @@ struct CellInfo {
 // "Ctrl-A".."Ctrl-Z", "Alt-A".."Alt-Z" (either case: Esc then the lower-case letter), and
 // "Shift-", "Ctrl-", "Alt-" (combinable) before an F-key or a cursor key, all as xterm sends
 // them (Backspace is DEL, 127). Key("Esc") also waits until the program has read the byte
-// and 50 ms more, so that a following key is not taken as part of an Esc sequence.
+// and 150 ms more, so that a following key is not taken as part of an Esc sequence.
 class Screen {
  public:
   Screen(std::vector<std::string> argv, Options options = {});
