@@ -436,13 +436,16 @@ std::vector<InstallRow> CtrlCRows() {
                   .files = {{"C/TALLY/REGISTER.FRM", kForm}}}},
       {.plant = [](InstallMachine&, harness::Options&) {},
        .act = ctrl_c_at(WhileTallycfgAsks),
+       // A fresh machine: TALLY.CFG exists, empty, from TALLYCFG's CreateText on, so the
+       // installer reads no door from it and goes on to its closing text.
        .expect = {.name = "CtrlCWhileTallycfgAsks",
-                  .exit_code = 2,
-                  .last_lines = {"       Path & Name Of Ansi Bulletin: ^C",
-                                 "Runtime error 002 at *"},
+                  .exit_code = 0,
+                  .last_lines = kClosing,
                   .files = {{"C/TALLY/REGISTER.FRM", kForm},
-                            {"C/TALLY/TALLY.CFG", std::nullopt},
-                            {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
+                            {"C/TALLY/TALLY.CFG", ""},
+                            {"C/TALLY/PUNCH.CFG", std::nullopt},
+                            {"C/BBS/DOORS/GOLD/PUNCH.CFG", std::nullopt},
+                            {"C/BBS/DOORS/GOLD/PUNCH.EXE", std::nullopt}}}},
       {.plant = Both(Leaves(kOneDoor), HoldAt(15)),
        .act =
            [](Screen& s, InstallMachine& m) {
@@ -644,24 +647,23 @@ std::vector<InstallRow> Rows() {
   };
   // The terminal stops taking output while TALLYCFG asks; SIGTERM ends all three programs,
   // and the modes are given back though none of the restore's bytes can be.
-  rows.push_back(
-      {.plant = [](InstallMachine&, harness::Options&) {},
-       .act =
-           [](Screen& s, InstallMachine& m) {
-             WhileTallycfgAsks(s, m);
-             s.StopOutput();
-             s.Signal(SIGTERM);
-             auto deadline = std::chrono::steady_clock::now() + 15s;
-             while (s.Running() && std::chrono::steady_clock::now() < deadline) {
-               s.Settle(20ms);
-             }
-             EXPECT_FALSE(s.Running()) << "SIGTERM did not end the installer";
-             s.ResumeOutput();
-           },
-       .expect = {.name = "SigtermWhileTheTerminalTakesNoOutputAndTallycfgAsks",
-                  .exit_code = 128 + SIGTERM,
-                  .files = {{"C/TALLY/REGISTER.FRM", kForm}, {"C/TALLY/TALLY.CFG", std::nullopt}},
-                  .restore_shown = false}});
+  rows.push_back({.plant = [](InstallMachine&, harness::Options&) {},
+                  .act =
+                      [](Screen& s, InstallMachine& m) {
+                        WhileTallycfgAsks(s, m);
+                        s.StopOutput();
+                        s.Signal(SIGTERM);
+                        auto deadline = std::chrono::steady_clock::now() + 15s;
+                        while (s.Running() && std::chrono::steady_clock::now() < deadline) {
+                          s.Settle(20ms);
+                        }
+                        EXPECT_FALSE(s.Running()) << "SIGTERM did not end the installer";
+                        s.ResumeOutput();
+                      },
+                  .expect = {.name = "SigtermWhileTheTerminalTakesNoOutputAndTallycfgAsks",
+                             .exit_code = 128 + SIGTERM,
+                             .files = {{"C/TALLY/REGISTER.FRM", kForm}, {"C/TALLY/TALLY.CFG", ""}},
+                             .restore_shown = false}});
   rows.push_back(
       {.plant = [](InstallMachine&, harness::Options&) {},
        .act = KillInstallWhileTallycfgAsks,
@@ -717,7 +719,7 @@ std::vector<InstallRow> Rows() {
                              .lines_anywhere = true,
                              .files = {{"D/TALLY/", ""},
                                        {"D/TALLY/TALLY.EXE", std::nullopt},
-                                       {"D/TALLY/REGISTER.FRM", std::nullopt},
+                                       {"D/TALLY/REGISTER.FRM", ""},  // made, then full
                                        {"C/TALLYPKG/REGISTER.FRM", kShippedForm}},
                              .small_disk = true}});
   // Package files that may not be read (only nobody is stopped by that): the copy is refused,

@@ -161,7 +161,7 @@ const std::vector<FaultRow> kRows = [] {
            },
        .exit_code = 255,
        .last_lines = {"          Door Full Path: ^C"},
-       .files = {{kConfig, Today() + "\r\nA\r\nB\r\n2\r\n"}}},
+       .files = {{kConfig, kOld}}},
       // A second TALLYCFG in the same directory while the first asks: the first holds its
       // TALLY.CFG against other writers, so the second stops with access denied; the first is
       // then ended by Ctrl-C, and the previous file is whole.
