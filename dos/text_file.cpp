@@ -112,17 +112,19 @@ Replacement* ReplacementWrittenBy(const TextFile& f) {
 }
 
 // When the program started, by the clock the file system stamps files with: a file changed
-// since is one of this run's.
+// later is one of this run's. (A file system that stamps by a coarser tick may date a change
+// made just after the start before it: that file is then kept until the next commit, which is
+// the safe side.)
 struct timespec StartTime() {
   struct timespec now {};
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  clock_gettime(CLOCK_REALTIME, &now);
   return now;
 }
 const struct timespec g_started = StartTime();
 
 bool ChangedDuringRun(const struct stat& st) {
   return st.st_ctim.tv_sec > g_started.tv_sec ||
-         (st.st_ctim.tv_sec == g_started.tv_sec && st.st_ctim.tv_nsec >= g_started.tv_nsec);
+         (st.st_ctim.tv_sec == g_started.tv_sec && st.st_ctim.tv_nsec > g_started.tv_nsec);
 }
 
 // The files this program created (they did not exist before it): written in place.

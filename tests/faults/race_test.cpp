@@ -1,8 +1,12 @@
-// Containment under a race: while the programs work in a directory of drive C:, another
-// process swaps that directory for a symbolic link to a directory outside the drive and back,
-// as fast as it can (renameat2 with RENAME_EXCHANGE). Whatever moment a swap hits, nothing
-// outside the drive may be created, changed or removed, and no temporary file may be left
-// anywhere. The runs are bounded in time, so the row stays a few seconds long.
+// The programs against things that happen at any moment.
+// - Containment under a race: while the programs work in a directory of drive C:, another
+//   process swaps that directory for a symbolic link to a directory outside the drive and back,
+//   as fast as it can (renameat2 with RENAME_EXCHANGE). Whatever moment a swap hits, nothing
+//   outside the drive may be created, changed or removed, and no temporary file may be left
+//   anywhere. The runs are bounded in time, so the row stays a few seconds long.
+// - INSTALL killed outright (SIGKILL, with the programs it started) at moments spread over a
+//   scripted installation: no temporary file may be left, and the owner's address nowhere but
+//   in the order form; the next installation on the same machine then runs to its end.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,9 +43,11 @@ struct ProgramRun {
   int start_dir;
 };
 
-// Runs the program with no terminal, its output dropped; false when it could not be waited
-// for or ran longer than 60 s (then it is killed).
-bool RunOnce(const ProgramRun& run, const std::vector<std::string>& env) {
+// Runs the program with no terminal, its output dropped, in a process group of its own; false
+// when it could not be waited for or ran longer than 60 s. With `kill_after`, the whole group
+// is killed (SIGKILL) once that time has passed.
+bool RunOnce(const ProgramRun& run, const std::vector<std::string>& env,
+             std::chrono::microseconds kill_after = std::chrono::microseconds::max()) {
   std::vector<char*> argv;
   for (const std::string& a : run.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -52,6 +59,7 @@ bool RunOnce(const ProgramRun& run, const std::vector<std::string>& env) {
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
+    setpgid(0, 0);
     int null = open("/dev/null", O_WRONLY);
     if (fchdir(run.start_dir) != 0 || dup2(in[0], 0) < 0 || dup2(null, 1) < 0 ||
         dup2(null, 2) < 0) {
@@ -65,19 +73,30 @@ bool RunOnce(const ProgramRun& run, const std::vector<std::string>& env) {
   ssize_t written = write(in[1], run.input.data(), run.input.size());
   (void)written;
   close(in[1]);
-  auto deadline = std::chrono::steady_clock::now() + 60s;
+  setpgid(pid, pid);
+  auto start = std::chrono::steady_clock::now();
+  auto deadline = start + 60s;
   for (;;) {
     int status = 0;
     pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return true;
+    if (done == pid) break;
     if (done < 0) return false;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
+    auto now = std::chrono::steady_clock::now();
+    if (now > deadline ||
+        std::chrono::duration_cast<std::chrono::microseconds>(now - start) >= kill_after) {
+      kill(-pid, SIGKILL);
       waitpid(pid, &status, 0);
-      return false;
+      if (now > deadline) return false;
+      break;
     }
     std::this_thread::sleep_for(200us);
   }
+  // The group's other programs (a killed installer's interpreter or TALLYCFG) go with it.
+  if (kill_after != std::chrono::microseconds::max()) kill(-pid, SIGKILL);
+  for (int waited = 0; kill(-pid, 0) == 0 && waited < 5000; ++waited) {
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
 }
 
 // Every entry below `top`, by path relative to it, with the bytes of each file ("/" for a
@@ -229,6 +248,71 @@ TEST(Race, DirectorySwappedForALinkOutOfTheDriveLeadsNothingOut) {
       << " removed:" << examples;
   std::vector<std::string> left = Hidden(m.Host(""));
   EXPECT_TRUE(left.empty()) << left.size() << " temporaries left, the first " << left.front();
+}
+
+// The files below `top` that hold `text`, by path relative to it.
+std::vector<std::string> Holding(const std::string& top, std::string_view text) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(top, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file() || it->is_symlink()) continue;
+    if (harness::ReadFile(it->path().string()).find(text) != std::string::npos) {
+      found.push_back(fs::relative(it->path(), top).string());
+    }
+  }
+  return found;
+}
+
+TEST(SuddenEnd, InstallKilledAtAnyMomentLeavesNoTemporaryAndNoAddressAbout) {
+  // Drive C, directory TALLY; the owner's answers confirmed; the form printed, the manual
+  // not; TALLYCFG with one door.
+  const std::string answers =
+      "\rC\rTALLY\rAnn Sysop\r12 Modem Lane\rBaudville\rOR\r97001\rYA friend\rY\rN"
+      "A\rB\r1\rGold\rC:\\BBS\\DOORS\\GOLD\r";
+  auto environment = [](const install_test::InstallMachine& m) {
+    harness::Options o = m.Options();
+    o.env["DOSPAUSE_PERCENT"] = "0";
+    o.env["TERM"] = "dumb";
+    std::vector<std::string> env;
+    for (const auto& [name, value] : o.env) env.push_back(name + "=" + value);
+    env.push_back("PATH=/usr/bin:/bin");
+    return env;
+  };
+  auto install = [&](const install_test::InstallMachine& m, std::chrono::microseconds kill_after) {
+    int package = open(m.Host("C/TALLYPKG").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    bool ran =
+        RunOnce({{m.Host("C/TALLYPKG/INSTALL.EXE")}, answers, package}, environment(m), kill_after);
+    close(package);
+    return ran;
+  };
+  // How long a whole installation takes here: the moments are spread over it.
+  std::chrono::microseconds whole{};
+  {
+    install_test::InstallMachine m;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(install(m, std::chrono::microseconds::max()));
+    whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                  start);
+    ASSERT_EQ(harness::ReadFile(m.Host("C/BBS/DOORS/GOLD/PUNCH.CFG")), "Gold\r\n0");
+  }
+  std::mt19937 random(18);  // the same moments every run
+  std::uniform_int_distribution<long> moment(0, whole.count());
+  for (int k = 0; k < 6; ++k) {
+    install_test::InstallMachine m;
+    std::chrono::microseconds at{moment(random)};
+    SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us of " +
+                 std::to_string(whole.count()));
+    ASSERT_TRUE(install(m, at));
+    std::vector<std::string> left = Hidden(m.Host(""));
+    EXPECT_TRUE(left.empty()) << left.size() << " temporaries left, the first " << left.front();
+    std::vector<std::string> holding = Holding(m.Host(""), "12 Modem Lane");
+    for (const std::string& path : holding) EXPECT_EQ(path, "C/TALLY/REGISTER.FRM");
+    // The next installation on the machine.
+    ASSERT_TRUE(install(m, std::chrono::microseconds::max()));
+    EXPECT_TRUE(Hidden(m.Host("")).empty());
+    EXPECT_EQ(harness::ReadFile(m.Host("C/BBS/DOORS/GOLD/PUNCH.CFG")), "Gold\r\n0");
+  }
 }
 
 }  // namespace

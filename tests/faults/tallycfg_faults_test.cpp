@@ -25,6 +25,58 @@ void PlantOld(Bbs& m, harness::Options&) {
   chmod(m.Host(kConfig).c_str(), 0666);
 }
 
+// A previous TALLY.CFG of two doors, as a sysop's running system has it.
+constexpr char kOldTwoDoors[] =
+    "7 March 1994\r\nOLD.ANS\r\nOLD.ASC\r\n2\r\nGold Mine\r\nC:\\DOORS\\GOLD\r\n"
+    "Space\r\nD:\\GAMES\r\n";
+
+void PlantOldTwoDoors(Bbs& m, harness::Options&) {
+  harness::WriteFile(m.Host(kConfig), kOldTwoDoors);
+  chmod(m.Host(kConfig).c_str(), 0666);
+}
+
+// What TALLYCFG has closed by door 2 of a run that answers A, B, 2 and door 1: the header and
+// door 1, as on DOS, where the file is closed after every door.
+std::string UpToDoorTwo() {
+  return Today() + "\r\nA\r\nB\r\n2\r\nGold\r\nC:\\DOORS\\GOLD\r\n";
+}
+
+// The answers up to door 2's name, then `end` (a key typed or a signal sent) while it is
+// asked.
+std::function<void(harness::Screen&, Bbs&)> AtDoorTwo(std::function<void(harness::Screen&)> end) {
+  return [end](harness::Screen& s, Bbs&) {
+    Answer(s, kAnsiPrompt, "A");
+    Answer(s, kAsciiPrompt, "B");
+    Answer(s, kCountPrompt, "2");
+    Answer(s, kNamePrompt, "Gold");
+    Answer(s, kPathPrompt, "C:\\DOORS\\GOLD");
+    if (WaitPrompt(s, kNamePrompt)) end(s);
+  };
+}
+
+void TypeCtrlC(harness::Screen& s) {
+  s.Type(kCtrlC);
+}
+void SendSigterm(harness::Screen& s) {
+  s.Signal(SIGTERM);
+}
+void SendSigkill(harness::Screen& s) {
+  s.Signal(SIGKILL);
+}
+
+// SIGKILL while the program waits at the question `prompt`, after the answers before it.
+std::function<void(harness::Screen&, Bbs&)> KillAt(std::string_view prompt) {
+  return [prompt](harness::Screen& s, Bbs&) {
+    const std::pair<const char*, const char*> answers[] = {
+        {kAnsiPrompt, "A"}, {kAsciiPrompt, "B"}, {kCountPrompt, "1"}, {kNamePrompt, "Gold"}};
+    for (const auto& [question, answer] : answers) {
+      if (question == prompt) break;
+      Answer(s, question, answer);
+    }
+    if (WaitPrompt(s, prompt)) s.Signal(SIGKILL);
+  };
+}
+
 // Ends the program with a signal once it waits at its first question.
 std::function<void(harness::Screen&, Bbs&)> SignalAtFirstQuestion(int sig) {
   return [sig](harness::Screen& s, Bbs&) {
@@ -162,6 +214,72 @@ const std::vector<FaultRow> kRows = [] {
        .exit_code = 255,
        .last_lines = {"          Door Full Path: ^C"},
        .files = {{kConfig, kOld}}},
+      // Ended at door 2: a previous TALLY.CFG stays as it was, byte for byte; without one,
+      // the file holds what was closed (the header and door 1).
+      {.name = "CtrlCAtDoorTwoKeepsThePreviousFile",
+       .plant = PlantOldTwoDoors,
+       .act = AtDoorTwo(TypeCtrlC),
+       .exit_code = 255,
+       .last_lines = {"          Door Name: ^C"},
+       .files = {{kConfig, kOldTwoDoors}}},
+      {.name = "SigtermAtDoorTwoKeepsThePreviousFile",
+       .plant = PlantOldTwoDoors,
+       .act = AtDoorTwo(SendSigterm),
+       .exit_code = 128 + SIGTERM,
+       .files = {{kConfig, kOldTwoDoors}}},
+      {.name = "CtrlCAtDoorTwoWithoutAPreviousFile",
+       .act = AtDoorTwo(TypeCtrlC),
+       .exit_code = 255,
+       .last_lines = {"          Door Name: ^C"},
+       .files = {{kConfig, UpToDoorTwo()}}},
+      {.name = "SigtermAtDoorTwoWithoutAPreviousFile",
+       .act = AtDoorTwo(SendSigterm),
+       .exit_code = 128 + SIGTERM,
+       .files = {{kConfig, UpToDoorTwo()}}},
+      {.name = "SigkillAtDoorTwoKeepsThePreviousFile",
+       .plant = PlantOldTwoDoors,
+       .act = AtDoorTwo(SendSigkill),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      // SIGKILL at each question: no temporary anywhere, the previous file whole.
+      {.name = "SigkillAtTheAnsiQuestion",
+       .plant = PlantOldTwoDoors,
+       .act = KillAt(kAnsiPrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      {.name = "SigkillAtTheAsciiQuestion",
+       .plant = PlantOldTwoDoors,
+       .act = KillAt(kAsciiPrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      {.name = "SigkillAtTheCountQuestion",
+       .plant = PlantOldTwoDoors,
+       .act = KillAt(kCountPrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      {.name = "SigkillAtADoorsName",
+       .plant = PlantOldTwoDoors,
+       .act = KillAt(kNamePrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      {.name = "SigkillAtADoorsPath",
+       .plant = PlantOldTwoDoors,
+       .act = KillAt(kPathPrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      // Without a previous file, the one made by CreateText stays, empty: the header was
+      // never closed.
+      {.name = "SigkillAtTheCountQuestionWithoutAPreviousFile",
+       .act = KillAt(kCountPrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, ""}},
+       .killed = true},
       // A second TALLYCFG in the same directory while the first asks: the first holds its
       // TALLY.CFG against other writers, so the second stops with access denied; the first is
       // then ended by Ctrl-C, and the previous file is whole.
@@ -209,6 +327,21 @@ TEST_P(TallycfgFault, HoldsAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tallycfg, TallycfgFault, ::testing::ValuesIn(kRows), RowName());
+
+// A script whose answers run out at door 2: the previous TALLY.CFG stays as it was; without
+// one, the file holds what was closed (the header and door 1).
+TEST(TallycfgInputEnded, AtDoorTwoLeavesThePreviousFileOrWhatWasClosed) {
+  const std::string answers = "A\rB\r2\rGold\rC:\\DOORS\\GOLD\r";
+  for (bool previous : {true, false}) {
+    SCOPED_TRACE(previous ? "with a previous TALLY.CFG" : "without one");
+    Bbs m;
+    harness::Options o = m.Options();
+    if (previous) PlantOldTwoDoors(m, o);
+    harness::RunResult r = harness::RunPiped({harness::Program("TALLYCFG.EXE")}, answers, o);
+    EXPECT_EQ(r.exit_code, 254) << r.out << r.err;
+    EXPECT_EQ(harness::ReadFile(m.Host(kConfig)), previous ? kOldTwoDoors : UpToDoorTwo());
+  }
+}
 
 }  // namespace
 }  // namespace faults
