@@ -32,9 +32,20 @@ long NextCharacter(std::string_view text, size_t& i) {
   return code;
 }
 
+bool IsUtf8Beyond7Bits(std::string_view text) {
+  bool beyond = false;
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<uint8_t>(text[i]) >= 0x80) beyond = true;
+    if (NextCharacter(text, i) < 0) return false;
+  }
+  return beyond;
+}
+
 }  // namespace
 
 std::string HostSpelling(std::string_view dos_name) {
+  // A name given from the host's side (a command typed at a host shell) is UTF-8 already.
+  if (IsUtf8Beyond7Bits(dos_name)) return std::string(dos_name);
   std::string out;
   out.reserve(dos_name.size());
   for (char c : dos_name) {

@@ -9,7 +9,8 @@
 
 namespace dos::names {
 
-// The host spelling of a DOS name: each byte above 127 as the UTF-8 of its CP437 glyph.
+// The host spelling of a DOS name: each byte above 127 as the UTF-8 of its CP437 glyph. A
+// name that is UTF-8 already (one typed at a host shell) is kept as it is.
 std::string HostSpelling(std::string_view dos_name);
 
 // The DOS spelling of a host name: UTF-8 characters as their CP437 codes. A name that is not

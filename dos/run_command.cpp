@@ -58,6 +58,7 @@
 #include "dos/host_output.hpp"
 #include "dos/host_path.hpp"
 #include "dos/text_files.hpp"
+#include "dos/text_files.hpp"
 #include "machine/machine.hpp"
 
 extern char** environ;

@@ -790,3 +790,40 @@ INSTANTIATE_TEST_SUITE_P(Install, InstallFault, ::testing::ValuesIn(Rows()), Ins
 
 }  // namespace
 }  // namespace faults
+
+namespace faults {
+namespace {
+
+// A hand-edited TALLY.CFG whose DoorPath runs past 255 characters: the installer reads its
+// first 255, shows them whole, and each copy command, cut to 126 characters, does what its
+// cut path says and nothing else: it copies its one file to the name the cut leaves (the cut
+// falls inside the last name), no other file is made or left anywhere, and the run ends as
+// usual.
+TEST(InstallLongDoorPath, EachCopyDoesWhatItsCutPathSays) {
+  InstallMachine m;
+  const std::string door = "C:\\BBS\\DOORS\\GOLD\\" + std::string(300, 'X');
+  install_test::ScriptTallycfg(m, kHeader + "1\r\nGold Mine\r\n" + door + "\r\n");
+  Screen s(m.Installer(), m.Options());
+  ToTheDoors(s, m);
+  ASSERT_TRUE(s.WaitForText("Installation Complete.", 30s)) << s.Dump();
+  EXPECT_EQ(s.WaitExit(), 0);
+  // "/C COPY PUNCH.CFG " and "/C COPY PUNCH.EXE " leave 108 characters of the path, so both
+  // name one file (PUNCH.EXE's copy replaces PUNCH.CFG's); "/C COPY PUNCHCFG.EXE " 105.
+  const std::string cut108(90, 'X');
+  const std::string cut105(87, 'X');
+  EXPECT_EQ(m.List("C/BBS/DOORS/GOLD"), (std::vector<std::string>{cut105, cut108}));
+  EXPECT_TRUE(harness::ReadFile(m.Host("C/BBS/DOORS/GOLD/" + cut108)) ==
+              install_test::PackageBytes("PUNCH.EXE"));
+  EXPECT_TRUE(harness::ReadFile(m.Host("C/BBS/DOORS/GOLD/" + cut105)) ==
+              install_test::PackageBytes("PUNCHCFG.EXE"));
+  EXPECT_EQ(m.List("C/BBS/DOORS"), (std::vector<std::string>{"GOLD/", "SPACE/"}));
+  EXPECT_FALSE(harness::FileExists(m.Host("C/TALLY/PUNCH.CFG")));
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(m.Host(""), ec);
+       !ec && it != std::filesystem::end(it); it.increment(ec)) {
+    EXPECT_NE(it->path().filename().string().front(), '.') << "left: " << it->path();
+  }
+}
+
+}  // namespace
+}  // namespace faults

@@ -280,6 +280,30 @@ const std::vector<FaultRow> kRows = [] {
        .exit_code = 128 + SIGKILL,
        .files = {{kConfig, ""}},
        .killed = true},
+      // A door directory whose host name is UTF-8 (ÜBER), typed at a UTF-8 terminal: the
+      // typed Ü is code 154 of code page 437, and that name finds the directory; TALLY.CFG
+      // holds the path in code page 437, as typed.
+      {.name = "DoorDirectoryWithAUtf8HostNameTyped",
+       .plant =
+           [](Bbs& m, harness::Options&) {
+             std::filesystem::create_directory(
+                 m.Host("C/DOORS/\xC3\x9C"
+                        "BER"));
+           },
+       .act =
+           [](harness::Screen& s, Bbs&) {
+             Answer(s, kAnsiPrompt, "A");
+             Answer(s, kAsciiPrompt, "B");
+             Answer(s, kCountPrompt, "1");
+             Answer(s, kNamePrompt, "Gold");
+             Answer(s, kPathPrompt,
+                    "C:\\DOORS\\\xC3\x9C"
+                    "BER");
+           },
+       .exit_code = 0,
+       .last_lines = {"                                     Done!"},
+       .files = {{kConfig, Today() + "\r\nA\r\nB\r\n1\r\nGold\r\nC:\\DOORS\\\x9A"
+                                     "BER\r\n"}}},
       // A second TALLYCFG in the same directory while the first asks: the first holds its
       // TALLY.CFG against other writers, so the second stops with access denied; the first is
       // then ended by Ctrl-C, and the previous file is whole.
