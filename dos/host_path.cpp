@@ -12,7 +12,6 @@
 // the drive swapped for a link after the check cannot lead it anywhere else.
 #include "dos/host_path.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "dos/drive_table.hpp"
 #include "dos/host_errors.hpp"
 #include "dos/host_names.hpp"
+#include "dos/listing.hpp"
 
 namespace dos {
 namespace {
@@ -92,22 +92,18 @@ std::string FindEntry(int dir, std::string_view name, int& error) {
     if (spelling != given && Probe(dir, spelling) == 0) return spelling;
   }
 
-  int listing_fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* listing = listing_fd < 0 ? nullptr : fdopendir(listing_fd);
-  if (listing == nullptr) {
+  Listing listing(dir);
+  if (!listing.Opened()) {
     if (errno != ENOENT) error = DosError(errno);
-    if (listing_fd >= 0) close(listing_fd);
     return "";
   }
   std::string found;
-  while (dirent* entry = readdir(listing)) {
-    std::string_view entry_name = entry->d_name;
-    if (entry_name == "." || entry_name == "..") continue;
+  while (const char* entry = listing.Next()) {
+    std::string_view entry_name = entry;
     if (names::SameName(entry_name, name) && (found.empty() || entry_name < found)) {
       found = entry_name;
     }
   }
-  closedir(listing);
   return found;
 }
 

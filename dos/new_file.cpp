@@ -8,7 +8,6 @@
 // is linked in directly.
 #include "dos/new_file.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -21,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "dos/listing.hpp"
 #include "dos/temp_files.hpp"
 
 namespace dos {
@@ -158,28 +158,22 @@ void SweepStaleTemporaries(int dir) {
     if (dev == st.st_dev && ino == st.st_ino) return;
   }
   g_swept.emplace_back(st.st_dev, st.st_ino);
-  int listing_fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* listing = listing_fd < 0 ? nullptr : fdopendir(listing_fd);
-  if (listing == nullptr) {
-    if (listing_fd >= 0) close(listing_fd);
-    return;
-  }
-  while (dirent* entry = readdir(listing)) {
-    std::string_view name = entry->d_name;
+  Listing listing(dir);
+  while (const char* entry = listing.Next()) {
+    std::string_view name = entry;
     if (name.size() <= kTempEnd.size() + 1 || name.front() != '.' || !name.ends_with(kTempEnd)) {
       continue;
     }
-    Fd file(openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Fd file(openat(dir, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat file_st {};
     if (!file.Valid() || fstat(file.Get(), &file_st) != 0 || !S_ISREG(file_st.st_mode)) continue;
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     if (fcntl(file.Get(), F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK) {
-      unlinkat(dir, entry->d_name, 0);
+      unlinkat(dir, entry, 0);
     }
   }
-  closedir(listing);
 }
 
 }  // namespace dos

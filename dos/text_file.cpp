@@ -259,7 +259,7 @@ struct TextFileAccess {
   static bool Flush(TextFile& f) {
     int done = 0;
     while (done < f.buffer_used_) {
-      ssize_t n = write(f.fd_, f.buffer_ + done, static_cast<size_t>(f.buffer_used_ - done));
+      ssize_t n = write(f.fd_.Get(), f.buffer_ + done, static_cast<size_t>(f.buffer_used_ - done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         SetIoError(n < 0 ? DosError(errno) : kDiskFull);
@@ -277,7 +277,7 @@ struct TextFileAccess {
   static void Close(TextFile& f) {
     if (f.mode_ == TextFile::Mode::kWriting && !g_abandoned) Flush(f);
     Replacement* r = ReplacementWrittenBy(f);
-    if (close(f.fd_) != 0 && errno != EINTR) {
+    if (!f.fd_.Close()) {
       SetIoError(DosError(errno));
       if (r != nullptr) r->failed = true;
     }
@@ -287,7 +287,7 @@ struct TextFileAccess {
   }
 
   static void Reset(TextFile& f) {
-    f.fd_ = -1;
+    f.fd_.Reset();
     f.mode_ = TextFile::Mode::kClosed;
     f.buffer_used_ = 0;
     f.buffer_pos_ = 0;
@@ -295,7 +295,7 @@ struct TextFileAccess {
   }
 
   static void Opened(TextFile& f, int fd, TextFile::Mode mode) {
-    f.fd_ = fd;
+    if (f.fd_.Get() != fd) f.fd_.Reset(fd);
     f.mode_ = mode;
     f.buffer_used_ = 0;
     f.buffer_pos_ = 0;
@@ -338,7 +338,7 @@ struct TextFileAccess {
     if (f.buffer_pos_ >= f.buffer_used_) {
       ssize_t n;
       do {
-        n = read(f.fd_, f.buffer_, TextFile::kBufferSize);
+        n = read(f.fd_.Get(), f.buffer_, TextFile::kBufferSize);
       } while (n < 0 && errno == EINTR);
       if (n <= 0) {
         if (n < 0) SetIoError(DosError(errno));
@@ -363,11 +363,10 @@ struct TextFileAccess {
   // Ends the file without putting its new text in the old one's place.
   static void Abandon(TextFile& f) {
     if (Replacement* r = ReplacementWrittenBy(f)) Drop(*r);
-    if (f.fd_ >= 0) close(f.fd_);
     Reset(f);
   }
 
-  static int Fd(const TextFile& f) { return f.fd_; }
+  static int Descriptor(const TextFile& f) { return f.fd_.Get(); }
 };
 
 namespace {
@@ -381,15 +380,14 @@ bool ReadOnly(const struct stat& st) {
 // A descriptor of its own (for the TextFile to close) on a replacement's new text, which the
 // TextFile `f` writes from now on: emptied first for a CreateText.
 int WriteReplacement(Replacement& r, TextFile& f, bool create) {
-  int fd = fcntl(r.text.Get(), F_DUPFD_CLOEXEC, 0);
-  if (fd < 0 || (create && ftruncate(fd, 0) != 0)) {
+  Fd fd(fcntl(r.text.Get(), F_DUPFD_CLOEXEC, 0));
+  if (!fd.Valid() || (create && ftruncate(fd.Get(), 0) != 0)) {
     SetIoError(DosError(errno));
-    if (fd >= 0) close(fd);
     return -1;
   }
   if (create) r.failed = false;
   r.writer = &f;
-  return fd;
+  return fd.Release();
 }
 
 // A file written where it is: a device or named pipe, or a file this program made. AppendText
@@ -525,7 +523,7 @@ void AppendText(TextFile& f) {
     // The new text has not replaced the old file yet: the text goes on after what was
     // written to it.
     Access::Flush(f);
-    fd = Access::Fd(f);
+    fd = Access::Descriptor(f);
   } else {
     if (f.State() != TextFile::Mode::kClosed) Access::Close(f);
     fd = OpenForWriting(f, false);

@@ -1,6 +1,7 @@
 // TALLYCFG run into faults: its file in the way or read-only, a full disk, ending signals and
 // Ctrl-C at its questions, a terminal that has stopped taking output, and a flood of keys at
 // every question. Each row says what must hold afterwards (see fault_table.hpp).
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -365,6 +366,40 @@ TEST(TallycfgInputEnded, AtDoorTwoLeavesThePreviousFileOrWhatWasClosed) {
     EXPECT_EQ(r.exit_code, 254) << r.out << r.err;
     EXPECT_EQ(harness::ReadFile(m.Host(kConfig)), previous ? kOldTwoDoors : UpToDoorTwo());
   }
+}
+
+}  // namespace
+}  // namespace faults
+
+namespace faults {
+namespace {
+
+// A hidden temporary that a program killed at the moment of its commit left behind (named as
+// this system names them, and held by no one) is removed by the next program that writes a
+// file in that directory; one that a running program still holds (its lock) stays.
+TEST(TallycfgNextStart, RemovesATemporaryLeftByAKilledProgramOnly) {
+  Bbs m;
+  harness::Options o = m.Options();
+  PlantOldTwoDoors(m, o);
+  const std::string stale = m.Host("C/BBS/.TALLY.CFG-Ab12Cd.$$$");
+  const std::string held = m.Host("C/BBS/.TALLY.CFG-Ef34Gh.$$$");
+  const std::string other = m.Host("C/BBS/.KEEP.$$");
+  harness::WriteFile(stale, "Ann Sysop, 12 Modem Lane\r\n");
+  harness::WriteFile(held, "in use\r\n");
+  harness::WriteFile(other, "not ours\r\n");
+  int holder = open(held.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+  harness::RunResult r = harness::RunPiped({harness::Program("TALLYCFG.EXE")}, "A\rB\r0\r", o);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_FALSE(harness::FileExists(stale));
+  EXPECT_TRUE(harness::FileExists(held));
+  EXPECT_TRUE(harness::FileExists(other));
+  EXPECT_EQ(harness::ReadFile(m.Host(kConfig)), Today() + "\r\nA\r\nB\r\n0\r\n");
+  close(holder);
 }
 
 }  // namespace
