@@ -11,17 +11,17 @@
 // - A file that did not exist is created, empty, by CreateText, as DOS creates it; its text is
 //   written into it as DOS writes it (by CloseText at the latest), since nothing older can be
 //   lost. A program cut short leaves what it had closed, as DOS would.
-// - A file that was there before the program started is not touched while the program runs:
-//   its new text is written into an unnamed file beside it (new_file.hpp) and takes the file's
-//   place only at the program's normal end, or before it starts another program, which may
-//   read the file. A CreateText or AppendText of it in between goes on with that new text. A
-//   program that ends any other way (a run-time error, Ctrl-Break, a signal, input that ran
-//   out, even SIGKILL) leaves the old file as it was, and no temporary behind. So TALLYCFG,
-//   which closes its file after every door, cannot leave a previous TALLY.CFG half rewritten.
-// - A file that another program made or changed while this one runs (the order form that the
-//   installer has its interpreter copy in, then fills) is what other programs of the run work
-//   with: its new text takes its place at each CloseText, whole, so that they read it as
-//   closed (the order form is printed by another program).
+// - A file that was there before is not touched while the program runs: its new text is
+//   written into an unnamed file beside it (new_file.hpp) and takes the file's place only at
+//   the program's normal end, or before the program starts another program, which may read
+//   it. A CreateText or AppendText of it in between goes on with that new text. A program that
+//   ends any other way (a run-time error, Ctrl-Break, a signal, input that ran out, even
+//   SIGKILL) leaves the old file as it was, and no temporary behind. So TALLYCFG, which closes
+//   its file after every door, cannot leave a previous TALLY.CFG half rewritten.
+// - Once a program has started another program, the files it writes are the common work of
+//   the programs of the run (the installer's order form, filled after its interpreter copied
+//   the blank one in, and printed by another program): a new text then takes the old file's
+//   place at each CloseText, whole.
 // A device or named pipe is written directly, as there is nothing to keep.
 //
 // File sharing, as DOS gives it: from its CreateText until it ends, a program holds the file
@@ -34,7 +34,6 @@
 // The locks are advisory: programs that do not ask are not stopped.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,21 +110,9 @@ Replacement* ReplacementWrittenBy(const TextFile& f) {
   return nullptr;
 }
 
-// When the program started, by the clock the file system stamps files with: a file changed
-// later is one of this run's. (A file system that stamps by a coarser tick may date a change
-// made just after the start before it: that file is then kept until the next commit, which is
-// the safe side.)
-struct timespec StartTime() {
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now;
-}
-const struct timespec g_started = StartTime();
-
-bool ChangedDuringRun(const struct stat& st) {
-  return st.st_ctim.tv_sec > g_started.tv_sec ||
-         (st.st_ctim.tv_sec == g_started.tv_sec && st.st_ctim.tv_nsec > g_started.tv_nsec);
-}
+// Whether this program has started another program: from then on the files it writes are
+// the run's common work, which the programs it starts read.
+bool g_started_others = false;
 
 // The files this program created (they did not exist before it): written in place.
 struct Made {
@@ -427,7 +414,7 @@ int BeginReplacement(TextFile& f, HostPath& target, const Place& place, const st
   Replacement& r = g_replacements.emplace_back();
   r.place = place;
   r.old = old;
-  r.at_close = ChangedDuringRun(old);
+  r.at_close = g_started_others;
   if (!r.text.Make(target.dir.Get(), target.name)) {
     int error = errno;
     Drop(r);
@@ -650,16 +637,25 @@ int16_t ReadInteger(TextFile& f) {
   return ReadIntegerFrom(source);
 }
 
-void CommitWrittenFiles() {
+namespace {
+
+void CommitClosedFiles() {
   for (auto it = g_replacements.begin(); it != g_replacements.end();) {
     Replacement& r = *it++;
     if (r.writer == nullptr) Commit(r);
   }
 }
 
+}  // namespace
+
+void CommitWrittenFiles() {
+  g_started_others = true;
+  CommitClosedFiles();
+}
+
 void CommitOpenFiles() {
   while (Replacement* r = ReplacementOpen()) Access::Close(*const_cast<TextFile*>(r->writer));
-  CommitWrittenFiles();
+  CommitClosedFiles();
 }
 
 void AbandonOpenFiles() {

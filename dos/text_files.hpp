@@ -5,7 +5,8 @@
 namespace dos {
 
 // Before another program starts: every file rewritten and closed takes the old one's place
-// now, so that the other program reads what this one wrote.
+// now, so that the other program reads what this one wrote; from then on, a file rewritten
+// takes the old one's place at each close.
 void CommitWrittenFiles();
 
 // A normal end: every file still open is closed, and every file rewritten takes the old

@@ -35,18 +35,25 @@ void PlantStuckPrinter(Bbs& m, harness::Options& o) {
   o.env["DOSPRN"] = "|echo $$ >'" + m.Host(kJobPid) + "'; sleep 600; :";
 }
 
-// The print job's process group, once its shell has started.
-pid_t WaitJob(harness::Screen& s, Bbs& m) {
+// The pid that a process writes to the file (a line), once it is there; -1 when it does not
+// come while the program runs.
+pid_t WaitPid(harness::Screen& s, const std::string& file) {
   auto deadline = std::chrono::steady_clock::now() + 10s;
   while (std::chrono::steady_clock::now() < deadline && s.Running()) {
-    if (harness::FileExists(m.Host(kJobPid))) {
-      std::string text = harness::ReadFile(m.Host(kJobPid));
+    if (harness::FileExists(file)) {
+      std::string text = harness::ReadFile(file);
       if (!text.empty() && text.back() == '\n') return std::stoi(text);
     }
     s.Settle(10ms);
   }
-  ADD_FAILURE() << "the print command did not start\n" << s.Dump();
   return -1;
+}
+
+// The print job's process group, once its shell has started.
+pid_t WaitJob(harness::Screen& s, Bbs& m) {
+  pid_t job = WaitPid(s, m.Host(kJobPid));
+  if (job <= 0) ADD_FAILURE() << "the print command did not start\n" << s.Dump();
+  return job;
 }
 
 // Interrupts a print job that never finishes with `interrupt`; the job's whole process group
@@ -74,15 +81,34 @@ std::vector<std::string> ShellRunsInterpreterRunningTallycfg(Bbs& m) {
           m.Host("D/GO")};
 }
 
-// The interpreter, which booted the machine, is killed outright (SIGKILL) while TALLYCFG runs;
-// TALLYCFG is answered to its end and must give the terminal back as the last of the session.
-void KillTheBooterThenFinishTallycfg(harness::Screen& s, Bbs& m) {
+// The same, the interpreter started by a parent that never reaps it (NOREAP.EXE), so that
+// once killed it stays a zombie.
+std::vector<std::string> UnreapingParentRunsInterpreterRunningTallycfg(Bbs& m) {
+  return {harness::Program("NOREAP.EXE"), m.Host("D/BOOTER.PID"), m.Host("D/GO"),
+          harness::Program("COMMAND.COM"), "/C Z:\\TALLYCFG.EXE"};
+}
+
+// Whether the process is still on the kernel's books (running or a zombie), by /proc.
+bool Listed(pid_t pid) {
+  return std::filesystem::exists("/proc/" + std::to_string(pid));
+}
+
+// The interpreter, which booted the machine, is killed outright (SIGKILL) while TALLYCFG runs,
+// and its parent reaps it (gone) or does not (`zombie`); TALLYCFG is answered to its end and
+// must give the terminal back as the last of the session.
+void KillTheBooterThenFinishTallycfg(harness::Screen& s, Bbs& m, bool zombie) {
   if (!WaitPrompt(s, "Path & Name Of Ansi Bulletin: ")) return;
-  std::string pid_text = harness::ReadFile(m.Host("D/BOOTER.PID"));
-  pid_t booter = std::stoi(pid_text);
+  pid_t booter = WaitPid(s, m.Host("D/BOOTER.PID"));
+  ASSERT_GT(booter, 0) << "the interpreter's pid was not written";
   ASSERT_EQ(kill(booter, SIGKILL), 0);
-  pid_t shell = s.Pid();  // the session's process group: the shell's
+  pid_t shell = s.Pid();  // the session's process group: the parent's
   EXPECT_TRUE(WaitGone(shell, "COMMAND.COM")) << "the interpreter was not killed";
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!zombie && Listed(booter) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(Listed(booter), zombie)
+      << (zombie ? "the interpreter was reaped, no zombie" : "the interpreter was not reaped");
   EXPECT_TRUE(GroupRuns(shell, "TALLYCFG.EXE")) << "TALLYCFG did not run on";
   Answer(s, "Path & Name Of Ansi Bulletin: ", "A");
   Answer(s, "Path & Name Of Ascii Bulletin: ", "B");
@@ -320,7 +346,13 @@ const std::vector<FaultRow> kRows = [] {
        .files = {{"C/BBS/BIG.DAT", std::nullopt}}},
       {.name = "BooterKilledWhileItsChildRunsTheChildGivesTheTerminalBack",
        .argv = ShellRunsInterpreterRunningTallycfg,
-       .act = KillTheBooterThenFinishTallycfg,
+       .act = [](harness::Screen& s, Bbs& m) { KillTheBooterThenFinishTallycfg(s, m, false); },
+       .exit_code = 0,
+       .last_lines = {"                                     Done!"},
+       .files = {{"C/BBS/TALLY.CFG", Today() + "\r\nA\r\nB\r\n0\r\n"}}},
+      {.name = "BooterKilledAndLeftAZombieWhileItsChildRunsTheChildGivesTheTerminalBack",
+       .argv = UnreapingParentRunsInterpreterRunningTallycfg,
+       .act = [](harness::Screen& s, Bbs& m) { KillTheBooterThenFinishTallycfg(s, m, true); },
        .exit_code = 0,
        .last_lines = {"                                     Done!"},
        .files = {{"C/BBS/TALLY.CFG", Today() + "\r\nA\r\nB\r\n0\r\n"}}},
