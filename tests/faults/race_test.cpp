@@ -99,6 +99,17 @@ bool RunOnce(const ProgramRun& run, const std::vector<std::string>& env,
   return true;
 }
 
+// The machine's settings as an environment for RunOnce: no pauses, a plain transcript.
+std::vector<std::string> Environment(const install_test::InstallMachine& m) {
+  harness::Options o = m.Options();
+  o.env["DOSPAUSE_PERCENT"] = "0";
+  o.env["TERM"] = "dumb";
+  std::vector<std::string> env;
+  for (const auto& [name, value] : o.env) env.push_back(name + "=" + value);
+  env.push_back("PATH=/usr/bin:/bin");
+  return env;
+}
+
 // Every entry below `top`, by path relative to it, with the bytes of each file ("/" for a
 // directory, "->target" for a link).
 std::map<std::string, std::string> Snapshot(const std::string& top) {
@@ -153,12 +164,7 @@ TEST(Race, DirectorySwappedForALinkOutOfTheDriveLeadsNothingOut) {
   ASSERT_GE(top, 0);
   ASSERT_GE(package, 0);
 
-  harness::Options o = m.Options();
-  o.env["DOSPAUSE_PERCENT"] = "0";
-  o.env["TERM"] = "dumb";
-  std::vector<std::string> env;
-  for (const auto& [name, value] : o.env) env.push_back(name + "=" + value);
-  env.push_back("PATH=/usr/bin:/bin");
+  const std::vector<std::string> env = Environment(m);
 
   const std::string command = harness::Program("COMMAND.COM");
   const std::string tallycfg = harness::Program("TALLYCFG.EXE");
@@ -270,19 +276,10 @@ TEST(SuddenEnd, InstallKilledAtAnyMomentLeavesNoTemporaryAndNoAddressAbout) {
   const std::string answers =
       "\rC\rTALLY\rAnn Sysop\r12 Modem Lane\rBaudville\rOR\r97001\rYA friend\rY\rN"
       "A\rB\r1\rGold\rC:\\BBS\\DOORS\\GOLD\r";
-  auto environment = [](const install_test::InstallMachine& m) {
-    harness::Options o = m.Options();
-    o.env["DOSPAUSE_PERCENT"] = "0";
-    o.env["TERM"] = "dumb";
-    std::vector<std::string> env;
-    for (const auto& [name, value] : o.env) env.push_back(name + "=" + value);
-    env.push_back("PATH=/usr/bin:/bin");
-    return env;
-  };
   auto install = [&](const install_test::InstallMachine& m, std::chrono::microseconds kill_after) {
     int package = open(m.Host("C/TALLYPKG").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     bool ran =
-        RunOnce({{m.Host("C/TALLYPKG/INSTALL.EXE")}, answers, package}, environment(m), kill_after);
+        RunOnce({{m.Host("C/TALLYPKG/INSTALL.EXE")}, answers, package}, Environment(m), kill_after);
     close(package);
     return ran;
   };
