@@ -94,6 +94,12 @@ bool NoDrives() {
   return true;
 }
 
+// The ending clean-up (async-signal-safe).
+void CutShort() {
+  NoteCutShort();
+  temp_files::RemoveAll();
+}
+
 // Whether the current directory of the booted drive table is the directory the program is in.
 bool BootedHere() {
   HostPath current = ToHost(".", Want::kDirectory);
@@ -144,8 +150,9 @@ void StartProgram() {
     }
     SetDefaultComspec();
   }
-  // Whatever way the program is cut short, it leaves no temporary file behind.
-  terminal::SetEndingCleanup(temp_files::RemoveAll);
+  // Whatever way the program is cut short, it leaves no temporary file behind, and no new text
+  // in the place of an old file.
+  terminal::SetEndingCleanup(CutShort);
   console::StartUp();
   FollowCurrentDir();
   std::atexit(ShutDownAtExit);

@@ -33,6 +33,7 @@
 // SIGKILL), so no stale lock can stay, and it needs no lock file lying in the BBS directory.
 // The locks are advisory: programs that do not ask are not stopped.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +89,9 @@ struct Replacement {
 
 std::list<Replacement> g_replacements;
 bool g_abandoned = false;  // the run was cut short: nothing more reaches a file
+// The same, noted from a signal handler or on the way out of Ctrl-Break or ended input, so
+// that no exit handler that may run afterwards takes the new texts for a normal end's.
+volatile sig_atomic_t g_cut_short = 0;
 
 Replacement* ReplacementAt(const Place& place) {
   for (Replacement& r : g_replacements) {
@@ -654,8 +658,16 @@ void CommitWrittenFiles() {
 }
 
 void CommitOpenFiles() {
+  if (g_cut_short != 0) {
+    AbandonOpenFiles();
+    return;
+  }
   while (Replacement* r = ReplacementOpen()) Access::Close(*const_cast<TextFile*>(r->writer));
   CommitClosedFiles();
+}
+
+void NoteCutShort() {
+  g_cut_short = 1;
 }
 
 void AbandonOpenFiles() {

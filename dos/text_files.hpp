@@ -16,4 +16,8 @@ void CommitOpenFiles();
 // Any other end: nothing rewritten takes the place of an old file, which stays as it was.
 void AbandonOpenFiles();
 
+// Notes, async-signal-safely, that the run is being cut short (an ending signal, Ctrl-Break,
+// input that ran out): a CommitOpenFiles after it abandons instead.
+void NoteCutShort();
+
 }  // namespace dos
