@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 
 #include "dos/dos.hpp"
 #include "dos/dos_path.hpp"
@@ -87,9 +88,12 @@ std::string FindEntry(int dir, std::string_view name, int& error) {
     error = DosError(probe);
     return "";
   }
-  for (const std::string& spelling : {names::HostSpelling(name), path::UpperCase(name),
-                                      names::HostSpelling(path::UpperCase(name))}) {
-    if (spelling != given && Probe(dir, spelling) == 0) return spelling;
+  std::string upper = path::UpperCase(name);
+  std::string tried[] = {given, names::HostSpelling(name), upper, names::HostSpelling(upper)};
+  for (size_t i = 1; i < std::size(tried); ++i) {
+    bool again = false;
+    for (size_t j = 0; j < i; ++j) again = again || tried[j] == tried[i];
+    if (!again && Probe(dir, tried[i]) == 0) return tried[i];
   }
 
   Listing listing(dir);
