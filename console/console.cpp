@@ -14,6 +14,7 @@
 
 #include "console/keyboard.hpp"
 #include "console/terminal.hpp"
+#include "console/terminal_output.hpp"
 #include "console/terminal_signals.hpp"
 #include "machine/machine.hpp"
 
@@ -32,6 +33,7 @@ machine::Machine& M() {
 }
 
 void ScrollUp() {
+  terminal::EndingSignalsWait wait;  // the row goes out and the screen moves as one
   terminal::RowLeaving();
   auto& m = M();
   for (int row = 1; row < machine::kRows; ++row) {
@@ -141,13 +143,16 @@ void ShutDown() {
 
 void ClearScreen() {
   CheckBreak();
-  terminal::ScreenWiping();
-  auto& m = M();
-  for (auto& row : m.cells) {
-    for (auto& cell : row) cell = machine::Cell{' ', g_attr};
+  {
+    terminal::EndingSignalsWait wait;  // the rows go out and the screen is cleared as one
+    terminal::ScreenWiping();
+    auto& m = M();
+    for (auto& row : m.cells) {
+      for (auto& cell : row) cell = machine::Cell{' ', g_attr};
+    }
+    m.cursor_col = 0;
+    m.cursor_row = 0;
   }
-  m.cursor_col = 0;
-  m.cursor_row = 0;
   terminal::Present();
 }
 
@@ -239,6 +244,7 @@ void CheckBreak() {
   if (!keyboard::BreakPending()) return;
   keyboard::Discard();
   keyboard::ClearBreak();
+  terminal::BoundWrites();  // ending: a terminal that takes no output cannot hold the program
   WriteRaw("^C\r\n");
   terminal::RunEndingCleanup();
   ShutDown();

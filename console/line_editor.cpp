@@ -10,6 +10,7 @@
 
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
+#include "console/terminal.hpp"
 
 namespace console {
 namespace {
@@ -26,6 +27,7 @@ int g_pending_scan = -1;
 uint16_t NextKey() {
   for (;;) {
     CheckBreak();
+    terminal::AwaitingInput();
     uint16_t key = 0;
     if (keyboard::WaitKey(key)) return key;
     if (keyboard::BreakPending()) {

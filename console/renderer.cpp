@@ -435,6 +435,7 @@ void Present() {
     if (v.lines) {
       PresentLines();
     } else {
+      EndingSignalsWait wait;
       g_out.Flush();  // the rows that left the screen since the last Present
     }
     return;

@@ -32,10 +32,6 @@ volatile sig_atomic_t g_restored = 0;  // 0 not yet, 1 under way, 2 done
 // shared with the shell, whose writes would then fail.
 int g_restore_fd = -1;
 
-// How long the restore waits for a terminal that takes none of its bytes: long enough for a
-// slow link to make progress, short enough that an ending program does not seem to hang.
-constexpr int kRestoreStallMs = 2000;
-
 // A second open of the terminal (through /proc, so that it is the very device of standard
 // output) has a non-blocking flag of its own. Only for a character device: another open of a
 // log file would write at an offset of its own, over what is there.
@@ -44,21 +40,6 @@ void OpenRestoreDescriptor() {
   struct stat st {};
   if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISCHR(st.st_mode)) return;
   g_restore_fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-}
-
-// Writes the restore's bytes with a bounded wait. Without a descriptor of its own (no /proc,
-// or a terminal this user may not open again), standard output is made non-blocking just for
-// these few bytes.
-void WriteBounded(const char* data, size_t size) {
-  if (g_restore_fd >= 0) {
-    WriteAllTo(g_restore_fd, data, size, kRestoreStallMs);
-    return;
-  }
-  int flags = fcntl(STDOUT_FILENO, F_GETFL);
-  bool toggle = flags >= 0 && (flags & O_NONBLOCK) == 0;
-  if (toggle) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
-  WriteAllTo(STDOUT_FILENO, data, size, kRestoreStallMs);
-  if (toggle) fcntl(STDOUT_FILENO, F_SETFL, flags);
 }
 
 // Raw input, as a PC keyboard gives it: no line editing, no echo, no signals from Ctrl-C
@@ -95,12 +76,30 @@ bool g_lent = false;
 struct termios g_found_modes {};
 bool g_found_line_mode = false;
 
+// In the booter, while the session is stopped (SIGTSTP): the modes to take the terminal back
+// in when it goes on.
+struct termios g_modes_before_stop {};
+bool g_suspended = false;
+bool g_suspended_modes = false;
+
 char* Append(char* p, const char* s) {
   while (*s != '\0') *p++ = *s++;
   return p;
 }
 
 }  // namespace
+
+// Without a descriptor of its own (no /proc, or a terminal this user may not open again, or a
+// log), standard output is made non-blocking just for these bytes.
+bool WriteBounded(const char* data, size_t size) {
+  if (g_restore_fd >= 0) return WriteAllTo(g_restore_fd, data, size, kEndingStallMs);
+  int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  bool toggle = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (toggle) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+  bool written = WriteAllTo(STDOUT_FILENO, data, size, kEndingStallMs);
+  if (toggle) fcntl(STDOUT_FILENO, F_SETFL, flags);
+  return written;
+}
 
 void Boot() {
   machine::Machine& m = machine::Get();
@@ -202,22 +201,13 @@ void TakeBack() {
   Invalidate();
 }
 
-void Restore() {
-  machine::Machine* m = g_booted != nullptr ? g_booted : g_attached;
-  if (m == nullptr || g_restored == 2) return;
-  if (g_restored == 1) {
-    // A signal has cut short a restore that waits for a terminal which takes no output (a
-    // stalled link, flow control): the program ends now, so the modes go back without waiting.
-    g_restored = 2;
-    if (m->modes_saved && isatty(STDIN_FILENO)) {
-      tcsetattr(STDIN_FILENO, TCSANOW, &m->saved_modes);
-    }
-    return;
-  }
-  // The booter's duty, or that of the last program of the session once the booter has died.
-  if (!machine::LeaveOwnsTerminal()) return;
-  g_restored = 1;
-  machine::TerminalView& v = m->view;
+namespace {
+
+// The user's terminal back: its modes, the cursor shown in the user's own shape, colours
+// reset, autowrap on, the cursor where the screen's cursor is (so that what a shell writes
+// follows the text). Async-signal-safe.
+void GiveBack(machine::Machine& m) {
+  machine::TerminalView& v = m.view;
   // At most a few dozen bytes; built on the stack, since this may run in a signal handler.
   char out[128];
   char* p = out;
@@ -231,8 +221,8 @@ void Restore() {
   p = Append(p, "\x1b[0m\x1b[?7h");
   if (!v.at_fresh_row) {
     p = Append(p, "\x1b[");
-    int row = m->cursor_row < machine::kRows ? m->cursor_row : machine::kRows - 1;
-    int col = m->cursor_col < machine::kColumns ? m->cursor_col : machine::kColumns - 1;
+    int row = m.cursor_row < machine::kRows ? m.cursor_row : machine::kRows - 1;
+    int col = m.cursor_col < machine::kColumns ? m.cursor_col : machine::kColumns - 1;
     p = AppendDecimal(p, static_cast<unsigned>(row + 1));
     *p++ = ';';
     p = AppendDecimal(p, static_cast<unsigned>(col + 1));
@@ -245,12 +235,48 @@ void Restore() {
   v.cursor_visible = 1;
   v.cursor_style = -1;
   v.bell_changed = false;
+  UnboundStandardOutput();
   // TCSANOW, not TCSADRAIN: the bytes above have been through output processing already, and
   // a drain would wait for ever on a terminal that takes nothing.
-  if (m->modes_saved && isatty(STDIN_FILENO)) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &m->saved_modes);
+  if (m.modes_saved && isatty(STDIN_FILENO)) tcsetattr(STDIN_FILENO, TCSANOW, &m.saved_modes);
+}
+
+}  // namespace
+
+void Restore() {
+  machine::Machine* m = g_booted != nullptr ? g_booted : g_attached;
+  if (m == nullptr || g_restored == 2) return;
+  if (g_restored == 1) {
+    // A signal has cut short a restore that waits for a terminal which takes no output (a
+    // stalled link, flow control): the program ends now, so the modes go back without waiting.
+    g_restored = 2;
+    UnboundStandardOutput();
+    if (m->modes_saved && isatty(STDIN_FILENO)) {
+      tcsetattr(STDIN_FILENO, TCSANOW, &m->saved_modes);
+    }
+    return;
   }
+  // The booter's duty, or that of the last program of the session once the booter has died.
+  if (!machine::LeaveOwnsTerminal()) return;
+  g_restored = 1;
+  BoundWrites();  // the program is ending: a terminal that takes nothing cannot hold it
+  GiveBack(*m);
   g_restored = 2;
+}
+
+void Suspend() {
+  machine::Machine* m = g_booted;
+  if (m == nullptr || g_restored != 0 || g_suspended) return;
+  g_suspended = true;
+  g_suspended_modes = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_modes_before_stop) == 0;
+  GiveBack(*m);
+}
+
+void Resume() {
+  if (g_suspended && g_suspended_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_modes_before_stop);
+  g_suspended = false;
+  // The shell has written on the terminal meanwhile, and it may have changed size.
+  if (g_booted != nullptr || g_attached != nullptr) Invalidate();
 }
 
 }  // namespace terminal

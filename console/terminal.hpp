@@ -51,6 +51,10 @@ void RowLeaving();
 // The whole screen is about to be cleared: a transcript writes its text out.
 void ScreenWiping();
 
+// The program waits for a key or a line: a transcript on a terminal writes out what the user
+// must see to answer, down to the cursor.
+void AwaitingInput();
+
 // The end of the run, in the program that booted the machine, after its last Present: the
 // terminal's cursor goes to the start of a fresh row below the text (the screen's own cursor
 // is unchanged); a terminal too small to show the screen gets it as text lines after the
@@ -71,6 +75,14 @@ void Tone(int hertz, int ms);
 // programs.
 void Lend();
 void TakeBack();
+
+// In the program that booted the machine, when the session is stopped (SIGTSTP): Suspend gives
+// the user's terminal back as Restore does (modes, cursor, colours); Resume, once the session
+// goes on, takes it again in the modes from before, and the next Present repaints the whole
+// screen, which the shell has written on meanwhile. Resume alone in other programs. Both
+// async-signal-safe.
+void Suspend();
+void Resume();
 
 // In the program that booted the machine (or, once that has died, in the last program of the
 // session still running): gives back the user's terminal (modes, cursor shown in the user's

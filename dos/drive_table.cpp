@@ -6,9 +6,11 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -128,8 +130,65 @@ int DriveOfHostDir(const std::string& host_dir, std::string& dir) {
   return best;
 }
 
+namespace {
+
+constexpr char kDrivePrefix[] = "DOSDRIVE";
+constexpr char kDrivesThereAre[] = "the drives are DOSDRIVE_C to DOSDRIVE_Z";
+
+// What is wrong with the name of a setting that starts like a drive's (DOSDRIVE, in any case),
+// or nullptr when it is one: DOSDRIVE_, then one upper-case letter from C to Z. A misspelt
+// one would otherwise be ignored without a word, and the programs would work on another drive
+// than the one the user meant.
+const char* NameProblem(std::string_view name) {
+  constexpr size_t kLetterAt = sizeof kDrivePrefix;  // after "DOSDRIVE_"
+  bool shaped = name.size() == kLetterAt + 1 && name[kLetterAt - 1] == '_' &&
+                std::isalpha(static_cast<unsigned char>(name[kLetterAt]));
+  if (!shaped || name.substr(0, kLetterAt - 1) != kDrivePrefix) {
+    return "not the name of a drive";
+  }
+  char letter = name[kLetterAt];
+  char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (upper == 'A') return "drive A: cannot be set";
+  if (upper == 'B') return "drive B: cannot be set";
+  if (letter != upper) return "the drive letter must be upper case";
+  return nullptr;
+}
+
+// The first setting of the environment whose name starts like a drive's but is none, as one
+// line; "" when there is none. Settings that are set empty are left out, as empty drive
+// settings are.
+std::string MisnamedSetting(char* const* environment) {
+  if (environment == nullptr) return "";
+  for (char* const* entry = environment; *entry != nullptr; ++entry) {
+    std::string_view text = *entry;
+    size_t equals = text.find('=');
+    if (equals == std::string_view::npos || equals + 1 == text.size()) continue;
+    std::string_view name = text.substr(0, equals);
+    if (name.size() < sizeof kDrivePrefix - 1 ||
+        strncasecmp(name.data(), kDrivePrefix, sizeof kDrivePrefix - 1) != 0) {
+      continue;
+    }
+    if (const char* why = NameProblem(name)) {
+      return std::string(text) + ": " + why + "; " + kDrivesThereAre;
+    }
+  }
+  return "";
+}
+
+// A root longer than the machine's table holds would be dropped, and the drive with it.
+const char* TooLong() {
+  static const std::string text = "the path is longer than the " +
+                                  std::to_string(machine::kHostPathMax - 1) +
+                                  " characters a drive's root can have";
+  return text.c_str();
+}
+
+}  // namespace
+
 std::string SettingProblem(const std::function<const char*(const char*)>& setting,
-                           const std::string& start_dir) {
+                           const std::string& start_dir, char* const* environment) {
+  std::string misnamed = MisnamedSetting(environment);
+  if (!misnamed.empty()) return misnamed;
   std::string start = CanonicalDir(start_dir);
   for (int d = 'C' - 'A'; d < machine::kDrives; ++d) {
     std::string name = "DOSDRIVE_";
@@ -141,14 +200,18 @@ std::string SettingProblem(const std::function<const char*(const char*)>& settin
     struct stat st {};
     const char* reason = nullptr;
     if (stat(host.c_str(), &st) != 0) {
-      reason = errno == ENOENT    ? "no such directory"
-               : errno == ENOTDIR ? "not a directory"
-               : errno == EACCES  ? "permission denied"
-                                  : "cannot be read";
+      reason = errno == ENOENT         ? "no such directory"
+               : errno == ENAMETOOLONG ? TooLong()
+               : errno == ENOTDIR      ? "not a directory"
+               : errno == EACCES       ? "permission denied"
+                                       : "cannot be read";
     } else if (!S_ISDIR(st.st_mode)) {
       reason = "not a directory";
     } else if (access(host.c_str(), X_OK) != 0) {
       reason = "cannot be entered (no search permission)";
+    } else if (std::string root = CanonicalDir(host);
+               root.empty() || root.size() >= machine::kHostPathMax) {
+      reason = TooLong();
     }
     if (reason != nullptr) return name + "=" + value + ": " + reason;
   }

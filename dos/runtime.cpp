@@ -132,7 +132,7 @@ void StartProgram() {
   // anything or touches a file: the user's terminal is left as it was, with one line saying
   // which setting is wrong.
   if (machine::IsBooter() || NoDrives()) {
-    std::string problem = drives::SettingProblem(Setting, StartDirectory());
+    std::string problem = drives::SettingProblem(Setting, StartDirectory(), environ);
     if (!problem.empty()) {
       std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, problem.c_str());
       std::_Exit(kBadSettingExitCode);

@@ -131,6 +131,16 @@ bool GroupGone(pid_t group, std::chrono::milliseconds timeout = 5s);
 bool GroupRuns(pid_t group, std::string_view program);
 bool WaitGone(pid_t group, std::string_view program);
 
+// Waits (10 s at most) until the process sleeps in poll, as a program waiting for a key does:
+// the way to know that a program whose output goes to a file has reached its question.
+bool WaitPolling(pid_t pid);
+
+// Waits (10 s at most) until the process has stopped (SIGTSTP, SIGSTOP).
+bool WaitStopped(pid_t pid);
+
+// The process of the group that runs the program of that name (as /proc shows it), 0 for none.
+pid_t GroupMember(pid_t group, std::string_view program);
+
 // Ctrl-C as the keyboard types it.
 inline constexpr char kCtrlC[] = "\x03";
 

@@ -4,10 +4,12 @@
 // TALLY.CFG shapes for the door deployment; a flood of keys at every question; and SIGHUP,
 // SIGTERM and Ctrl-C at every stage, also while a child runs. Each row says what must hold
 // afterwards (see fault_table.hpp).
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/faults/fault_table.hpp"
@@ -47,6 +49,9 @@ const std::string kHeader = "7 March 1994\r\nA.ANS\r\nA.ASC\r\n";
 const std::string kForm = install_test::ExpectedForm(install_test::PlainOwner());
 const std::string kShippedForm = install_test::PackageBytes("REGISTER.FRM");
 constexpr char kJobPid[] = "JOB.PID";
+// An unattended run's keys (a named pipe) and its log.
+constexpr char kKeys[] = "D/KEYS";
+constexpr char kLog[] = "D/INSTALL.LOG";
 
 // The last lines of the closing text for C:\TALLY.
 const std::vector<std::string> kClosing = {
@@ -679,6 +684,45 @@ std::vector<InstallRow> Rows() {
                              .exit_code = 128 + SIGTERM,
                              .files = {{"C/TALLY/REGISTER.FRM", kForm}, {"C/TALLY/TALLY.CFG", ""}},
                              .restore_shown = false}});
+  // An unattended installation with its output to a log, ended by SIGTERM while TALLYCFG
+  // waits for its first answer: the log ends with TALLYCFG's screen, once.
+  rows.push_back(
+      {.plant = [](InstallMachine& m,
+                   harness::Options&) { ASSERT_EQ(mkfifo(m.Host(kKeys).c_str(), 0600), 0); },
+       .act =
+           [](Screen& s, InstallMachine& m) {
+             int keys = open(m.Host(kKeys).c_str(), O_WRONLY | O_CLOEXEC);
+             ASSERT_GE(keys, 0);
+             const install_test::Owner o = install_test::PlainOwner();
+             std::string script = "\r\r\r" + o.name + "\r" + o.address + "\r" + o.city + "\r" +
+                                  o.state + "\r" + o.zip + "\rY" + o.source + "\rNN";
+             EXPECT_EQ(write(keys, script.data(), script.size()),
+                       static_cast<ssize_t>(script.size()));
+             auto deadline = std::chrono::steady_clock::now() + 20s;
+             pid_t tallycfg = 0;
+             while (tallycfg == 0 && s.Running() && std::chrono::steady_clock::now() < deadline) {
+               tallycfg = GroupMember(s.Pid(), "TALLYCFG.EXE");
+               s.Settle(10ms);
+             }
+             if (tallycfg != 0 && WaitPolling(tallycfg)) s.Signal(SIGTERM);
+             s.WaitExit(20s);
+             close(keys);
+             std::vector<std::string> lines = harness::Lines(harness::ReadFile(m.Host(kLog)));
+             for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+             while (!lines.empty() && lines.back().empty()) lines.pop_back();
+             ASSERT_FALSE(lines.empty()) << "the log is empty";
+             EXPECT_EQ(lines.back(), "       Path & Name Of Ansi Bulletin:");
+             EXPECT_EQ(std::count(lines.begin(), lines.end(), lines.back()), 1);
+           },
+       .expect = {.name = "SigtermWhileTallycfgAsksWithTheOutputToALog",
+                  .exit_code = 128 + SIGTERM,
+                  .files = {{"C/TALLY/REGISTER.FRM", kForm}, {"C/TALLY/TALLY.CFG", ""}}},
+       .argv =
+           [](InstallMachine& m) {
+             return std::vector<std::string>{
+                 "/bin/sh",        "-c",          "exec \"$0\" <\"$1\" >\"$2\"",
+                 m.Installer()[0], m.Host(kKeys), m.Host(kLog)};
+           }});
   rows.push_back(
       {.plant = [](InstallMachine&, harness::Options&) {},
        .act = KillInstallWhileTallycfgAsks,

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
 
 #include "tests/faults/fault_table.hpp"
 
@@ -86,23 +88,148 @@ std::function<void(harness::Screen&, Bbs&)> SignalAtFirstQuestion(int sig) {
 }
 
 // The terminal stops taking output at the first question; then, with `typed` bytes typed
-// (whose echo then waits for the terminal), SIGTERM. The terminal takes output again only
-// once the program has ended, so nothing of the restore reaches it, but the modes must.
-std::function<void(harness::Screen&, Bbs&)> SigtermWithOutputStopped(size_t typed) {
-  return [typed](harness::Screen& s, Bbs&) {
+// (whose echo then waits for the terminal), SIGTERM (or `sig`). The terminal takes output
+// again only once the program has ended, so nothing of the restore reaches it, but the modes
+// must.
+std::function<void(harness::Screen&, Bbs&)> SigtermWithOutputStopped(size_t typed,
+                                                                     int sig = SIGTERM) {
+  return [typed, sig](harness::Screen& s, Bbs&) {
     if (!WaitPrompt(s, kAnsiPrompt)) return;
     s.StopOutput();
     if (typed > 0) {
       s.Type(std::string(typed, 'x'));
       s.WaitInputTaken(10s);
     }
-    s.Signal(SIGTERM);
+    s.Signal(sig);
     auto deadline = std::chrono::steady_clock::now() + 15s;
     while (s.Running() && std::chrono::steady_clock::now() < deadline) s.Settle(20ms);
-    EXPECT_FALSE(s.Running()) << "SIGTERM did not end a program whose terminal takes no output";
+    EXPECT_FALSE(s.Running()) << "signal " << sig
+                              << " did not end a program whose terminal takes no output";
     s.ResumeOutput();
   };
 }
+
+// The terminal stops taking output at the first question, a paste is typed, and once the
+// program sleeps on the terminal to take the paste's echo (asleep, but not in poll, where it
+// waits for keys), SIGINT: a Ctrl-Break, which ends the program even so.
+void SigintWhileTheEchoWaits(harness::Screen& s, Bbs&) {
+  if (!WaitPrompt(s, kAnsiPrompt)) return;
+  s.StopOutput();
+  s.Type(std::string(300, 'x'));
+  std::string wchan = "/proc/" + std::to_string(s.Pid()) + "/wchan";
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::string where;
+  auto waits_for_the_terminal = [&] {
+    std::ifstream in(wchan);
+    where.clear();
+    std::getline(in, where);
+    return !where.empty() && where != "0" && where.find("poll") == std::string::npos;
+  };
+  while (!waits_for_the_terminal() && std::chrono::steady_clock::now() < deadline) {
+    s.Settle(10ms);
+  }
+  EXPECT_TRUE(waits_for_the_terminal()) << "the echo never waited for the terminal: " << where;
+  s.Signal(SIGINT);
+  deadline = std::chrono::steady_clock::now() + 15s;
+  while (s.Running() && std::chrono::steady_clock::now() < deadline) s.Settle(20ms);
+  EXPECT_FALSE(s.Running()) << "SIGINT did not end a program whose terminal takes no output";
+  s.ResumeOutput();
+}
+
+// Stopped at the first question (SIGTSTP to `stop`: the program, or one of its session), the
+// terminal is the user's again: its modes, the cursor shown. Going on (SIGCONT to `go_on`), it
+// is raw again and the whole screen is drawn anew; the questions are then answered to the end.
+// `stop` and `go_on` give the pids from the program's (the first of the session).
+std::function<void(harness::Screen&, Bbs&)> StoppedAndGoneOn(std::function<pid_t(pid_t)> stop,
+                                                             std::function<pid_t(pid_t)> go_on) {
+  return [stop, go_on](harness::Screen& s, Bbs&) {
+    if (!WaitPrompt(s, kAnsiPrompt)) return;
+    std::string raw = s.TerminalModes();
+    pid_t stopped = stop(s.Pid());
+    ASSERT_GT(stopped, 0);
+    kill(stopped, SIGTSTP);
+    // The whole session stops, the program that booted it last.
+    EXPECT_TRUE(WaitStopped(s.Pid())) << "the session did not stop";
+    EXPECT_TRUE(WaitStopped(stopped)) << "the program told to stop did not";
+    s.Settle(50ms);
+    EXPECT_EQ(s.TerminalModes(), s.InitialModes()) << "the modes were not given back";
+    EXPECT_TRUE(s.CursorVisible()) << "the cursor was left hidden";
+    size_t before = s.Output().size();
+    kill(go_on(s.Pid()), SIGCONT);
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (s.Output().find("Path & Name Of Ansi Bulletin:", before) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      s.Settle(20ms);
+    }
+    EXPECT_NE(s.Output().find("Path & Name Of Ansi Bulletin:", before), std::string::npos)
+        << "the screen was not drawn anew\n"
+        << s.Dump();
+    EXPECT_EQ(s.TerminalModes(), raw) << "the terminal is not raw again";
+    Answer(s, kAnsiPrompt, "A");
+    Answer(s, kAsciiPrompt, "B");
+    Answer(s, kCountPrompt, "0");
+  };
+}
+
+pid_t Itself(pid_t pid) {
+  return pid;
+}
+
+// The session's TALLYCFG, below the interpreter.
+pid_t ItsTallycfg(pid_t pid) {
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  pid_t found = 0;
+  while (found == 0 && std::chrono::steady_clock::now() < deadline) {
+    found = GroupMember(pid, "TALLYCFG.EXE");
+  }
+  return found;
+}
+
+// The whole process group, as a shell's job control goes on with a job.
+pid_t ItsGroup(pid_t pid) {
+  return -pid;
+}
+
+// A drive setting that the machine cannot use, in place of DOSDRIVE_C: the program refuses to
+// start with one line on standard error (naming the setting, what is wrong, and the drive
+// letters there are), exit code 3, nothing drawn and nothing created.
+FaultRow RefusedDriveSetting(std::string row_name, std::string setting,
+                             std::function<std::string(Bbs&)> value, std::string why) {
+  auto planted_value = std::make_shared<std::string>();
+  return {.name = std::move(row_name),
+          .plant =
+              [setting, value, planted_value](Bbs& m, harness::Options& o) {
+                *planted_value = value(m);
+                o.env.erase("DOSDRIVE_C");
+                o.env[setting] = *planted_value;
+              },
+          .act =
+              [setting, why, planted_value](harness::Screen& s, Bbs&) {
+                EXPECT_EQ(s.WaitExit(), 3);
+                EXPECT_EQ(s.Stderr(),
+                          "TALLYCFG.EXE: " + setting + "=" + *planted_value + ": " + why + "\n");
+                EXPECT_EQ(s.Output(), "") << "nothing drawn";
+              },
+          .exit_code = 3,
+          .files = {{kConfig, std::nullopt}, {"C/TALLY.CFG", std::nullopt}},
+          .restore_shown = false};  // it never takes the terminal over: only its modes count
+}
+
+// A directory below the machine whose path is longer than a drive's root can be.
+std::string LongRoot(Bbs& m) {
+  std::string path = m.Host("C");
+  while (path.size() < 1100) {
+    path += "/" + std::string(100, 'D');
+    std::filesystem::create_directory(path);
+  }
+  return path;
+}
+
+std::string DriveC(Bbs& m) {
+  return m.Host("C");
+}
+
+constexpr char kLettersAllowed[] = "the drives are DOSDRIVE_C to DOSDRIVE_Z";
 
 const std::vector<FaultRow> kPermissionRows = {
     {.name = "ReadOnlyTallyCfgIsNotWrittenOver",
@@ -146,6 +273,33 @@ const std::vector<FaultRow> kRows = [] {
        .exit_code = 253,
        .files = {{kConfig, std::nullopt}, {"C/TALLY.CFG", std::nullopt}},
        .restore_shown = false},  // it never takes the terminal over: only its modes are looked at
+      RefusedDriveSetting("DriveSettingInLowerCase", "DOSDRIVE_c", DriveC,
+                          std::string("the drive letter must be upper case; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveSettingWithTwoLetters", "DOSDRIVE_CC", DriveC,
+                          std::string("not the name of a drive; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveSettingWithoutTheUnderscore", "DOSDRIVEC", DriveC,
+                          std::string("not the name of a drive; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveSettingForDriveA", "DOSDRIVE_A", DriveC,
+                          std::string("drive A: cannot be set; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveSettingForDriveB", "DOSDRIVE_B", DriveC,
+                          std::string("drive B: cannot be set; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveSettingWithADigit", "DOSDRIVE_1", DriveC,
+                          std::string("not the name of a drive; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveRootLongerThanTheMachineHolds", "DOSDRIVE_C", LongRoot,
+                          "the path is longer than the 1023 characters a drive's root can have"),
+      // Settings whose names only look alike are none of the machine's business.
+      {.name = "SettingsThatNameNoDriveAreLeftAlone",
+       .plant =
+           [](Bbs& m, harness::Options& o) {
+             o.env["OLD_DOSDRIVE_c"] = m.Host("D");
+             o.env["DOSDRV_A"] = m.Host("D");
+           },
+       .act =
+           [](harness::Screen& s, Bbs&) {
+             if (WaitPrompt(s, kAnsiPrompt)) s.Type(kCtrlC);
+           },
+       .exit_code = 255,
+       .last_lines = {"       Path & Name Of Ansi Bulletin: ^C"}},
       {.name = "TallyCfgLinkDanglingOutOfTheDrive",
        .plant =
            [](Bbs& m, harness::Options&) {
@@ -181,6 +335,25 @@ const std::vector<FaultRow> kRows = [] {
        .last_lines = {"       Path & Name Of Ansi Bulletin:"},
        .files = {{kConfig, kOld}},
        .restore_shown = false},
+      {.name = "StoppedAndGoneOnAtTheFirstQuestion",
+       .plant = PlantOld,
+       .act = StoppedAndGoneOn(Itself, Itself),
+       .exit_code = 0,
+       .last_lines = {"                                     Done!"},
+       .files = {{kConfig, Today() + "\r\nA\r\nB\r\n0\r\n"}}},
+      // Below the interpreter, which booted the machine: TALLYCFG told to stop stops the whole
+      // session, and the session goes on together.
+      {.name = "StoppedAndGoneOnBelowTheInterpreter",
+       .plant = PlantOld,
+       .argv =
+           [](Bbs&) {
+             return std::vector<std::string>{harness::Program("COMMAND.COM"),
+                                             "/C Z:\\TALLYCFG.EXE"};
+           },
+       .act = StoppedAndGoneOn(ItsTallycfg, ItsGroup),
+       .exit_code = 0,
+       .last_lines = {"                                     Done!"},
+       .files = {{kConfig, Today() + "\r\nA\r\nB\r\n0\r\n"}}},
       {.name = "SigtermAtTheFirstQuestion",
        .plant = PlantOld,
        .act = SignalAtFirstQuestion(SIGTERM),
@@ -342,6 +515,19 @@ const std::vector<FaultRow> kRows = [] {
                                std::string(126, 'B') + "\r\n1\r\nGold\r\nC:\\DOORS\\GOLD\r\n"}}},
   };
   for (FaultRow& row : more) rows.push_back(std::move(row));
+  // SIGINT is Ctrl-Break, which ends the program at its next key read or screen write: bounded
+  // as SIGTERM is when the terminal takes no output.
+  for (auto [name, act] :
+       {std::pair{"SigintWhileTheTerminalTakesNoOutput", SigtermWithOutputStopped(0, SIGINT)},
+        {"SigintWhileTheEchoOfAPasteWaitsForTheTerminal", SigintWhileTheEchoWaits}}) {
+    rows.push_back({.name = name,
+                    .plant = PlantOld,
+                    .act = act,
+                    .exit_code = 255,
+                    .last_lines = {"       Path & Name Of Ansi Bulletin:"},
+                    .files = {{kConfig, kOld}},
+                    .restore_shown = false});
+  }
   return rows;
 }();
 
