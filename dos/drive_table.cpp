@@ -80,14 +80,16 @@ void SetDir(int drive, std::string_view dos_dir) {
 
 namespace {
 
-// True when the DOS path of `dir` on the drive leads back to the host directory `host_dir`.
-// It does not when a name on the way holds a character that DOS refuses ("BBS:OLD"), is a
-// device's name or ends in a dot or blank, or when it leads through a link out of the drive.
-bool Reaches(int drive, const std::string& dir, const std::string& host_dir) {
+// True when the DOS path of `dir` (the names of a canonical host path below the drive's root)
+// can be typed: it cannot when a name on the way holds a character that DOS refuses
+// ("BBS:OLD"), is a device's name or ends in a dot or blank. Being canonical, the path holds
+// no link; it is not walked again here, since a directory on the way that someone swaps for a
+// link at that moment would make the start directory a drive of its own, whose root, a host
+// path through that directory, could then lead anywhere.
+bool CanBeTyped(const std::string& dir) {
   for (char c : dir) {
     if (c == ':' || path::IsRefused(static_cast<unsigned char>(c))) return false;
   }
-  // Names that DOS cannot type (a device's, one ending in a dot or blank) lead nowhere either.
   size_t start = 0;
   for (size_t i = 0; i <= dir.size(); ++i) {
     if (i < dir.size() && dir[i] != '\\') continue;
@@ -97,11 +99,7 @@ bool Reaches(int drive, const std::string& dir, const std::string& host_dir) {
     }
     start = i + 1;
   }
-  SetDir(drive, dir);
-  std::string dos_path = std::string(1, static_cast<char>('A' + drive)) + ":.";
-  HostPath found = ToHost(dos_path, Want::kDirectory);
-  SetDir(drive, "");
-  return found.error == 0 && CanonicalDir(found.host) == host_dir;
+  return true;
 }
 
 }  // namespace
@@ -230,7 +228,11 @@ std::string SettingProblem(const std::function<const char*(const char*)>& settin
 }
 
 void Boot(const std::function<const char*(const char*)>& setting, const std::string& start_dir) {
+  // An absolute start directory is taken as it is (the program's own comes from getcwd, which
+  // gives the canonical path): resolved again, a directory on its way that has just been
+  // swapped for a link would lead the machine's start elsewhere.
   std::string start = CanonicalDir(start_dir);
+  if (!start.empty() && start_dir.starts_with('/')) start = start_dir;
   for (int d = 0; d < machine::kDrives; ++d) SetRoot(d, "");
 
   bool any_set = false;
@@ -259,7 +261,7 @@ void Boot(const std::function<const char*(const char*)>& setting, const std::str
 
   std::string dir;
   int drive = DriveOfHostDir(start, dir);
-  if (drive >= 0 && dir.size() <= path::kMaxDirLength && Reaches(drive, dir, start)) {
+  if (drive >= 0 && dir.size() <= path::kMaxDirLength && CanBeTyped(dir)) {
     SetCurrent(drive);
     SetDir(drive, dir);
     return;

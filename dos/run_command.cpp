@@ -57,6 +57,8 @@
 #include "dos/host_errors.hpp"
 #include "dos/host_output.hpp"
 #include "dos/host_path.hpp"
+#include "dos/text_files.hpp"
+#include "dos/text_files.hpp"
 #include "machine/machine.hpp"
 
 extern char** environ;
@@ -289,6 +291,7 @@ void RunCommand(std::string_view program, std::string_view tail, int output_fd) 
     g_last_run_error = file.error;
     return;
   }
+  CommitWrittenFiles();  // the program may read what this one has written
   std::string tail_text(tail.substr(0, kTailMax));
   // A host program's arguments end at a NUL byte, so a tail cut there would name something
   // else: C:\DOORS\GO for C:\DOORS\GO<NUL>LD, a file the copy would then create. Each NUL

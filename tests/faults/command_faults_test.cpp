@@ -129,25 +129,29 @@ void PlantLinksOut(Bbs& m, harness::Options& o) {
   std::filesystem::create_symlink("/etc/passwd", m.Host("C/BBS/PW.TXT"));
 }
 
-// A copy of 512 MB (a sparse file, read fast) into C:\BBS, ended by SIGTERM as soon as its
-// hidden temporary file shows: neither the copy nor the temporary may be left.
-void SigtermWhileCopying(harness::Screen& s, Bbs& m) {
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  bool seen = false;
-  while (!seen && s.Running() && std::chrono::steady_clock::now() < deadline) {
+// A copy of 512 MB (a sparse file, read fast) into C:\BBS, ended by the signal as soon as the
+// interpreter holds the copy's unnamed file: neither the copy nor a temporary may be left.
+void PlantBigFile(Bbs& m, harness::Options&) {
+  harness::WriteFile(m.Host("D/BIG.DAT"), "");
+  std::filesystem::resize_file(m.Host("D/BIG.DAT"), 512 << 20);
+}
+
+std::function<void(harness::Screen&, Bbs&)> SignalWhileCopying(int sig) {
+  return [sig](harness::Screen& s, Bbs& m) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    bool seen = false;
+    while (!seen && s.Running() && std::chrono::steady_clock::now() < deadline) {
+      seen = harness::HoldsUnnamedFile(s.Pid(), m.Host("C/BBS"));
+      if (!seen) std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(seen) << "the copy never got under way\n" << s.Dump();
+    s.Signal(sig);
+    s.WaitExit(10s);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(m.Host("C/BBS"), ec)) {
-      if (entry.path().filename().string().front() == '.') seen = true;
+      ADD_FAILURE() << "left in C:\\BBS: " << entry.path().filename();
     }
-    if (!seen) std::this_thread::sleep_for(1ms);
-  }
-  EXPECT_TRUE(seen) << "the copy's temporary file never showed\n" << s.Dump();
-  s.Signal(SIGTERM);
-  s.WaitExit(10s);
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(m.Host("C/BBS"), ec)) {
-    ADD_FAILURE() << "left in C:\\BBS: " << entry.path().filename();
-  }
+  };
 }
 
 const std::vector<FaultRow> kPermissionRows = {
@@ -354,13 +358,9 @@ const std::vector<FaultRow> kRows = [] {
        .last_lines = {"File not found - CLOCK$"},
        .files = {{"C/BBS/clock$", "x"}}},
       {.name = "SigtermWhileCopyingLeavesNoTemporary",
-       .plant =
-           [](Bbs& m, harness::Options&) {
-             std::filesystem::resize_file(
-                 (harness::WriteFile(m.Host("D/BIG.DAT"), ""), m.Host("D/BIG.DAT")), 512 << 20);
-           },
+       .plant = PlantBigFile,
        .argv = Tail("/C COPY D:\\BIG.DAT C:\\BBS"),
-       .act = SigtermWhileCopying,
+       .act = SignalWhileCopying(SIGTERM),
        .exit_code = 128 + SIGTERM,
        .files = {{"C/BBS/BIG.DAT", std::nullopt}}},
       {.name = "BooterKilledWhileItsChildRunsTheChildGivesTheTerminalBack",

@@ -197,7 +197,7 @@ void CheckAfterwards(harness::Screen& s, int code, const FaultRow& row,
       ADD_FAILURE() << "a temporary file is left: " << it->path();
     }
   }
-  ExpectTerminalGivenBack(s, row.restore_shown);
+  if (!row.killed) ExpectTerminalGivenBack(s, row.restore_shown);
 }
 
 std::vector<FaultRow> AlsoAsNobody(std::vector<FaultRow> rows) {

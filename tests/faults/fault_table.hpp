@@ -87,6 +87,9 @@ struct FaultRow {
   // The terminal took the restore's bytes (false when it had stopped taking output: then only
   // the modes can be given back).
   bool restore_shown = true;
+  // Ended by SIGKILL: no program is left to give the terminal back, so its modes are not
+  // looked at (the files and the temporaries still are).
+  bool killed = false;
 };
 
 // A row is shown by its name in test listings and failure messages.

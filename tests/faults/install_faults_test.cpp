@@ -453,13 +453,16 @@ std::vector<InstallRow> CtrlCRows() {
                   .files = {{"C/TALLY/REGISTER.FRM", kForm}}}},
       {.plant = [](InstallMachine&, harness::Options&) {},
        .act = ctrl_c_at(WhileTallycfgAsks),
+       // A fresh machine: TALLY.CFG exists, empty, from TALLYCFG's CreateText on, so the
+       // installer reads no door from it and goes on to its closing text.
        .expect = {.name = "CtrlCWhileTallycfgAsks",
-                  .exit_code = 2,
-                  .last_lines = {"       Path & Name Of Ansi Bulletin: ^C",
-                                 "Runtime error 002 at *"},
+                  .exit_code = 0,
+                  .last_lines = kClosing,
                   .files = {{"C/TALLY/REGISTER.FRM", kForm},
-                            {"C/TALLY/TALLY.CFG", std::nullopt},
-                            {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
+                            {"C/TALLY/TALLY.CFG", ""},
+                            {"C/TALLY/PUNCH.CFG", std::nullopt},
+                            {"C/BBS/DOORS/GOLD/PUNCH.CFG", std::nullopt},
+                            {"C/BBS/DOORS/GOLD/PUNCH.EXE", std::nullopt}}}},
       {.plant = Both(Leaves(kOneDoor), HoldAt(15)),
        .act =
            [](Screen& s, InstallMachine& m) {
@@ -664,24 +667,23 @@ std::vector<InstallRow> Rows() {
   };
   // The terminal stops taking output while TALLYCFG asks; SIGTERM ends all three programs,
   // and the modes are given back though none of the restore's bytes can be.
-  rows.push_back(
-      {.plant = [](InstallMachine&, harness::Options&) {},
-       .act =
-           [](Screen& s, InstallMachine& m) {
-             WhileTallycfgAsks(s, m);
-             s.StopOutput();
-             s.Signal(SIGTERM);
-             auto deadline = std::chrono::steady_clock::now() + 15s;
-             while (s.Running() && std::chrono::steady_clock::now() < deadline) {
-               s.Settle(20ms);
-             }
-             EXPECT_FALSE(s.Running()) << "SIGTERM did not end the installer";
-             s.ResumeOutput();
-           },
-       .expect = {.name = "SigtermWhileTheTerminalTakesNoOutputAndTallycfgAsks",
-                  .exit_code = 128 + SIGTERM,
-                  .files = {{"C/TALLY/REGISTER.FRM", kForm}, {"C/TALLY/TALLY.CFG", std::nullopt}},
-                  .restore_shown = false}});
+  rows.push_back({.plant = [](InstallMachine&, harness::Options&) {},
+                  .act =
+                      [](Screen& s, InstallMachine& m) {
+                        WhileTallycfgAsks(s, m);
+                        s.StopOutput();
+                        s.Signal(SIGTERM);
+                        auto deadline = std::chrono::steady_clock::now() + 15s;
+                        while (s.Running() && std::chrono::steady_clock::now() < deadline) {
+                          s.Settle(20ms);
+                        }
+                        EXPECT_FALSE(s.Running()) << "SIGTERM did not end the installer";
+                        s.ResumeOutput();
+                      },
+                  .expect = {.name = "SigtermWhileTheTerminalTakesNoOutputAndTallycfgAsks",
+                             .exit_code = 128 + SIGTERM,
+                             .files = {{"C/TALLY/REGISTER.FRM", kForm}, {"C/TALLY/TALLY.CFG", ""}},
+                             .restore_shown = false}});
   // An unattended installation with its output to a log, ended by SIGTERM while TALLYCFG
   // waits for its first answer: the log ends with TALLYCFG's screen, once.
   rows.push_back(
@@ -714,7 +716,7 @@ std::vector<InstallRow> Rows() {
            },
        .expect = {.name = "SigtermWhileTallycfgAsksWithTheOutputToALog",
                   .exit_code = 128 + SIGTERM,
-                  .files = {{"C/TALLY/REGISTER.FRM", kForm}, {"C/TALLY/TALLY.CFG", std::nullopt}}},
+                  .files = {{"C/TALLY/REGISTER.FRM", kForm}, {"C/TALLY/TALLY.CFG", ""}}},
        .argv =
            [](InstallMachine& m) {
              return std::vector<std::string>{
@@ -820,6 +822,43 @@ TEST_P(InstallFault, HoldsAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, InstallFault, ::testing::ValuesIn(Rows()), InstallRowName());
+
+}  // namespace
+}  // namespace faults
+
+namespace faults {
+namespace {
+
+// A hand-edited TALLY.CFG whose DoorPath runs past 255 characters: the installer reads its
+// first 255, shows them whole, and each copy command, cut to 126 characters, does what its
+// cut path says and nothing else: it copies its one file to the name the cut leaves (the cut
+// falls inside the last name), no other file is made or left anywhere, and the run ends as
+// usual.
+TEST(InstallLongDoorPath, EachCopyDoesWhatItsCutPathSays) {
+  InstallMachine m;
+  const std::string door = "C:\\BBS\\DOORS\\GOLD\\" + std::string(300, 'X');
+  install_test::ScriptTallycfg(m, kHeader + "1\r\nGold Mine\r\n" + door + "\r\n");
+  Screen s(m.Installer(), m.Options());
+  ToTheDoors(s, m);
+  ASSERT_TRUE(s.WaitForText("Installation Complete.", 30s)) << s.Dump();
+  EXPECT_EQ(s.WaitExit(), 0);
+  // "/C COPY PUNCH.CFG " and "/C COPY PUNCH.EXE " leave 108 characters of the path, so both
+  // name one file (PUNCH.EXE's copy replaces PUNCH.CFG's); "/C COPY PUNCHCFG.EXE " 105.
+  const std::string cut108(90, 'X');
+  const std::string cut105(87, 'X');
+  EXPECT_EQ(m.List("C/BBS/DOORS/GOLD"), (std::vector<std::string>{cut105, cut108}));
+  EXPECT_TRUE(harness::ReadFile(m.Host("C/BBS/DOORS/GOLD/" + cut108)) ==
+              install_test::PackageBytes("PUNCH.EXE"));
+  EXPECT_TRUE(harness::ReadFile(m.Host("C/BBS/DOORS/GOLD/" + cut105)) ==
+              install_test::PackageBytes("PUNCHCFG.EXE"));
+  EXPECT_EQ(m.List("C/BBS/DOORS"), (std::vector<std::string>{"GOLD/", "SPACE/"}));
+  EXPECT_FALSE(harness::FileExists(m.Host("C/TALLY/PUNCH.CFG")));
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(m.Host(""), ec);
+       !ec && it != std::filesystem::end(it); it.increment(ec)) {
+    EXPECT_NE(it->path().filename().string().front(), '.') << "left: " << it->path();
+  }
+}
 
 }  // namespace
 }  // namespace faults

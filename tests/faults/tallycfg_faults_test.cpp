@@ -1,6 +1,7 @@
 // TALLYCFG run into faults: its file in the way or read-only, a full disk, ending signals and
 // Ctrl-C at its questions, a terminal that has stopped taking output, and a flood of keys at
 // every question. Each row says what must hold afterwards (see fault_table.hpp).
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -25,6 +26,58 @@ constexpr char kConfig[] = "C/BBS/TALLY.CFG";
 void PlantOld(Bbs& m, harness::Options&) {
   harness::WriteFile(m.Host(kConfig), kOld);
   chmod(m.Host(kConfig).c_str(), 0666);
+}
+
+// A previous TALLY.CFG of two doors, as a sysop's running system has it.
+constexpr char kOldTwoDoors[] =
+    "7 March 1994\r\nOLD.ANS\r\nOLD.ASC\r\n2\r\nGold Mine\r\nC:\\DOORS\\GOLD\r\n"
+    "Space\r\nD:\\GAMES\r\n";
+
+void PlantOldTwoDoors(Bbs& m, harness::Options&) {
+  harness::WriteFile(m.Host(kConfig), kOldTwoDoors);
+  chmod(m.Host(kConfig).c_str(), 0666);
+}
+
+// What TALLYCFG has closed by door 2 of a run that answers A, B, 2 and door 1: the header and
+// door 1, as on DOS, where the file is closed after every door.
+std::string UpToDoorTwo() {
+  return Today() + "\r\nA\r\nB\r\n2\r\nGold\r\nC:\\DOORS\\GOLD\r\n";
+}
+
+// The answers up to door 2's name, then `end` (a key typed or a signal sent) while it is
+// asked.
+std::function<void(harness::Screen&, Bbs&)> AtDoorTwo(std::function<void(harness::Screen&)> end) {
+  return [end](harness::Screen& s, Bbs&) {
+    Answer(s, kAnsiPrompt, "A");
+    Answer(s, kAsciiPrompt, "B");
+    Answer(s, kCountPrompt, "2");
+    Answer(s, kNamePrompt, "Gold");
+    Answer(s, kPathPrompt, "C:\\DOORS\\GOLD");
+    if (WaitPrompt(s, kNamePrompt)) end(s);
+  };
+}
+
+void TypeCtrlC(harness::Screen& s) {
+  s.Type(kCtrlC);
+}
+void SendSigterm(harness::Screen& s) {
+  s.Signal(SIGTERM);
+}
+void SendSigkill(harness::Screen& s) {
+  s.Signal(SIGKILL);
+}
+
+// SIGKILL while the program waits at the question `prompt`, after the answers before it.
+std::function<void(harness::Screen&, Bbs&)> KillAt(std::string_view prompt) {
+  return [prompt](harness::Screen& s, Bbs&) {
+    const std::pair<const char*, const char*> answers[] = {
+        {kAnsiPrompt, "A"}, {kAsciiPrompt, "B"}, {kCountPrompt, "1"}, {kNamePrompt, "Gold"}};
+    for (const auto& [question, answer] : answers) {
+      if (question == prompt) break;
+      Answer(s, question, answer);
+    }
+    if (WaitPrompt(s, prompt)) s.Signal(SIGKILL);
+  };
 }
 
 // Ends the program with a signal once it waits at its first question.
@@ -334,7 +387,97 @@ const std::vector<FaultRow> kRows = [] {
            },
        .exit_code = 255,
        .last_lines = {"          Door Full Path: ^C"},
-       .files = {{kConfig, Today() + "\r\nA\r\nB\r\n2\r\n"}}},
+       .files = {{kConfig, kOld}}},
+      // Ended at door 2: a previous TALLY.CFG stays as it was, byte for byte; without one,
+      // the file holds what was closed (the header and door 1).
+      {.name = "CtrlCAtDoorTwoKeepsThePreviousFile",
+       .plant = PlantOldTwoDoors,
+       .act = AtDoorTwo(TypeCtrlC),
+       .exit_code = 255,
+       .last_lines = {"          Door Name: ^C"},
+       .files = {{kConfig, kOldTwoDoors}}},
+      {.name = "SigtermAtDoorTwoKeepsThePreviousFile",
+       .plant = PlantOldTwoDoors,
+       .act = AtDoorTwo(SendSigterm),
+       .exit_code = 128 + SIGTERM,
+       .files = {{kConfig, kOldTwoDoors}}},
+      {.name = "CtrlCAtDoorTwoWithoutAPreviousFile",
+       .act = AtDoorTwo(TypeCtrlC),
+       .exit_code = 255,
+       .last_lines = {"          Door Name: ^C"},
+       .files = {{kConfig, UpToDoorTwo()}}},
+      {.name = "SigtermAtDoorTwoWithoutAPreviousFile",
+       .act = AtDoorTwo(SendSigterm),
+       .exit_code = 128 + SIGTERM,
+       .files = {{kConfig, UpToDoorTwo()}}},
+      {.name = "SigkillAtDoorTwoKeepsThePreviousFile",
+       .plant = PlantOldTwoDoors,
+       .act = AtDoorTwo(SendSigkill),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      // SIGKILL at each question: no temporary anywhere, the previous file whole.
+      {.name = "SigkillAtTheAnsiQuestion",
+       .plant = PlantOldTwoDoors,
+       .act = KillAt(kAnsiPrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      {.name = "SigkillAtTheAsciiQuestion",
+       .plant = PlantOldTwoDoors,
+       .act = KillAt(kAsciiPrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      {.name = "SigkillAtTheCountQuestion",
+       .plant = PlantOldTwoDoors,
+       .act = KillAt(kCountPrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      {.name = "SigkillAtADoorsName",
+       .plant = PlantOldTwoDoors,
+       .act = KillAt(kNamePrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      {.name = "SigkillAtADoorsPath",
+       .plant = PlantOldTwoDoors,
+       .act = KillAt(kPathPrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      // Without a previous file, the one made by CreateText stays, empty: the header was
+      // never closed.
+      {.name = "SigkillAtTheCountQuestionWithoutAPreviousFile",
+       .act = KillAt(kCountPrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, ""}},
+       .killed = true},
+      // A door directory whose host name is UTF-8 (ÜBER), typed at a UTF-8 terminal: the
+      // typed Ü is code 154 of code page 437, and that name finds the directory; TALLY.CFG
+      // holds the path in code page 437, as typed.
+      {.name = "DoorDirectoryWithAUtf8HostNameTyped",
+       .plant =
+           [](Bbs& m, harness::Options&) {
+             std::filesystem::create_directory(
+                 m.Host("C/DOORS/\xC3\x9C"
+                        "BER"));
+           },
+       .act =
+           [](harness::Screen& s, Bbs&) {
+             Answer(s, kAnsiPrompt, "A");
+             Answer(s, kAsciiPrompt, "B");
+             Answer(s, kCountPrompt, "1");
+             Answer(s, kNamePrompt, "Gold");
+             Answer(s, kPathPrompt,
+                    "C:\\DOORS\\\xC3\x9C"
+                    "BER");
+           },
+       .exit_code = 0,
+       .last_lines = {"                                     Done!"},
+       .files = {{kConfig, Today() + "\r\nA\r\nB\r\n1\r\nGold\r\nC:\\DOORS\\\x9A"
+                                     "BER\r\n"}}},
       // A second TALLYCFG in the same directory while the first asks: the first holds its
       // TALLY.CFG against other writers, so the second stops with access denied; the first is
       // then ended by Ctrl-C, and the previous file is whole.
@@ -395,6 +538,55 @@ TEST_P(TallycfgFault, HoldsAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tallycfg, TallycfgFault, ::testing::ValuesIn(kRows), RowName());
+
+// A script whose answers run out at door 2: the previous TALLY.CFG stays as it was; without
+// one, the file holds what was closed (the header and door 1).
+TEST(TallycfgInputEnded, AtDoorTwoLeavesThePreviousFileOrWhatWasClosed) {
+  const std::string answers = "A\rB\r2\rGold\rC:\\DOORS\\GOLD\r";
+  for (bool previous : {true, false}) {
+    SCOPED_TRACE(previous ? "with a previous TALLY.CFG" : "without one");
+    Bbs m;
+    harness::Options o = m.Options();
+    if (previous) PlantOldTwoDoors(m, o);
+    harness::RunResult r = harness::RunPiped({harness::Program("TALLYCFG.EXE")}, answers, o);
+    EXPECT_EQ(r.exit_code, 254) << r.out << r.err;
+    EXPECT_EQ(harness::ReadFile(m.Host(kConfig)), previous ? kOldTwoDoors : UpToDoorTwo());
+  }
+}
+
+}  // namespace
+}  // namespace faults
+
+namespace faults {
+namespace {
+
+// A hidden temporary that a program killed at the moment of its commit left behind (named as
+// this system names them, and held by no one) is removed by the next program that writes a
+// file in that directory; one that a running program still holds (its lock) stays.
+TEST(TallycfgNextStart, RemovesATemporaryLeftByAKilledProgramOnly) {
+  Bbs m;
+  harness::Options o = m.Options();
+  PlantOldTwoDoors(m, o);
+  const std::string stale = m.Host("C/BBS/.TALLY.CFG-Ab12Cd.$$$");
+  const std::string held = m.Host("C/BBS/.TALLY.CFG-Ef34Gh.$$$");
+  const std::string other = m.Host("C/BBS/.KEEP.$$");
+  harness::WriteFile(stale, "Ann Sysop, 12 Modem Lane\r\n");
+  harness::WriteFile(held, "in use\r\n");
+  harness::WriteFile(other, "not ours\r\n");
+  int holder = open(held.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+  harness::RunResult r = harness::RunPiped({harness::Program("TALLYCFG.EXE")}, "A\rB\r0\r", o);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_FALSE(harness::FileExists(stale));
+  EXPECT_TRUE(harness::FileExists(held));
+  EXPECT_TRUE(harness::FileExists(other));
+  EXPECT_EQ(harness::ReadFile(m.Host(kConfig)), Today() + "\r\nA\r\nB\r\n0\r\n");
+  close(holder);
+}
 
 }  // namespace
 }  // namespace faults

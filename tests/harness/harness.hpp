@@ -58,6 +58,9 @@ class TempDir {
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);
+// Whether the process holds an unnamed file (O_TMPFILE) of the host directory `dir` open: a
+// new file under way that has no name yet.
+bool HoldsUnnamedFile(pid_t pid, const std::string& dir);
 
 // A log's lines, LF-separated, a CR before each line end dropped (a terminal's driver adds
 // it); a last line without its LF counts too.
