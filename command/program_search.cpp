@@ -8,9 +8,7 @@
 // and the header read from it is that of the file then started.
 #include "command/program_search.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 

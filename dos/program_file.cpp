@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "dos/dos.hpp"
 #include "dos/host_errors.hpp"
@@ -64,9 +65,7 @@ ProgramFile OpenProgram(std::string_view dos_path) {
 }
 
 bool IsNativeExecutable(const ProgramFile& program) {
-  return program.start ==
-         "\x7f"
-         "ELF";
+  return program.start == "\177ELF";
 }
 
 }  // namespace dos
