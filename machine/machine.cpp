@@ -154,7 +154,10 @@ Machine* Boot() {
       std::_Exit(8);
     }
   }
-  new (m) Machine{};
+  // Both the new segment and calloc's block come filled with zeros, which is every member's
+  // starting value except the screen's cells and the terminal view set below: writing the
+  // whole machine again would touch each of its pages (a page fault apiece) at every boot.
+  m->view = TerminalView{};
   m->magic = kMagic;
   m->version = kVersion;
   m->size = sizeof(Machine);
