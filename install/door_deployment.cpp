@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "install/door_passes.hpp"
 #include "install/install.hpp"
 
 using namespace dos;
@@ -176,15 +177,7 @@ void DeployDoors() {
   ReadLine(ConfigFile, 255);
   IoCheck();
 
-  // The bound is taken once; the loop ends on reaching it, so 32767 doors do not run the
-  // 16-bit door number round.
-  int16_t last_door = DoorCount;
-  if (last_door >= 1) {
-    for (DoorNumber = 1;; ++DoorNumber) {
-      DeployDoor();
-      if (DoorNumber == last_door) break;
-    }
-  }
+  ForEachDoor(DoorCount, DoorNumber, DeployDoor);
   CloseText(ConfigFile);
   IoCheck();
 }

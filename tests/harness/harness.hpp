@@ -122,6 +122,10 @@ class Screen {
   bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = 5s, Where where = {});
   bool WaitForTextAt(int column, int row, std::string_view text,
                      std::chrono::milliseconds timeout = 5s, Where where = {});
+  // Until the program has written `text` (plain ASCII, as it goes out): for a message that the
+  // next screen may replace before a look at the screen would find it.
+  bool WaitForOutput(std::string_view text, std::chrono::milliseconds timeout = 5s,
+                     Where where = {});
   void Settle(std::chrono::milliseconds quiet = 50ms);  // until no output for `quiet`
   // The exit code; 128+n for signal n; -1 on timeout.
   int WaitExit(std::chrono::milliseconds timeout = 10s, Where where = {});
@@ -129,8 +133,9 @@ class Screen {
   pid_t Pid() const { return pid_; }
   void Signal(int sig);
   // Waits until the program has read everything typed so far (the terminal's input queue is
-  // empty). False, with a failure, on timeout.
+  // empty), or all but `unread` bytes of it. False, with a failure, on timeout.
   bool WaitInputTaken(std::chrono::milliseconds timeout = 5s, Where where = {});
+  bool WaitInputLeft(int unread, std::chrono::milliseconds timeout = 5s, Where where = {});
   // Changes the terminal's size, as a user dragging the window would (the program gets
   // SIGWINCH).
   void Resize(int columns, int rows);

@@ -269,15 +269,19 @@ void Screen::Key(std::string_view name, Where where) {
 }
 
 bool Screen::WaitInputTaken(std::chrono::milliseconds timeout, Where where) {
+  return WaitInputLeft(0, timeout, where);
+}
+
+bool Screen::WaitInputLeft(int unread, std::chrono::milliseconds timeout, Where where) {
   auto deadline = Clock::now() + timeout;
   for (;;) {
     int pending = 0;
-    if (impl_->slave < 0 || ioctl(impl_->slave, FIONREAD, &pending) != 0 || pending == 0) {
+    if (impl_->slave < 0 || ioctl(impl_->slave, FIONREAD, &pending) != 0 || pending <= unread) {
       return true;
     }
     if (impl_->exited || Clock::now() >= deadline) {
       ADD_FAILURE_AT(where.file, where.line)
-          << "the program did not read " << pending << " typed byte(s) within "
+          << "the program did not read " << pending - unread << " typed byte(s) within "
           << Milliseconds(timeout) << "\n"
           << Dump();
       return false;
@@ -304,6 +308,25 @@ bool Screen::WaitForText(std::string_view text, std::chrono::milliseconds timeou
       ADD_FAILURE_AT(where.file, where.line)
           << "\"" << Utf8FromCp437(text) << "\" did not appear on the screen"
           << (ended ? " before the program ended (exit code " + std::to_string(exit_code_) + ")"
+                    : " within " + Milliseconds(timeout))
+          << "\n"
+          << Dump();
+      return false;
+    }
+    Pump(10ms);
+  }
+}
+
+bool Screen::WaitForOutput(std::string_view text, std::chrono::milliseconds timeout, Where where) {
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    Pump(0ms);
+    if (output_.find(text) != std::string::npos) return true;
+    bool ended = impl_->exited;
+    if (ended || Clock::now() >= deadline) {
+      ADD_FAILURE_AT(where.file, where.line)
+          << "the program did not write \"" << text << "\""
+          << (ended ? " before it ended (exit code " + std::to_string(exit_code_) + ")"
                     : " within " + Milliseconds(timeout))
           << "\n"
           << Dump();
