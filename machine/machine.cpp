@@ -33,7 +33,6 @@ constexpr off_t kLargestProgram = off_t{256} << 20;
 
 Machine* g_machine = nullptr;
 bool g_booter = false;
-bool g_attached = false;
 
 // A standard descriptor closed when the program started (by a daemon, or "<&-") would be taken
 // by the next file opened, the machine's own among them: keys would be read from video memory
@@ -115,7 +114,6 @@ Machine& Get() {
     OpenStandardDescriptors();
     g_machine = TryAttach();
     if (g_machine != nullptr) {
-      g_attached = true;
       g_machine->attach_count++;
       JoinRunningPrograms(*g_machine);
     } else {
@@ -129,11 +127,6 @@ Machine& Get() {
 bool IsBooter() {
   Get();
   return g_booter;
-}
-
-bool Attached() {
-  Get();
-  return g_attached;
 }
 
 bool LeaveOwnsTerminal() {

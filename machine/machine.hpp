@@ -116,9 +116,6 @@ Machine& Get();
 // True when this process booted the machine (and so must restore the terminal at the end).
 bool IsBooter();
 
-// True when this process attached to a machine booted by a parent.
-bool Attached();
-
 // Called once the program is ending: takes it off the machine's table of running programs and
 // tells whether it is the one to give the user's terminal back. The booter always is. When
 // the booter has died without doing so (SIGKILL), the duty passes down: the last program of

@@ -682,7 +682,7 @@ std::vector<InstallRow> Rows() {
        .argv = ShellRunsInstall});
   // A drive that does not exist: the interpreter says so for MD and every copy, and the drive
   // change fails, so the rest of the installation happens where the installer stands: the
-  // package's directory, as the installer's definition says.
+  // package's directory.
   rows.push_back(
       {.plant = Leaves(kOneDoor),
        .act =

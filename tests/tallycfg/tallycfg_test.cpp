@@ -288,8 +288,8 @@ TEST(TallycfgDoorCount, EnterAloneReadsTheNextLinesWithoutAskingAgain) {
   ExpectRestored(s);
 }
 
-// A count that is not a number used to leave TALLY.CFG without its line 4 and end silently;
-// it is refused with the invalid-entry tone and asked again on the next line.
+// A count that is not a number is refused with the invalid-entry tone and asked again on the
+// next line; TALLY.CFG gets its line 4 only from a number.
 TEST(TallycfgDoorCount, NotANumberIsRefusedWithAToneAndAskedAgain) {
   Machine m;
   Screen s(Tallycfg(), m.Options());
@@ -467,9 +467,9 @@ TEST(TallycfgFile, ARootThatCannotBeListedKeepsTheDoorsInTheStartDirectory) {
 }
 
 // A disk that fills while a door is appended. After any door but the last, the next door's
-// first line reports it; after the last door it used to be lost (exit 0, a cut file): now it
-// is reported the same way, and so is a disk that fills as lines 1 to 4 are closed when no
-// door is asked. The disk is "filled" with a file size limit, SIGXFSZ ignored so that the
+// first line reports it; after the last door it is reported the same way (not lost, with an
+// exit code of 0 and a cut file), and so is a disk that fills as lines 1 to 4 are closed when
+// no door is asked. The disk is "filled" with a file size limit, SIGXFSZ ignored so that the
 // write fails instead of killing the program.
 TEST(TallycfgFile, ADiskThatFillsWhileADoorIsAppendedIsReported) {
   struct FullCase {
