@@ -9,15 +9,8 @@
 #include "console/terminal_output.hpp"
 
 namespace terminal {
-namespace {
 
-using machine::Cell;
-using machine::kColumns;
-using machine::kRows;
-
-Output& g_out = Out();
-
-}  // namespace
+static Output& g_out = Out();
 
 Painter::Painter(machine::Machine& m, int term_columns)
     : m_(m), v_(m.view), mode_(CurrentCaps().color), last_column_(term_columns - 1) {}

@@ -19,10 +19,6 @@
 namespace terminal {
 namespace {
 
-using machine::Cell;
-using machine::kColumns;
-using machine::kRows;
-
 Output& g_out = Out();
 
 void CheckSize(machine::TerminalView& v) {

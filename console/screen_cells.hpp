@@ -6,6 +6,10 @@
 
 namespace terminal {
 
+using machine::Cell;
+using machine::kColumns;
+using machine::kRows;
+
 // The screen's cells, or those the terminal shows.
 using Rows = machine::Cell[machine::kRows][machine::kColumns];
 

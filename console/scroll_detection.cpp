@@ -8,10 +8,6 @@
 namespace terminal {
 namespace {
 
-using machine::Cell;
-using machine::kColumns;
-using machine::kRows;
-
 // A hash of a row's cells as shown, to line rows up quickly.
 uint64_t RowHash(const Cell* row) {
   uint64_t h = 1469598103934665603u;

@@ -109,21 +109,8 @@ Plant Unreadable(std::string path) {
 // first.
 Plant StuckPrinter() {
   return [](InstallMachine& m, harness::Options& o) {
-    o.env["DOSPRN"] = "|echo $$ >'" + m.Host(kJobPid) + "'; sleep 600; :";
+    o.env["DOSPRN"] = StuckPrintCommand(m.Host(kJobPid));
   };
-}
-
-pid_t WaitJob(Screen& s, InstallMachine& m) {
-  auto deadline = std::chrono::steady_clock::now() + 15s;
-  while (std::chrono::steady_clock::now() < deadline && s.Running()) {
-    if (harness::FileExists(m.Host(kJobPid))) {
-      std::string text = harness::ReadFile(m.Host(kJobPid));
-      if (!text.empty() && text.back() == '\n') return std::stoi(text);
-    }
-    s.Settle(10ms);
-  }
-  ADD_FAILURE() << "the print command did not start\n" << s.Dump();
-  return -1;
 }
 
 // TALLY.CFG with three doors and a count beyond them: every door gets its logger, and the
@@ -172,7 +159,7 @@ void WhilePrinting(Screen& s, InstallMachine& m) {
   s.Type("Y");
   if (!s.WaitForText("Hit Enter To Continue", 15s)) return;
   s.Type("\r");
-  WaitJob(s, m);
+  WaitJob(s, m.Host(kJobPid));
 }
 void WhileTallycfgAsks(Screen& s, InstallMachine& m) {
   ToTheDoors(s, m);

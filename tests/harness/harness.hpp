@@ -58,6 +58,10 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);
 
+// Today's date as the programs write it in TALLY.CFG's first line ("24 December 2026"): the
+// day without a leading zero, the month's name, the year in four digits, in local time.
+std::string Today();
+
 // A log's lines, LF-separated, a CR before each line end dropped (a terminal's driver adds
 // it); a last line without its LF counts too.
 std::vector<std::string> Lines(const std::string& text);
@@ -188,6 +192,10 @@ struct RunResult {
 };
 RunResult RunPiped(std::vector<std::string> argv, std::string_view input, Options options = {},
                    Where where = {});
+
+// BIOS key words (scan code and character) in hex, for failure messages: "1E61 1C0D ", or
+// "(none)".
+std::string KeyWords(const std::vector<uint16_t>& keys);
 
 // CP437 <-> Unicode as a UTF-8 terminal shows the 256 codes (control-code glyphs included).
 // Cp437FromGlyph gives -1 for a character that has no CP437 code.

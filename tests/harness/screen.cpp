@@ -319,21 +319,19 @@ bool Screen::WaitForText(std::string_view text, std::chrono::milliseconds timeou
 
 bool Screen::WaitForOutput(std::string_view text, std::chrono::milliseconds timeout, Where where) {
   auto deadline = Clock::now() + timeout;
-  for (;;) {
-    Pump(0ms);
-    if (output_.find(text) != std::string::npos) return true;
-    bool ended = impl_->exited;
-    if (ended || Clock::now() >= deadline) {
+  Pump(0ms);
+  while (output_.find(text) == std::string::npos) {
+    if (impl_->exited || Clock::now() >= deadline) {
+      std::string why = impl_->exited ? "it ended with exit code " + std::to_string(exit_code_)
+                                      : Milliseconds(timeout) + " passed";
       ADD_FAILURE_AT(where.file, where.line)
-          << "the program did not write \"" << text << "\""
-          << (ended ? " before it ended (exit code " + std::to_string(exit_code_) + ")"
-                    : " within " + Milliseconds(timeout))
-          << "\n"
+          << "the program did not write \"" << text << "\" (" << why << ")\n"
           << Dump();
       return false;
     }
     Pump(10ms);
   }
+  return true;
 }
 
 bool Screen::WaitForTextAt(int column, int row, std::string_view text,

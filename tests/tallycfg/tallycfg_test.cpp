@@ -23,18 +23,7 @@ using namespace std::chrono_literals;
 using harness::Screen;
 using harness::WaitPrompt;
 
-// Today's date as TALLYCFG writes it: the day without a leading zero, the month's name, the
-// year in four digits, in local time.
-std::string Today() {
-  static const char* const kMonths[] = {"January",   "February", "March",    "April",
-                                        "May",       "June",     "July",     "August",
-                                        "September", "October",  "November", "December"};
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return std::to_string(local.tm_mday) + " " + kMonths[local.tm_mon] + " " +
-         std::to_string(local.tm_year + 1900);
-}
+using harness::Today;
 
 // Line 1 of TALLY.CFG when it is written today.
 std::string DateLine() {
