@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/harness/harness.hpp"
@@ -61,6 +63,22 @@ class Interpreter : public ::testing::Test {
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// What a table row says of a file afterwards: nullptr, it must not exist (not even as a link);
+// "<dir>", a directory; "", it exists; else its bytes.
+void ExpectEntry(const std::string& path, const char* content) {
+  struct stat st {};
+  bool exists = lstat(path.c_str(), &st) == 0;
+  if (content == nullptr) {
+    EXPECT_FALSE(exists) << path;
+  } else if (std::string_view(content) == "<dir>") {
+    EXPECT_TRUE(IsDirectory(path)) << path;
+  } else if (*content == '\0') {
+    EXPECT_TRUE(exists) << path;
+  } else {
+    EXPECT_EQ(harness::ReadFile(path), content) << path;
+  }
 }
 
 TEST_F(Interpreter, RefusesATailWithoutTheSwitch) {
@@ -475,6 +493,75 @@ TEST_F(Interpreter, ExplainsABadDriveOrDirectory) {
   }
 }
 
+// Every built-in, its name typed as the installer sends it (upper case) and as sysops type it
+// (lower case, or a capital first); DOS takes any case. C:\ holds REAL.TXT and SUB.
+struct BuiltinCase {
+  const char* label;
+  const char* command;  // in upper case, as the installer sends it
+  const char* message;  // on the screen; "" for none looked for
+  const char* file;     // below C:'s root, checked afterwards; "" for none
+  const char* content;  // its bytes; nullptr: it must not exist; "<dir>": a directory
+};
+
+const BuiltinCase kBuiltinCases[] = {
+    {"ChangeDir", "CD D:", "D:\\", "", nullptr},
+    {"ChangeDirJoined", "CD\\SUB", "", "", nullptr},  // the name ends at the backslash
+    {"ChangeDirLong", "CHDIR D:", "D:\\", "", nullptr},
+    {"MakeDir", "MD NEW", "", "NEW", "<dir>"},
+    {"MakeDirLong", "MKDIR NEW", "", "NEW", "<dir>"},
+    {"Copy", "COPY REAL.TXT NEW.TXT", "1 file(s) copied", "NEW.TXT", "inside\r\n"},
+    {"Type", "TYPE REAL.TXT", "inside", "", nullptr},
+    {"Delete", "DEL REAL.TXT", "", "REAL.TXT", nullptr},
+    {"Erase", "ERASE REAL.TXT", "", "REAL.TXT", nullptr},
+    {"DriveChange", "D:", "", "", nullptr},
+};
+
+enum class NameCase { kUpper, kLower, kCapitalFirst };
+
+// The command with its name (the letters it starts with) in that case: "Copy REAL.TXT ...".
+std::string InCase(std::string command, NameCase name_case) {
+  for (size_t i = 0; i < command.size() && std::isalpha(static_cast<unsigned char>(command[i]));
+       ++i) {
+    bool upper = name_case == NameCase::kUpper || (name_case == NameCase::kCapitalFirst && i == 0);
+    if (!upper) {
+      command[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(command[i])));
+    }
+  }
+  return command;
+}
+
+using BuiltinParam = std::tuple<BuiltinCase, NameCase>;
+
+class InterpreterBuiltin : public Interpreter,
+                           public ::testing::WithParamInterface<BuiltinParam> {};
+
+std::string BuiltinCaseName(const ::testing::TestParamInfo<BuiltinParam>& info) {
+  static const char* const kCaseNames[] = {"Upper", "Lower", "CapitalFirst"};
+  return std::string(std::get<0>(info.param).label) +
+         kCaseNames[static_cast<int>(std::get<1>(info.param))];
+}
+
+TEST_P(InterpreterBuiltin, TakesItsNameInAnyCase) {
+  const auto& [c, name_case] = GetParam();
+  harness::WriteFile(C("REAL.TXT"), "inside\r\n");
+  ASSERT_EQ(mkdir(C("SUB").c_str(), 0755), 0);
+  std::string tail = "/C " + InCase(c.command, name_case);
+  Result r = Run(tail);
+  EXPECT_EQ(r.code, 0) << tail << "\n" << r.screen;
+  EXPECT_EQ(r.screen.find("Bad command or file name"), std::string::npos) << tail << "\n"
+                                                                          << r.screen;
+  if (*c.message != '\0') {
+    EXPECT_NE(r.screen.find(c.message), std::string::npos) << tail << "\n" << r.screen;
+  }
+  if (*c.file != '\0') ExpectEntry(C(c.file), c.content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, InterpreterBuiltin,
+                         ::testing::Combine(::testing::ValuesIn(kBuiltinCases),
+                                            ::testing::Values(NameCase::kUpper, NameCase::kLower,
+                                                              NameCase::kCapitalFirst)),
+                         BuiltinCaseName);
+
 // One command in a drive C: that holds links and names DOS treats specially. OUT is a
 // directory beside C:'s root (its name begins with the root's own): nothing there may change.
 //   IN.TXT -> REAL.TXT    SUBLINK -> SUB    PW.TXT -> /etc/passwd
@@ -560,19 +647,7 @@ TEST_P(InterpreterCommand, KeepsToTheDriveAndToDosNames) {
   if (*c.message != '\0') {
     EXPECT_NE(r.screen.find(c.message), std::string::npos) << r.screen;
   }
-  if (*c.file != '\0') {
-    struct stat st {};
-    bool exists = lstat(C(c.file).c_str(), &st) == 0;
-    if (c.content == nullptr) {
-      EXPECT_FALSE(exists) << c.file;
-    } else if (std::string_view(c.content) == "<dir>") {
-      EXPECT_TRUE(IsDirectory(C(c.file))) << c.file;
-    } else if (*c.content == '\0') {
-      EXPECT_TRUE(exists) << c.file;
-    } else {
-      EXPECT_EQ(harness::ReadFile(C(c.file)), c.content);
-    }
-  }
+  if (*c.file != '\0') ExpectEntry(C(c.file), c.content);
   EXPECT_EQ(harness::ReadFile(outside_ + "/SECRET.TXT"), "outside secret\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside_),
                           std::filesystem::directory_iterator()),

@@ -60,15 +60,34 @@ std::vector<std::string> ShellRunsInterpreterRunningTallycfg(Bbs& m) {
           m.Host("D/GO")};
 }
 
-// The interpreter, which booted the machine, is killed outright (SIGKILL) while TALLYCFG runs;
-// TALLYCFG is answered to its end and must give the terminal back as the last of the session.
-void KillTheBooterThenFinishTallycfg(harness::Screen& s, Bbs& m) {
+// The same, the interpreter started by a parent that never reaps it (NOREAP.EXE), so that
+// once killed it stays a zombie.
+std::vector<std::string> UnreapingParentRunsInterpreterRunningTallycfg(Bbs& m) {
+  return {harness::Program("NOREAP.EXE"), m.Host("D/BOOTER.PID"), m.Host("D/GO"),
+          harness::Program("COMMAND.COM"), "/C Z:\\TALLYCFG.EXE"};
+}
+
+// Whether the process is still on the kernel's books (running or a zombie), by /proc.
+bool Listed(pid_t pid) {
+  return std::filesystem::exists("/proc/" + std::to_string(pid));
+}
+
+// The interpreter, which booted the machine, is killed outright (SIGKILL) while TALLYCFG runs,
+// and its parent reaps it (gone) or does not (`zombie`); TALLYCFG is answered to its end and
+// must give the terminal back as the last of the session.
+void KillTheBooterThenFinishTallycfg(harness::Screen& s, Bbs& m, bool zombie) {
   if (!WaitPrompt(s, "Path & Name Of Ansi Bulletin: ")) return;
-  std::string pid_text = harness::ReadFile(m.Host("D/BOOTER.PID"));
-  pid_t booter = std::stoi(pid_text);
+  pid_t booter = WaitPid(s, m.Host("D/BOOTER.PID"));
+  ASSERT_GT(booter, 0) << "the interpreter's pid was not written";
   ASSERT_EQ(kill(booter, SIGKILL), 0);
-  pid_t shell = s.Pid();  // the session's process group: the shell's
+  pid_t shell = s.Pid();  // the session's process group: the parent's
   EXPECT_TRUE(WaitGone(shell, "COMMAND.COM")) << "the interpreter was not killed";
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!zombie && Listed(booter) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(Listed(booter), zombie)
+      << (zombie ? "the interpreter was reaped, no zombie" : "the interpreter was not reaped");
   EXPECT_TRUE(GroupRuns(shell, "TALLYCFG.EXE")) << "TALLYCFG did not run on";
   Answer(s, "Path & Name Of Ansi Bulletin: ", "A");
   Answer(s, "Path & Name Of Ascii Bulletin: ", "B");
@@ -306,7 +325,13 @@ const std::vector<FaultRow> kRows = [] {
        .files = {{"C/BBS/BIG.DAT", std::nullopt}}},
       {.name = "BooterKilledWhileItsChildRunsTheChildGivesTheTerminalBack",
        .argv = ShellRunsInterpreterRunningTallycfg,
-       .act = KillTheBooterThenFinishTallycfg,
+       .act = [](harness::Screen& s, Bbs& m) { KillTheBooterThenFinishTallycfg(s, m, false); },
+       .exit_code = 0,
+       .last_lines = {"                                     Done!"},
+       .files = {{"C/BBS/TALLY.CFG", Today() + "\r\nA\r\nB\r\n0\r\n"}}},
+      {.name = "BooterKilledAndLeftAZombieWhileItsChildRunsTheChildGivesTheTerminalBack",
+       .argv = UnreapingParentRunsInterpreterRunningTallycfg,
+       .act = [](harness::Screen& s, Bbs& m) { KillTheBooterThenFinishTallycfg(s, m, true); },
        .exit_code = 0,
        .last_lines = {"                                     Done!"},
        .files = {{"C/BBS/TALLY.CFG", Today() + "\r\nA\r\nB\r\n0\r\n"}}},

@@ -220,17 +220,22 @@ std::string StuckPrintCommand(const std::string& pid_file) {
   return "|echo $$ >'" + pid_file + "'; sleep 600; :";
 }
 
-pid_t WaitJob(harness::Screen& s, const std::string& pid_file) {
+pid_t WaitPid(harness::Screen& s, const std::string& file) {
   auto deadline = std::chrono::steady_clock::now() + 15s;
   while (std::chrono::steady_clock::now() < deadline && s.Running()) {
-    if (harness::FileExists(pid_file)) {
-      std::string text = harness::ReadFile(pid_file);
+    if (harness::FileExists(file)) {
+      std::string text = harness::ReadFile(file);
       if (!text.empty() && text.back() == '\n') return std::stoi(text);
     }
     s.Settle(10ms);
   }
-  ADD_FAILURE() << "the print command did not start\n" << s.Dump();
   return -1;
+}
+
+pid_t WaitJob(harness::Screen& s, const std::string& pid_file) {
+  pid_t job = WaitPid(s, pid_file);
+  if (job <= 0) ADD_FAILURE() << "the print command did not start\n" << s.Dump();
+  return job;
 }
 
 // Whether a process of the group runs the named program, by /proc.

@@ -553,6 +553,8 @@ TEST(TallyReadsTheFile, AMissingOrMalformedFileIsRefused) {
       {"a door path missing", head + "1\r\nGold\r\n", "ends after 5"},
       {"no date", "\r\nA\r\nB\r\n0\r\n", "line 1"},
       {"a month that does not exist", "7 Marchember 1994\r\nA\r\nB\r\n0\r\n", "line 1"},
+      {"a day after the 31st", "32 January 2027\r\nA\r\nB\r\n0\r\n", "line 1"},
+      {"a day before the 1st", "0 March 2028\r\nA\r\nB\r\n0\r\n", "line 1"},
   };
   for (const BadFile& c : cases) {
     SCOPED_TRACE(c.what);
@@ -562,6 +564,25 @@ TEST(TallyReadsTheFile, AMissingOrMalformedFileIsRefused) {
     EXPECT_EQ(tally.WaitExit(), 1) << tally.Dump();
     std::string screen = tally.Dump();
     EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+    ExpectRestored(tally);
+  }
+}
+
+// The dates that TALLYCFG writes on the first and last days of months, and of February in a
+// leap year and in another, are all read as dates.
+TEST(TallyReadsTheFile, DatesAtTheEdgesOfMonthsAreRead) {
+  const char* const dates[] = {
+      "1 January 2027", "31 January 2027",  "28 February 2027", "1 March 2027",   "30 April 2027",
+      "1 May 2027",     "29 February 2028", "31 December 2099", "1 January 2100",
+  };
+  for (const char* date : dates) {
+    SCOPED_TRACE(date);
+    Machine m;
+    harness::WriteFile(m.ConfigPath(), std::string(date) + "\r\nA\r\nB\r\n0\r\n");
+    Screen tally({harness::Program("TALLY.EXE")}, m.Options());
+    EXPECT_EQ(tally.WaitExit(), 0) << tally.Dump();
+    EXPECT_NE(tally.Dump().find(std::string("Configured on:  ") + date), std::string::npos)
+        << tally.Dump();
     ExpectRestored(tally);
   }
 }
