@@ -70,13 +70,13 @@ void PutCursorStyle(int style) {
 
 // What one Present does before it draws the rows, decided from the cells and the view.
 struct Frame {
-  bool erase_rows;    // EL erases in the current background
-  bool erase_screen;  // and so does ED, over the whole terminal
-  int scroll;         // rows the screen has moved up
-  uint8_t clear_attr;
-  bool clear;  // start from a cleared screen
-  int style;   // the cursor's shape, 0 hidden
-  bool hide;   // the cursor goes off while the rows are drawn
+  bool erase_rows;     // EL erases in the current background
+  bool erase_screen;   // and so does ED, over the whole terminal
+  int scroll;          // rows the screen has moved up
+  uint8_t clear_attr;  // the colours to clear in
+  bool clear;          // start from a cleared screen
+  int style;           // the cursor's shape, 0 hidden
+  bool hide;           // the cursor goes off while the rows are drawn
 };
 
 Frame PlanFrame(const machine::Machine& m) {
