@@ -3,19 +3,30 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-long demo bench sanitize fuzz clean format
+.PHONY: all deps configure build test test-long demo bench sanitize fuzz clean format install deb \
+	check-package
 
 all: build
 
+# Each target installs the packages it needs: tools/packages.txt for building the programs,
+# and tools/packages-NEED.txt for each NEED it adds here or names in its recipe.
+NEEDS ?=
+test: NEEDS += test
+test: TESTS_FLAG = -DDT_TESTS=ON
+test-long: NEEDS += test
+test-long: TESTS_FLAG = -DDT_TESTS=ON
+screens: NEEDS += test
+screens: TESTS_FLAG = -DDT_TESTS=ON
+bench: NEEDS += bench
 deps:
-	@sh tools/ensure-deps.sh
+	@sh tools/ensure-deps.sh $(NEEDS)
 
 # The output is kept short enough to read in an 80-column terminal: no per-file or per-target
 # build lines (warnings and errors still show), no make directory lines, and of the tests a
 # count, those that fail, with their output, and the summary (tools/run-tests.sh).
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_RULE_MESSAGES=OFF \
-	  -DCMAKE_TARGET_MESSAGES=OFF $(CMAKE_FLAGS) >/dev/null
+	  -DCMAKE_TARGET_MESSAGES=OFF $(CMAKE_FLAGS) $(TESTS_FLAG) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
@@ -27,9 +38,31 @@ test: build
 test-long: build
 	@sh tools/run-tests.sh $(BUILD) $(JOBS) -L long
 
+# Installs the commands, the DOS programs with the package, the documents and the manual
+# pages under PREFIX (staged under DESTDIR when it is set, as packaging does).
+PREFIX ?= /usr/local
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package (debhelper, from debian/), left in build/deb/.
+deb:
+	@sh tools/ensure-deps.sh deb
+	@sh tools/build-deb.sh $(BUILD)/deb
+
+# The package end to end, as root: lintian, apt-get install, the commands, man -w, removal.
+check-package:
+	@sh tools/ensure-deps.sh deb
+	@sh tools/check-package.sh $(BUILD)
+
 # Builds and starts INSTALL (or the most complete program there is) on a demo machine.
 demo: build
 	@sh tools/demo.sh $(BUILD)
+
+# Pictures of the screens (docs/screens/*.svg) and a recording of a whole installation
+# (docs/install.cast), taken from the programs themselves; a test holds them to the programs.
+.PHONY: screens
+screens: build
+	@$(BUILD)/tests/make_screens docs
 
 # The benchmarks, on a release build of their own (build-release/, without the tests). -O2, as
 # g++ 12 at -O3 warns falsely (-Wrestrict) inside std::string. Not part of `make test` or CI.
@@ -41,11 +74,13 @@ bench: deps
 
 # The tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
+	@sh tools/ensure-deps.sh sanitize
 	@$(MAKE) --no-print-directory test BUILD=build-sanitize CMAKE_FLAGS="-DDT_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++"
 
 # The libFuzzer targets (clang), each run for FUZZ_SECONDS from its corpus in tests/fuzz.
 FUZZ_SECONDS ?= 30
 fuzz:
+	@sh tools/ensure-deps.sh test fuzz
 	@JOBS=$(JOBS) sh tools/fuzz.sh $(FUZZ_SECONDS)
 
 format:

@@ -1,5 +1,8 @@
 // The printer device PRN: one print job per command, sent where DOSPRN says.
 //
+// lp, the host's own spooler, gets the job as UTF-8 text, which its text filter expects; a
+// file or a "|command" named by DOSPRN gets the DOS printer's bytes unchanged.
+//
 // A job is collected first (in a memory file, see output.cpp) and sent here in one piece, so a
 // printer command sees one job per command and a failure can be reported once. A job that
 // cannot be delivered is never dropped quietly: the caller shows the message we give back.
@@ -19,10 +22,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "console/cp437.hpp"
 #include "console/keyboard.hpp"
 #include "console/terminal.hpp"
 #include "dos/host_path.hpp"
@@ -32,6 +37,9 @@ namespace {
 
 constexpr const char* kNotReady = "Printer not ready - set DOSPRN to a file or |command";
 constexpr const char* kCancelled = "Printer not ready - print job cancelled by Ctrl-Break";
+
+// What a print command gets: the DOS printer's bytes, or text for a Linux printer.
+enum class JobText { kDosBytes, kUtf8 };
 
 // How often a wait on the print command looks at the keyboard when nothing else wakes it.
 constexpr int kBreakCheckMs = 50;
@@ -98,32 +106,62 @@ bool WaitWatchingBreak(int fd, short events, int ms) {
   return keyboard::BreakPending();
 }
 
-// Feeds the whole job into the pipe (non-blocking), watching for Ctrl-Break. False with errno
+// The job as a Linux printer's text filter reads it: the characters above 127 as UTF-8, so that
+// accented names and box drawing print as they show on screen; the codes below 128 as they are,
+// line ends, tabs and form feeds included, since a printer acts on those rather than showing
+// their glyphs (iconv's CP437 reads them the same way).
+void AppendAsUtf8(std::string& out, std::string_view dos) {
+  for (char ch : dos) {
+    auto byte = static_cast<uint8_t>(ch);
+    if (byte < 0x80) {
+      out += ch;
+      continue;
+    }
+    char glyph[3];
+    out.append(glyph, static_cast<size_t>(cp437::EncodeUtf8(byte, glyph)));
+  }
+}
+
+// Writes all of `data` into the pipe (non-blocking), watching for Ctrl-Break. False with errno
 // set when the command stopped taking it; `cancelled` when Ctrl-Break came first.
-bool FeedJob(int in, int pipe_fd, bool& cancelled) {
+bool WriteWatchingBreak(int pipe_fd, std::string_view data, bool& cancelled) {
+  for (size_t done = 0; done < data.size();) {
+    if (keyboard::BreakPending()) {
+      cancelled = true;
+      return false;
+    }
+    ssize_t w = write(pipe_fd, data.data() + done, data.size() - done);
+    if (w > 0) {
+      done += static_cast<size_t>(w);
+      continue;
+    }
+    if (w < 0 && errno != EINTR && errno != EAGAIN) return false;
+    if (WaitWatchingBreak(pipe_fd, POLLOUT, kBreakCheckMs)) {
+      cancelled = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Feeds the whole job into the pipe, as DOS bytes or as UTF-8 text. False with errno set when
+// the command stopped taking it; `cancelled` when Ctrl-Break came first.
+bool FeedJob(int in, int pipe_fd, JobText text, bool& cancelled) {
   if (lseek(in, 0, SEEK_SET) != 0) return false;
   char buffer[65536];
+  std::string converted;
   for (;;) {
     ssize_t n = read(in, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    for (ssize_t done = 0; done < n;) {
-      if (keyboard::BreakPending()) {
-        cancelled = true;
-        return false;
-      }
-      ssize_t w = write(pipe_fd, buffer + done, static_cast<size_t>(n - done));
-      if (w > 0) {
-        done += w;
-        continue;
-      }
-      if (w < 0 && errno != EINTR && errno != EAGAIN) return false;
-      if (WaitWatchingBreak(pipe_fd, POLLOUT, kBreakCheckMs)) {
-        cancelled = true;
-        return false;
-      }
+    std::string_view chunk(buffer, static_cast<size_t>(n));
+    if (text == JobText::kUtf8) {
+      converted.clear();
+      AppendAsUtf8(converted, chunk);
+      chunk = converted;
     }
+    if (!WriteWatchingBreak(pipe_fd, chunk, cancelled)) return false;
   }
 }
 
@@ -155,15 +193,20 @@ void EndPrintJob(pid_t pid) {
   }
 }
 
-// Pipes the job to a host command. Its standard output is discarded and its standard error
-// kept aside: either would land on the terminal behind the emulated screen's back.
-bool PipeJob(int fd, const char* const argv[], std::string& message) {
+// A print command running with a pipe for the job as its standard input.
+struct PrintCommand {
+  pid_t pid = -1;
+  int job_pipe = -1;  // our end of the pipe
+  int errors = -1;    // a memory file that holds what the command wrote to its standard error
+};
+
+// Starts the command in a process group of its own, so that a cancel ends the whole job. Its
+// standard output is discarded and its standard error kept aside: either would land on the
+// terminal behind the emulated screen's back.
+bool StartPrintCommand(const char* const argv[], PrintCommand& command) {
   int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
-    message = "Printer not ready - cannot start the print command";
-    return false;
-  }
-  int errors = memfd_create("print-errors", MFD_CLOEXEC);
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+  command.errors = memfd_create("print-errors", MFD_CLOEXEC);
   // No ending signal between the start and the moment it would be passed on to the job.
   sigset_t all, previous;
   sigfillset(&all);
@@ -176,7 +219,7 @@ bool PipeJob(int fd, const char* const argv[], std::string& message) {
     dup2(pipe_fds[0], STDIN_FILENO);
     int null_fd = open("/dev/null", O_WRONLY);
     if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
-    if (errors >= 0) dup2(errors, STDERR_FILENO);
+    if (command.errors >= 0) dup2(command.errors, STDERR_FILENO);
     signal(SIGPIPE, SIG_DFL);
     execvp(argv[0], const_cast<char* const*>(argv));
     _exit(127);
@@ -187,43 +230,30 @@ bool PipeJob(int fd, const char* const argv[], std::string& message) {
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   close(pipe_fds[0]);
-  bool written = false;
-  bool cancelled = false;
-  int write_errno = 0;
-  if (pid > 0) {
-    // A command that stops reading early must not kill us with SIGPIPE: we report it.
-    struct sigaction ignore {
-    }, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &old);
-    fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK);
-    written = FeedJob(fd, pipe_fds[1], cancelled);
-    write_errno = errno;
-    sigaction(SIGPIPE, &old, nullptr);
-  }
-  close(pipe_fds[1]);
-  int status = 0;
-  bool ran = pid > 0;
-  if (ran && !cancelled) ran = WaitForPrintCommand(pid, status, cancelled);
-  if (cancelled) {
-    EndPrintJob(pid);
-    ran = true;
-  }
-  if (pid > 0) terminal::SetRunningChild(0);
-  std::string detail = errors >= 0 ? FirstLine(errors) : "";
-  if (errors >= 0) close(errors);
-  if (cancelled) {
-    // The Ctrl-Break was for the job; the command's message reports it.
-    keyboard::ClearBreak();
-    message = kCancelled;
-    return false;
-  }
-  if (!ran) {
-    message = "Printer not ready - cannot start the print command";
-    return false;
-  }
+  command.pid = pid;
+  command.job_pipe = pipe_fds[1];
+  return pid > 0;
+}
+
+// Feeds the job to the running command. A command that stops reading early must not kill us
+// with SIGPIPE: we report it. False with `write_errno` set when the job did not all go in.
+bool SendJob(int fd, const PrintCommand& command, JobText text, bool& cancelled, int& write_errno) {
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &old);
+  fcntl(command.job_pipe, F_SETFL, O_NONBLOCK);
+  bool written = FeedJob(fd, command.job_pipe, text, cancelled);
+  write_errno = errno;
+  sigaction(SIGPIPE, &old, nullptr);
+  return written;
+}
+
+// What the ended print command's status says, for the user; "" when the job was printed.
+std::string Outcome(int status, bool written, int write_errno, const std::string& detail) {
+  std::string message;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    if (written) return true;
+    if (written) return "";
     message = std::string("Printer error - the print command did not take the whole job (") +
               std::strerror(write_errno) + ")";
   } else if (WIFEXITED(status)) {
@@ -234,7 +264,40 @@ bool PipeJob(int fd, const char* const argv[], std::string& message) {
               std::to_string(WTERMSIG(status));
   }
   if (!detail.empty()) message += ": " + detail;
-  return false;
+  return message;
+}
+
+// Pipes the job to a host command and waits for it, watching for Ctrl-Break.
+bool PipeJob(int fd, const char* const argv[], JobText text, std::string& message) {
+  PrintCommand command;
+  bool started = StartPrintCommand(argv, command);
+  bool written = false;
+  bool cancelled = false;
+  int write_errno = 0;
+  if (started) written = SendJob(fd, command, text, cancelled, write_errno);
+  if (command.job_pipe >= 0) close(command.job_pipe);
+  int status = 0;
+  bool ran = started;
+  if (ran && !cancelled) ran = WaitForPrintCommand(command.pid, status, cancelled);
+  if (cancelled) {
+    EndPrintJob(command.pid);
+    ran = true;
+  }
+  if (started) terminal::SetRunningChild(0);
+  std::string detail = command.errors >= 0 ? FirstLine(command.errors) : "";
+  if (command.errors >= 0) close(command.errors);
+  if (cancelled) {
+    // The Ctrl-Break was for the job; the command's message reports it.
+    keyboard::ClearBreak();
+    message = kCancelled;
+    return false;
+  }
+  if (!ran) {
+    message = "Printer not ready - cannot start the print command";
+    return false;
+  }
+  message = Outcome(status, written, write_errno, detail);
+  return message.empty();
 }
 
 bool AppendJob(int fd, const char* file, std::string& message) {
@@ -268,13 +331,13 @@ bool PrintJob(int fd, std::string& message) {
         return false;
       }
       const char* argv[] = {"sh", "-c", setting + 1, nullptr};
-      return PipeJob(fd, argv, message);
+      return PipeJob(fd, argv, JobText::kDosBytes, message);
     }
     return AppendJob(fd, setting, message);
   }
   if (OnHostPath("lp")) {
     const char* argv[] = {"lp", nullptr};
-    return PipeJob(fd, argv, message);
+    return PipeJob(fd, argv, JobText::kUtf8, message);
   }
   message = kNotReady;
   return false;

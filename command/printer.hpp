@@ -1,16 +1,17 @@
 // The printer device PRN (and LPT1): where a print job goes on this host.
 //
 // DOSPRN names a host file that each job is appended to, or "|command" to pipe each job to
-// that command (run by sh -c). Unset, each job is piped to `lp` when it is on the host PATH;
-// otherwise the printer is not ready.
+// that command (run by sh -c); both get the job's bytes unchanged. Unset, each job is piped to
+// `lp` when it is on the host PATH, converted from code page 437 to UTF-8 for the host's
+// printer; otherwise the printer is not ready.
 #pragma once
 
 #include <string>
 
 namespace command {
 
-// Sends the whole content of the file open as `fd` (read from its start) as one print job,
-// bytes unchanged. False with a message for the user when the job did not reach the printer.
+// Sends the whole content of the file open as `fd` (read from its start) as one print job. False
+// with a message for the user when the job did not reach the printer.
 bool PrintJob(int fd, std::string& message);
 
 }  // namespace command

@@ -260,24 +260,32 @@ void SuspendBreak(bool suspended) {
 
 void InputEnded() {
   static const char kMessage[] = "Input ended while the program was waiting for a key.";
-  // The console's own words, in light grey on black whatever the program chose last (black on
-  // black at a prompt that hides what is typed), and alone on their row.
-  g_attr = 0x07;
-  if (WhereX() != 1) WriteRaw("\r\n");
-  WriteRaw(kMessage);
   auto& m = M();
-  for (int col = m.cursor_col; col < machine::kColumns; ++col) {
-    m.cells[m.cursor_row][col] = machine::Cell{' ', g_attr};
-  }
-  WriteRaw("\r\n");
-  // A log (standard output no terminal) gets it at its end; standard error gets it at once.
-  if (!isatty(STDOUT_FILENO)) {
-    std::string line = std::string(kMessage) + "\n";
-    (void)!write(STDERR_FILENO, line.data(), line.size());
+  // Said once a session: a parent that ends because its child did has nothing to add.
+  if (!m.input_ran_out) {
+    m.input_ran_out = true;
+    // The console's own words, in light grey on black whatever the program chose last (black
+    // on black at a prompt that hides what is typed), and alone on their row.
+    g_attr = 0x07;
+    if (WhereX() != 1) WriteRaw("\r\n");
+    WriteRaw(kMessage);
+    for (int col = m.cursor_col; col < machine::kColumns; ++col) {
+      m.cells[m.cursor_row][col] = machine::Cell{' ', g_attr};
+    }
+    WriteRaw("\r\n");
+    // A log (standard output no terminal) gets it at its end; standard error gets it at once.
+    if (!isatty(STDOUT_FILENO)) {
+      std::string line = std::string(kMessage) + "\n";
+      (void)!write(STDERR_FILENO, line.data(), line.size());
+    }
   }
   terminal::RunEndingCleanup();
   ShutDown();
   _exit(kInputEndedExitCode);
+}
+
+bool InputRanOut() {
+  return M().input_ran_out;
 }
 
 }  // namespace console

@@ -26,6 +26,28 @@ void StartUp();
 // back as it was (modes, cursor shape, colours). Called on every way out.
 void ShutDown();
 
+// The sixteen colours by their VGA names: all of them for the foreground, the first eight for
+// the background. kBlink added to a foreground colour makes it blink: kYellow + kBlink is 30.
+enum Color : int {
+  kBlack,
+  kBlue,
+  kGreen,
+  kCyan,
+  kRed,
+  kMagenta,
+  kBrown,
+  kLightGray,
+  kDarkGray,
+  kLightBlue,
+  kLightGreen,
+  kLightCyan,
+  kLightRed,
+  kLightMagenta,
+  kYellow,
+  kWhite,
+};
+constexpr int kBlink = 16;
+
 // The screen.
 void ClearScreen();
 void ClearToEol();
@@ -75,6 +97,11 @@ void SuspendBreak(bool suspended);
 // Standard input, not a terminal, has ended while the program waits for a key: says so on the
 // screen and ends the program with kInputEndedExitCode.
 constexpr int kInputEndedExitCode = 254;
+// The message is written once a session: a program that ends this way because its child did
+// (InputRanOut) only ends with the same exit code.
 [[noreturn]] void InputEnded();
+// Whether a program of this session (this one or a child) has ended through InputEnded: a
+// script that ran out of answers, not merely input that has been read to its end.
+bool InputRanOut();
 
 }  // namespace console

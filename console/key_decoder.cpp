@@ -446,7 +446,10 @@ Decoded DecodeUtf8(const uint8_t* b, int n, bool silence) {
     cp = (cp << 6) | (cont & 0x3F);
   }
   int code = cp437::Cp437FromUnicode(cp);
-  if (code <= 0 || code > 255) return Refuse(need);  // no CP437 character: ignored
+  // No CP437 character: ignored. Nor is a glyph whose only code is a control code a key (a
+  // typed smiley would clear the line as Ctrl-A, an arrow act as Esc, a note end the line):
+  // the control keys are the terminal's control bytes, never a character typed.
+  if (code < 0x20 || code > 255) return Refuse(need);
   return Key(need, static_cast<uint16_t>(code));
 }
 

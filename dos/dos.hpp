@@ -25,6 +25,8 @@ using console::Beep;
 using console::BiosCursorEndLine;
 using console::ClearScreen;
 using console::ClearToEol;
+using console::InputEnded;
+using console::InputRanOut;
 using console::KeyPressed;
 using console::MoveTo;
 using console::Pause;
@@ -35,6 +37,8 @@ using console::SetTextColor;
 using console::SuspendBreak;
 using console::WhereX;
 using console::WhereY;
+using enum console::Color;
+using console::kBlink;
 
 // Error codes.
 enum : int {
@@ -128,6 +132,29 @@ struct SourcePlace {
   }
 };
 void IoCheck(SourcePlace where = SourcePlace::Current());
+
+// The stopping operations: each is the operation and then IoCheck, in one call, so that the
+// writes of a screen or a file read in order where they are made. The report names the
+// caller's place.
+//
+//   stopping::WriteText("Note!");   // instead of WriteText("Note!"); IoCheck();
+namespace stopping {
+using Place = SourcePlace;
+void WriteText(std::string_view text, int width = 0, Place where = Place::Current());
+void WriteChar(uint8_t ch, int width = 0, Place where = Place::Current());
+void WriteLine(Place where = Place::Current());
+ShortString ReadLine(int bound = 255, Place where = Place::Current());
+void WriteText(TextFile& f, std::string_view text, int width = 0, Place where = Place::Current());
+void WriteChar(TextFile& f, uint8_t ch, int width = 0, Place where = Place::Current());
+void WriteNumber(TextFile& f, long value, int width = 0, Place where = Place::Current());
+void WriteLine(TextFile& f, Place where = Place::Current());
+ShortString ReadLine(TextFile& f, int bound = 255, Place where = Place::Current());
+void CreateText(TextFile& f, Place where = Place::Current());
+void AppendText(TextFile& f, Place where = Place::Current());
+void OpenText(TextFile& f, Place where = Place::Current());
+void CloseText(TextFile& f, Place where = Place::Current());
+void EraseFile(TextFile& f, Place where = Place::Current());
+}  // namespace stopping
 
 // Directories. Drive 0 is the current drive, 1 A:, 2 B: and so on.
 ShortString GetCurrentDir(int drive = 0);

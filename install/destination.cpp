@@ -13,11 +13,21 @@
 // interpreter's messages land at the cursor placed before each command: MD's at column 29 of
 // row 9 (the redrawn bottom edge covers them up to column 58), the copies' at column 26 of
 // rows 12 to 18.
-#include "install/install.hpp"
+#include <string>
+
+#include "install/console_routines.hpp"
+#include "install/stages.hpp"
 
 using namespace dos;
 
+ShortString TargetDrive;
+ShortString TargetDirName;
+
 namespace {
+
+// TargetDrive and ":\" ("C:\" when the answer was empty), and the directory's creation.
+ShortString TargetRoot;
+ShortString MakeDirCommand;  // "MD " TargetRoot TargetDirName
 
 // Character 196 (33 of them) for the frame's edges; 177 for the bar; the empty bar.
 constexpr std::string_view kEdge =
@@ -47,43 +57,46 @@ constexpr CopyStep kCopyList[] = {
 };
 
 void DrawTopEdge() {
-  WriteChar(218);
-  IoCheck();
-  WriteText(kEdge);
-  IoCheck();
-  WriteChar(191);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteChar(218);
+  stopping::WriteText(kEdge);
+  stopping::WriteChar(191);
+  stopping::WriteLine();
 }
 
 void DrawBottomEdge() {
-  WriteChar(192);
-  IoCheck();
-  WriteText(kEdge);
-  IoCheck();
-  WriteChar(217);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteChar(192);
+  stopping::WriteText(kEdge);
+  stopping::WriteChar(217);
+  stopping::WriteLine();
+}
+
+// The progress box's right edge, drawn again after every write of the bar.
+void DrawBoxRightEdge() {
+  MoveTo(58, 8);
+  SetTextColor(kDarkGray);
+  stopping::WriteChar(179);
+  stopping::WriteLine();
 }
 
 // The bar from column 25 of row 8, `length` long, and the right edge after it.
 void DrawBar(int length) {
   MoveTo(25, 8);
-  SetTextColor(3);
-  WriteText(kBar.substr(0, length));
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  SetTextColor(kCyan);
+  stopping::WriteText(kBar.substr(0, length));
+  stopping::WriteLine();
   DrawBoxRightEdge();
 }
 
-// The target directory as one command argument: TargetRoot and TargetDirName joined.
+// The target directory as the sysop named it: TargetRoot and TargetDirName joined.
+std::string TargetDir() {
+  std::string dir(TargetRoot.View());
+  dir += TargetDirName.View();
+  return dir;
+}
+
+// The target directory as one command argument.
 ShortString TargetPath() {
-  ShortString path = TargetRoot;
-  path.Append(TargetDirName);
-  return CommandArgument(path);
+  return CommandArgument(TargetDir());
 }
 
 }  // namespace
@@ -92,27 +105,21 @@ ShortString TargetPath() {
 // refuses shows only as the interpreter's messages later.
 void AskDestination() {
   MoveTo(22, 12);
-  SetTextColor(14);
-  SetCursorStart(BiosCursorEndLine() - 1);
-  WriteText("Copy Program Files To Drive: ");
-  IoCheck();
+  SetTextColor(kYellow);
+  ShowCursor();
+  stopping::WriteText("Copy Program Files To Drive: ");
   MoveTo(51, 12);
-  SetTextColor(15);
-  WriteText("C");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  SetTextColor(kWhite);
+  stopping::WriteText("C");
+  stopping::WriteLine();
   MoveTo(29, 16);
-  SetTextColor(31);
-  WriteText("Hit Enter To Accept Default");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  SetTextColor(kWhite + kBlink);
+  stopping::WriteText("Hit Enter To Accept Default");
+  stopping::WriteLine();
   // Typed over the shown default; a shorter answer leaves the rest of it on the screen.
   MoveTo(51, 12);
-  SetTextColor(15);
-  TargetDrive = ReadLine(255);
-  IoCheck();
+  SetTextColor(kWhite);
+  TargetDrive = stopping::ReadLine(255);
   if (TargetDrive.Empty()) {
     TargetRoot = "C:\\";
     TargetDrive = "C";
@@ -121,27 +128,15 @@ void AskDestination() {
     TargetRoot.Append(":\\");
   }
 
-  SetTextColor(14);
+  SetTextColor(kYellow);
   MoveTo(35, 13);
-  WriteText("Directory Name: ");
-  IoCheck();
-  SetTextColor(15);
-  WriteText("TALLY");
-  IoCheck();
+  stopping::WriteText("Directory Name: ");
+  SetTextColor(kWhite);
+  stopping::WriteText("TALLY");
   MoveTo(51, 13);
-  SetTextColor(15);
-  TargetDirName = ReadLine(255);
-  IoCheck();
+  SetTextColor(kWhite);
+  TargetDirName = stopping::ReadLine(255);
   if (TargetDirName.Empty()) TargetDirName = "TALLY";
-}
-
-void DrawBoxRightEdge() {
-  MoveTo(58, 8);
-  SetTextColor(8);
-  WriteChar(179);
-  IoCheck();
-  WriteLine();
-  IoCheck();
 }
 
 // Only whether the interpreter could be started is looked at: an MD that runs and fails (the
@@ -153,22 +148,18 @@ void CreateTargetDir() {
   SuspendBreak(true);
 
   MoveTo(24, 7);
-  SetTextColor(8);
+  SetTextColor(kDarkGray);
   DrawTopEdge();
   MoveTo(24, 8);
-  WriteChar(179);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  stopping::WriteChar(179);
+  stopping::WriteLine();
   MoveTo(25, 8);
-  SetTextColor(15);
-  WriteText(kEmptyBar);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  SetTextColor(kWhite);
+  stopping::WriteText(kEmptyBar);
+  stopping::WriteLine();
   DrawBoxRightEdge();
   MoveTo(24, 9);
-  SetTextColor(8);
+  SetTextColor(kDarkGray);
   DrawBottomEdge();
   DrawBar(1);
 
@@ -176,47 +167,38 @@ void CreateTargetDir() {
   MakeDirCommand.Append(TargetPath());
   // The cursor stands at column 1 of row 9: the blanks clear the bottom edge's left end and
   // leave the cursor at column 29, where the interpreter's message will start.
-  WriteText("", 28);
-  IoCheck();
+  stopping::WriteText("", 28);
   ShortString tail = "/C";
   tail.Append(MakeDirCommand);
   RunCommand(GetEnvVar("COMSPEC"), tail);
 
   MoveTo(24, 9);
-  SetTextColor(8);
+  SetTextColor(kDarkGray);
   DrawBottomEdge();
   DrawBar(4);
   MoveTo(25, 10);
-  SetTextColor(30);
-  WriteText("Please Wait... Installing Tally");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  SetTextColor(kYellow + kBlink);
+  stopping::WriteText("Please Wait... Installing Tally");
+  stopping::WriteLine();
   SuspendBreak(false);
 
   if (LastRunError() != 0) {
-    WriteText("Could not execute COMMAND.COM");
-    IoCheck();
-    WriteLine();
-    IoCheck();
+    stopping::WriteText("Could not execute COMMAND.COM");
+    stopping::WriteLine();
   }
 }
 
 // The copies' results are not looked at: the interpreter's reports stay on the screen.
 void CopyPackage() {
-  SetCursorStart(32);
+  HideCursor();
   SuspendBreak(true);
   for (const CopyStep& step : kCopyList) {
     MoveTo(23, 6);
-    SetTextColor(15);
-    WriteText("", step.blanks_before);
-    IoCheck();
-    WriteText(step.file);
-    IoCheck();
-    WriteText("", step.blanks_after);
-    IoCheck();
-    WriteLine();
-    IoCheck();
+    SetTextColor(kWhite);
+    stopping::WriteText("", step.blanks_before);
+    stopping::WriteText(step.file);
+    stopping::WriteText("", step.blanks_after);
+    stopping::WriteLine();
     MoveTo(26, step.row);
     ShortString tail = "/C COPY ";
     tail.Append(step.file);
@@ -227,15 +209,29 @@ void CopyPackage() {
   }
   // Blanks "Please Wait... Installing Tally" and the rest of row 10 up to column 73.
   MoveTo(1, 10);
-  SetTextColor(15);
-  WriteText("", 39);
-  IoCheck();
-  WriteText("Done!");
-  IoCheck();
-  WriteText("", 29);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  SetTextColor(kWhite);
+  stopping::WriteText("", 39);
+  stopping::WriteText("Done!");
+  stopping::WriteText("", 29);
+  stopping::WriteLine();
   MoveTo(1, 24);
   SuspendBreak(false);
+}
+
+// The copies' results are not looked at one by one, but an installation directory that holds
+// none of the package's files afterwards could not be made or reached (a drive written with
+// its colon, a parent that does not exist, a drive that is not there, a full disk): every
+// later stage would work in the wrong place, and the run end in "Installation Complete". The
+// files are looked for there as the package check looks for them; when none is found, the run
+// halts before anything else is written. A copy that failed alone (an unreadable file, one
+// ended by Ctrl-Break) leaves the rest installed, and the run goes on.
+void CheckInstallDir() {
+  const std::string dir = TargetDir();
+  for (const CopyStep& step : kCopyList) {
+    std::string copy = dir;
+    if (copy.back() != '\\' && copy.back() != ':') copy += '\\';
+    copy += step.file;
+    if (!FindFile(copy, "").Empty()) return;
+  }
+  ShowHalt("Could not install into ", dir, ". Program has been halted.");
 }

@@ -18,10 +18,12 @@
 // Every file operation stops the program when it fails; the commands' results are never
 // looked at, and whatever the interpreter says stays on the screen among the door lines.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "install/console_routines.hpp"
 #include "install/door_passes.hpp"
-#include "install/install.hpp"
+#include "install/stages.hpp"
 
 using namespace dos;
 
@@ -40,7 +42,7 @@ DoorRecordType DoorRecord;
 
 // The door whose directory is the installation directory, once one has come: its PUNCH.CFG
 // must outlive the passes after it.
-uint8_t DoorKept;
+bool DoorKept;
 ShortString KeptDoorName;
 
 struct CopyStep {
@@ -61,56 +63,41 @@ void Run(std::string_view tail) {
 // PUNCH.CFG in the current directory: the name, a line end, "0" and nothing after it. The
 // create and the reopening for appending are the two steps the logger's own writer takes.
 void WritePunchConfig(std::string_view name) {
-  CreateText(PunchConfig);
-  IoCheck();
-  AppendText(PunchConfig);
-  IoCheck();
-  WriteText(PunchConfig, name);
-  IoCheck();
-  WriteLine(PunchConfig);
-  IoCheck();
-  WriteChar(PunchConfig, '0');
-  IoCheck();
-  CloseText(PunchConfig);
-  IoCheck();
+  stopping::CreateText(PunchConfig);
+  stopping::AppendText(PunchConfig);
+  stopping::WriteText(PunchConfig, name);
+  stopping::WriteLine(PunchConfig);
+  stopping::WriteChar(PunchConfig, '0');
+  stopping::CloseText(PunchConfig);
 }
 
 // A message line's start: the small square and the text in white.
 void Square(std::string_view text) {
-  SetTextColor(15);
-  WriteChar(254);
-  IoCheck();
-  WriteText(text);
-  IoCheck();
+  SetTextColor(kWhite);
+  stopping::WriteChar(254);
+  stopping::WriteText(text);
 }
 
 void DeployDoor() {
-  DoorRecord.DoorName = ReadLine(ConfigFile, 255);
-  IoCheck();
-  DoorRecord.DoorPath = ReadLine(ConfigFile, 255);
-  IoCheck();
+  DoorRecord.DoorName = stopping::ReadLine(ConfigFile, 255);
+  DoorRecord.DoorPath = stopping::ReadLine(ConfigFile, 255);
 
   Square(" Working on ");
-  SetTextColor(14);
-  WriteText(DoorRecord.DoorName);
-  IoCheck();
-  SetTextColor(15);
-  WriteText(" Located In ");
-  IoCheck();
-  SetTextColor(14);
-  WriteText(DoorRecord.DoorPath);
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  SetTextColor(kYellow);
+  stopping::WriteText(DoorRecord.DoorName);
+  SetTextColor(kWhite);
+  stopping::WriteText(" Located In ");
+  SetTextColor(kYellow);
+  stopping::WriteText(DoorRecord.DoorPath);
+  stopping::WriteLine();
 
   WritePunchConfig(DoorRecord.DoorName);
   // Until this pass ends, the PUNCH.CFG made for it is its unfinished work: a run cut short
   // meanwhile must not leave it in the installation directory. One that holds the name of the
   // installation directory's own door is that door's file, and is left alone.
-  if (DoorKept == 0) EraseIfCutShort("PUNCH.CFG");
+  if (!DoorKept) EraseIfCutShort("PUNCH.CFG");
   Square(" Writing PUNCH.CFG");
-  WriteLine();
-  IoCheck();
+  stopping::WriteLine();
 
   // The directory goes into the tails as one word: a typed "<", ">" or "|" is refused as part
   // of a name instead of redirecting the copy.
@@ -118,11 +105,9 @@ void DeployDoor() {
   SuspendBreak(true);
   for (const CopyStep& step : kCopySteps) {
     Square(step.message);
-    SetTextColor(9);
-    WriteText(DoorRecord.DoorPath);
-    IoCheck();
-    WriteLine();
-    IoCheck();
+    SetTextColor(kLightBlue);
+    stopping::WriteText(DoorRecord.DoorPath);
+    stopping::WriteLine();
     ShortString tail(step.command);
     tail.Append(target);
     Run(tail);
@@ -131,15 +116,14 @@ void DeployDoor() {
 
   StepFinished();
   if (IsCurrentDir(DoorRecord.DoorPath)) {
-    DoorKept = 1;
+    DoorKept = true;
     KeptDoorName = DoorRecord.DoorName;
-  } else if (DoorKept != 0) {
+  } else if (DoorKept) {
     WritePunchConfig(KeptDoorName);
   } else {
-    EraseFile(PunchConfig);
-    IoCheck();
+    stopping::EraseFile(PunchConfig);
   }
-  SetTextColor(7);
+  SetTextColor(kLightGray);
 }
 
 }  // namespace
@@ -154,30 +138,37 @@ void EnterTargetDir() {
   Run(tail);
 }
 
+bool InTargetDir() {
+  std::string dir(TargetDrive.View());
+  dir += ":\\";
+  dir += TargetDirName.View();
+  return IsCurrentDir(dir);
+}
+
 void RunConfigUtility() {
-  SetCursorStart(static_cast<uint8_t>(BiosCursorEndLine() - 1));
-  SetTextColor(7);
-  SetTextBackground(0);
+  ShowCursor();
+  SetTextColor(kLightGray);
+  SetTextBackground(kBlack);
   ClearScreen();
   // Held across both directory commands and TALLYCFG, also in the moments between them.
   SuspendBreak(true);
   EnterTargetDir();
   Run("/C TALLYCFG");
   SuspendBreak(false);
+  // A script that ran out of answers ended TALLYCFG before it finished TALLY.CFG: nothing is
+  // deployed from what it left, and the installation ends the same way, for the one who runs
+  // the script to learn of it.
+  if (InputRanOut()) InputEnded();
 }
 
 void DeployDoors() {
-  OpenText(ConfigFile);
-  IoCheck();
+  stopping::OpenText(ConfigFile);
   for (int line = 1; line <= 3; ++line) {
-    ReadLine(ConfigFile, 255);
-    IoCheck();
+    stopping::ReadLine(ConfigFile, 255);
   }
   DoorCount = ReadInteger(ConfigFile);
-  ReadLine(ConfigFile, 255);
-  IoCheck();
+  stopping::ReadLine(ConfigFile, 255);
 
   ForEachDoor(DoorCount, DoorNumber, DeployDoor);
-  CloseText(ConfigFile);
-  IoCheck();
+  stopping::CloseText(ConfigFile);
 }

@@ -16,8 +16,8 @@
 // file and the rest is the same on every run. Every write stops the program when it fails.
 #include <string_view>
 
-#include "install/install.hpp"
 #include "install/owner_details.hpp"
+#include "install/stages.hpp"
 
 using namespace dos;
 
@@ -36,15 +36,12 @@ static_assert(kRule.size() == 80);
 
 // Writes `blanks` blanks and then `text`, without a line end.
 void Piece(int blanks, std::string_view text) {
-  WriteText(OrderForm, "", blanks);
-  IoCheck();
-  WriteText(OrderForm, text);
-  IoCheck();
+  stopping::WriteText(OrderForm, "", blanks);
+  stopping::WriteText(OrderForm, text);
 }
 
 void EndLine() {
-  WriteLine(OrderForm);
-  IoCheck();
+  stopping::WriteLine(OrderForm);
 }
 
 // A whole line: blanks, a text, the line end.
@@ -61,8 +58,7 @@ void BlankLines(int count) {
 }  // namespace
 
 void WriteOrderForm() {
-  CreateText(OrderForm);
-  IoCheck();
+  stopping::CreateText(OrderForm);
 
   BlankLines(1);  // 1
   Line(34, "TALLY v1.0");
@@ -131,6 +127,5 @@ void WriteOrderForm() {
   Line(35, "THANK YOU!");
   Line(0, "\f");  // 61
 
-  CloseText(OrderForm);
-  IoCheck();
+  stopping::CloseText(OrderForm);
 }

@@ -1,8 +1,8 @@
 // INSTALL, owner details: the sysop's name and postal address on one screen, asked again until
 // "Is This Correct?" is answered yes, and where the copy of the package came from on a second
 // screen. Then the installation directory is made current, read back into InstallDir, and the
-// order form is written there (order_form.cpp), unless that left the installer in the package's
-// own directory, whose shipped form is never written over.
+// order form is written there (order_form.cpp); should the directory not have been entered, no
+// form is written at all.
 //
 //   row 12  "Full Name:" ........  OwnerName     41
 //   row 13  "Address:"   ........  OwnerAddress  41
@@ -16,8 +16,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "install/install.hpp"
+#include "install/console_routines.hpp"
 #include "install/owner_details.hpp"
+#include "install/stages.hpp"
 
 using namespace dos;
 
@@ -27,10 +28,11 @@ ShortString OwnerCity;
 ShortString OwnerState;
 ShortString OwnerZip;
 ShortString CopySource;
+ShortString InstallDir;
 
 namespace {
 
-uint8_t Confirmed;
+bool Confirmed;
 
 constexpr std::string_view kDotLeader = ".........................................";
 static_assert(kDotLeader.size() == 41);
@@ -53,42 +55,32 @@ constexpr Field kFields[] = {
 void AskAddress() {
   DrawBanner();
   MoveTo(24, 9);
-  SetTextColor(14);
-  WriteText("Complete The Following Information");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  SetTextColor(kYellow);
+  stopping::WriteText("Complete The Following Information");
+  stopping::WriteLine();
 
   MoveTo(1, 12);
   for (const Field& field : kFields) {
-    SetTextColor(12);
-    WriteText("", field.blanks);
-    IoCheck();
-    WriteText(field.label);
-    IoCheck();
-    WriteText(" ");
-    IoCheck();
-    WriteText(kDotLeader);
-    IoCheck();
-    WriteLine();
-    IoCheck();
+    SetTextColor(kLightRed);
+    stopping::WriteText("", field.blanks);
+    stopping::WriteText(field.label);
+    stopping::WriteText(" ");
+    stopping::WriteText(kDotLeader);
+    stopping::WriteLine();
   }
 
   // Typed over the dots: a shorter answer leaves the rest of its leader on the screen.
-  SetTextColor(15);
+  SetTextColor(kWhite);
   for (const Field& field : kFields) {
     MoveTo(21, field.row);
-    *field.answer = ReadLine(field.bound);
-    IoCheck();
+    *field.answer = stopping::ReadLine(field.bound);
   }
 
   MoveTo(33, 19);
-  SetTextColor(15);
-  WriteText("Is This Correct? ");
-  IoCheck();
-  SetTextColor(11);
-  WriteChar(177);
-  IoCheck();
+  SetTextColor(kWhite);
+  stopping::WriteText("Is This Correct? ");
+  SetTextColor(kLightCyan);
+  stopping::WriteChar(177);
   MoveTo(50, 19);
 }
 
@@ -96,27 +88,21 @@ void AskAddress() {
 void AskCopySource() {
   DrawBanner();
   MoveTo(9, 13);
-  SetTextColor(15);
-  SetTextBackground(1);
-  WriteText("", 63);
-  IoCheck();
+  SetTextColor(kWhite);
+  SetTextBackground(kBlue);
+  stopping::WriteText("", 63);
   MoveTo(1, 11);
-  SetTextColor(15);
-  SetTextBackground(0);
-  WriteText("", 21);
-  IoCheck();
-  WriteText("Where Did You Get Your Copy Of Tally?");
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  SetTextColor(kWhite);
+  SetTextBackground(kBlack);
+  stopping::WriteText("", 21);
+  stopping::WriteText("Where Did You Get Your Copy Of Tally?");
+  stopping::WriteLine();
+  stopping::WriteLine();
   MoveTo(9, 13);
-  SetTextColor(15);
-  SetTextBackground(1);
-  CopySource = ReadLine(80);
-  IoCheck();
-  SetTextBackground(0);
+  SetTextColor(kWhite);
+  SetTextBackground(kBlue);
+  CopySource = stopping::ReadLine(80);
+  SetTextBackground(kBlack);
 }
 
 }  // namespace
@@ -125,29 +111,28 @@ void AskCopySource() {
 // ReadKeyCode gives them, so that an extended key, whose scan code can be the code of a letter
 // (Alt-2 is 0 then 121, "y"), is never taken for an answer.
 bool AskYesNo() {
-  Answered = 0;
-  while (Answered == 0) {
+  Answered = false;
+  while (!Answered) {
     KeyCode = ReadKeyCode();
     if (ExtendedKey) continue;
-    if (KeyCode == 'Y' || KeyCode == 'y' || KeyCode == 'N' || KeyCode == 'n') Answered = 1;
+    if (KeyCode == 'Y' || KeyCode == 'y' || KeyCode == 'N' || KeyCode == 'n') Answered = true;
   }
   return KeyCode == 'Y' || KeyCode == 'y';
 }
 
 void AskOwnerDetails() {
-  SetCursorStart(static_cast<uint8_t>(BiosCursorEndLine() - 1));
-  Confirmed = 0;
-  while (Confirmed == 0) {
+  ShowCursor();
+  Confirmed = false;
+  while (!Confirmed) {
     AskAddress();
-    Confirmed = AskYesNo() ? 1 : 0;
+    Confirmed = AskYesNo();
   }
   AskCopySource();
 
-  // The directory the installer was started from holds the shipped, blank order form. When
-  // the installation directory cannot be entered the installer is still there, and writing
-  // the filled form would put it in place of the shipped one: that copy is left as it is.
-  PackageDir = GetCurrentDir(0);
+  // The form is written only where it belongs. Should the installation directory not have
+  // been entered, the installer stands elsewhere, perhaps in the package's own directory, whose
+  // shipped blank form the filled one must not replace.
   EnterTargetDir();
   InstallDir = GetCurrentDir(0);
-  if (!IsCurrentDir(PackageDir)) WriteOrderForm();
+  if (InTargetDir()) WriteOrderForm();
 }

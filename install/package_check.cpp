@@ -1,17 +1,25 @@
 // The package check: before anything is asked or touched on disk, the package's eight files
 // must be found, each in the current directory or in the root of the current drive. The first
 // one missing is named on an error screen and the run ends with exit code 1.
-#include "install/install.hpp"
+#include "install/console_routines.hpp"
+#include "install/stages.hpp"
 
 using namespace dos;
 
 namespace {
+
+// The package file being searched for, named by the error screen.
+ShortString CheckedFile;
 
 // In the order of the check.
 constexpr std::string_view kPackageFiles[] = {
     "TALLY.EXE", "TALLYCFG.EXE", "PUNCH.EXE",    "PUNCHCFG.EXE",
     "TALLY.DOC", "FILE_ID.DIZ",  "REGISTER.FRM", "INSTALL.EXE",
 };
+
+[[noreturn]] void ShowMissingFile() {
+  ShowHalt("Program file ", CheckedFile, " is missing. Program has been halted.");
+}
 
 }  // namespace
 
@@ -21,35 +29,4 @@ void CheckPackage() {
     CheckedFile = name;
     if (FindFile(CheckedFile, "\\").Empty()) ShowMissingFile();
   }
-}
-
-// Ends black on black with the cursor on row 24, still hidden as it was during the check.
-void ShowMissingFile() {
-  ClearScreen();
-  MoveTo(1, 10);
-  SetTextColor(30);
-  WriteText("", 38);
-  IoCheck();
-  WriteText("Error!");
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  MoveTo(1, 12);
-  SetTextColor(15);
-  WriteText("", 9);
-  IoCheck();
-  WriteText("Program file ");
-  IoCheck();
-  WriteText(CheckedFile);
-  IoCheck();
-  WriteText(" is missing. Program has been halted.");
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  SetTextColor(0);
-  SetTextBackground(0);
-  ClearToEol();
-  MoveTo(1, 24);
-  Pause(3000);
-  Terminate(1);
 }

@@ -8,73 +8,66 @@
 // wait for Enter. The printing command's result is not looked at.
 #include <string_view>
 
-#include "install/install.hpp"
+#include "install/console_routines.hpp"
+#include "install/stages.hpp"
 
 using namespace dos;
 
 namespace {
 
-uint8_t PrintWanted;
+bool PrintWanted;
 
 // A question on row 12 of a banner screen, the cursor on the shade mark after it.
 void AskPrintQuestion(int column, std::string_view question) {
   DrawBanner();
   MoveTo(column, 12);
-  SetTextColor(15);
-  SetTextBackground(0);
-  WriteText(question);
-  IoCheck();
-  SetTextColor(11);
-  WriteChar(177);
-  IoCheck();
+  SetTextColor(kWhite);
+  SetTextBackground(kBlack);
+  stopping::WriteText(question);
+  SetTextColor(kLightCyan);
+  stopping::WriteChar(177);
   MoveTo(column + static_cast<int>(question.size()), 12);
 }
 
-}  // namespace
-
+// The printer prompt, then the file through the interpreter to PRN.
 void SendToPrinter(std::string_view tail) {
   AlertBeep();
   DrawBanner();
   MoveTo(23, 12);
-  SetTextColor(15);
-  WriteText("Ensure That Printer Is On And On Line");
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  SetTextColor(kWhite);
+  stopping::WriteText("Ensure That Printer Is On And On Line");
+  stopping::WriteLine();
   MoveTo(31, 21);
-  SetTextColor(30);
-  WriteText("Hit Enter To Continue");
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  SetTextColor(0);
-  SetTextBackground(0);
+  SetTextColor(kYellow + kBlink);
+  stopping::WriteText("Hit Enter To Continue");
+  stopping::WriteLine();
+  SetTextColor(kBlack);
+  SetTextBackground(kBlack);
   ClearToEol();
-  ReadLine(255);  // invisible and ignored
-  IoCheck();
+  stopping::ReadLine(255);  // invisible and ignored
 
   DrawBanner();
   MoveTo(37, 12);
-  SetTextColor(31);
-  WriteText("Printing...");
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  SetTextColor(0);
-  SetTextBackground(0);
+  SetTextColor(kWhite + kBlink);
+  stopping::WriteText("Printing...");
+  stopping::WriteLine();
+  SetTextColor(kBlack);
+  SetTextBackground(kBlack);
   ClearToEol();
   RunCommand(GetEnvVar("COMSPEC"), tail);
 }
 
+}  // namespace
+
 void OfferPrintForm() {
-  SetCursorStart(static_cast<uint8_t>(BiosCursorEndLine() - 1));
+  ShowCursor();
   AskPrintQuestion(19, "Do You Want To Print The Registration Form? ");
-  PrintWanted = AskYesNo() ? 1 : 0;
-  if (PrintWanted != 0) SendToPrinter("/C TYPE REGISTER.FRM>PRN");
+  PrintWanted = AskYesNo();
+  if (PrintWanted) SendToPrinter("/C TYPE REGISTER.FRM>PRN");
 }
 
 void OfferPrintManual() {
   AskPrintQuestion(23, "Do You Want To Print Users Manual? ");
-  PrintWanted = AskYesNo() ? 1 : 0;
-  if (PrintWanted != 0) SendToPrinter("/C TYPE TALLY.DOC>PRN");
+  PrintWanted = AskYesNo();
+  if (PrintWanted) SendToPrinter("/C TYPE TALLY.DOC>PRN");
 }

@@ -94,6 +94,7 @@ struct Machine {
   uint16_t key_tail;    // next free slot
   bool input_ended;     // standard input (not a terminal) has reached its end
   bool input_after_cr;  // the last byte of that input was CR (an LF right after it is dropped)
+  bool input_ran_out;   // a program of the session has ended waiting for a key past that end
 
   // The real terminal.
   TerminalView view;

@@ -26,69 +26,46 @@ constexpr std::string_view kNameField =
 
 void DrawHeader() {
   ClearScreen();
-  IoCheck();
-  SetTextColor(15);
-  WriteText("", 32);
-  IoCheck();
-  WriteText("Punch v1.0 bETA");
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  SetTextColor(3);
-  WriteText("", 31);
-  IoCheck();
-  WriteText(kTitleBar);
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  SetTextColor(9);
-  WriteText("", 21);
-  IoCheck();
-  WriteText("Individual Door Configuration Utility");
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  SetTextColor(15);
+  IoCheck();  // stops on a failure left by the start-up, as every operation here does
+  SetTextColor(kWhite);
+  stopping::WriteText("", 32);
+  stopping::WriteText("Punch v1.0 bETA");
+  stopping::WriteLine();
+  SetTextColor(kCyan);
+  stopping::WriteText("", 31);
+  stopping::WriteText(kTitleBar);
+  stopping::WriteLine();
+  SetTextColor(kLightBlue);
+  stopping::WriteText("", 21);
+  stopping::WriteText("Individual Door Configuration Utility");
+  stopping::WriteLine();
+  SetTextColor(kWhite);
 }
 
 // The name is typed over the shaded field; the field shows 16 characters but does not bound
 // the answer, which may run on past it.
 void AskDoorName() {
-  WriteLine();
-  IoCheck();
-  WriteText("", 13);
-  IoCheck();
-  WriteText("Door Name: ");
-  IoCheck();
-  SetTextColor(1);
-  WriteText(kNameField);
-  IoCheck();
-  SetTextColor(14);
+  stopping::WriteLine();
+  stopping::WriteText("", 13);
+  stopping::WriteText("Door Name: ");
+  SetTextColor(kBlue);
+  stopping::WriteText(kNameField);
+  SetTextColor(kYellow);
   MoveTo(25, 5);
-  DoorName = ReadLine(255);
-  IoCheck();
+  DoorName = stopping::ReadLine(255);
 }
 
 void WritePunchConfig() {
-  CreateText(PunchFile);
-  IoCheck();
-  WriteText(PunchFile, DoorName);
-  IoCheck();
-  WriteLine(PunchFile);
-  IoCheck();
-  WriteChar(PunchFile, '0');
-  IoCheck();
-  WriteLine(PunchFile);
-  IoCheck();
-  CloseText(PunchFile);
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  SetTextColor(31);
-  WriteText("", 36);
-  IoCheck();
-  WriteText("Done!");
-  IoCheck();
+  stopping::CreateText(PunchFile);
+  stopping::WriteText(PunchFile, DoorName);
+  stopping::WriteLine(PunchFile);
+  stopping::WriteChar(PunchFile, '0');
+  stopping::WriteLine(PunchFile);
+  stopping::CloseText(PunchFile);
+  stopping::WriteLine();
+  SetTextColor(kWhite + kBlink);
+  stopping::WriteText("", 36);
+  stopping::WriteText("Done!");
 }
 
 }  // namespace

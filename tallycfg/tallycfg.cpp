@@ -9,7 +9,7 @@
 //   4  the number of doors
 //   5  then per door its name and its directory, as typed
 //
-// Some operations stop the program when they fail (the call followed by IoCheck()), the
+// Some operations stop the program when they fail (stopping::WriteText and the like), the
 // others leave the failure pending, which silences every later read and write until
 // LastIoError takes it. Which is which is part of the program's behaviour: the header and the
 // door's name question stop, the answers and the file's lines 2 to 4 do not.
@@ -49,70 +49,50 @@ constexpr std::string_view kFrameBar = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4
 // in main to the test here.
 void WriteConfigDate() {
   Date today = GetSystemDate();
-  AppendText(ConfigFile);
-  IoCheck();
-  WriteNumber(ConfigFile, today.day);
-  IoCheck();
-  WriteText(ConfigFile, " ");
-  IoCheck();
-  WriteText(ConfigFile, MonthNames[today.month]);
-  IoCheck();
-  WriteText(ConfigFile, " ");
-  IoCheck();
-  WriteNumber(ConfigFile, today.year);
-  IoCheck();
-  WriteLine(ConfigFile);
-  IoCheck();
+  stopping::AppendText(ConfigFile);
+  stopping::WriteNumber(ConfigFile, today.day);
+  stopping::WriteText(ConfigFile, " ");
+  stopping::WriteText(ConfigFile, MonthNames[today.month]);
+  stopping::WriteText(ConfigFile, " ");
+  stopping::WriteNumber(ConfigFile, today.year);
+  stopping::WriteLine(ConfigFile);
 }
 
 void DrawHeader() {
-  SetTextColor(3);
-  WriteText("", 32);
-  IoCheck();
-  WriteText(kHeaderBar);
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  SetTextColor(15);
-  WriteText("", 32);
-  IoCheck();
-  WriteText("TALLY v1.0 bETA");
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  SetTextColor(3);
-  WriteText("", 32);
-  IoCheck();
-  WriteText(kHeaderBar);
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  SetTextColor(15);
-  WriteText("", 33);
-  IoCheck();
-  WriteText("Configuration");
-  IoCheck();
-  WriteLine();
-  IoCheck();
-  WriteLine();
-  IoCheck();
+  SetTextColor(kCyan);
+  stopping::WriteText("", 32);
+  stopping::WriteText(kHeaderBar);
+  stopping::WriteLine();
+  SetTextColor(kWhite);
+  stopping::WriteText("", 32);
+  stopping::WriteText("TALLY v1.0 bETA");
+  stopping::WriteLine();
+  SetTextColor(kCyan);
+  stopping::WriteText("", 32);
+  stopping::WriteText(kHeaderBar);
+  stopping::WriteLine();
+  SetTextColor(kWhite);
+  stopping::WriteText("", 33);
+  stopping::WriteText("Configuration");
+  stopping::WriteLine();
+  stopping::WriteLine();
 }
 
 // The number of doors. A count that is not a number is refused with the invalid-entry tone and
 // asked again on the next line, so that the file always gets its line 4.
 void AskDoorCount() {
-  SetTextColor(15);
+  SetTextColor(kWhite);
   WriteText("", 7);
   WriteText("Number Of Doors On Your System: ");
-  SetTextColor(14);
+  SetTextColor(kYellow);
   DoorCount = ReadInteger();
   while (LastIoError() == kInvalidNumber) {
     ReadLine();  // the rest of the refused line
     Beep(1000, 25);
-    SetTextColor(15);
+    SetTextColor(kWhite);
     WriteText("", 7);
     WriteText("Number Of Doors On Your System: ");
-    SetTextColor(14);
+    SetTextColor(kYellow);
     DoorCount = ReadInteger();
   }
   ReadLine();  // whatever follows the number on its line
@@ -122,36 +102,27 @@ void AskDoorCount() {
 // undone: when it named another drive, that drive stays current for the next attempt.
 void AskDoor() {
   for (;;) {
-    WriteLine();
-    IoCheck();
-    SetTextColor(15);
-    WriteText("", 21);
-    IoCheck();
-    WriteChar(218);
-    IoCheck();
-    WriteText(kFrameBar);
-    IoCheck();
-    WriteChar(191);
-    IoCheck();
-    WriteLine();
-    IoCheck();
-    WriteText("", 10);
-    IoCheck();
-    WriteText("Door Name: ");
-    IoCheck();
-    SetTextColor(14);
-    DoorRecord.DoorName = ReadLine(255);
-    IoCheck();
+    stopping::WriteLine();
+    SetTextColor(kWhite);
+    stopping::WriteText("", 21);
+    stopping::WriteChar(218);
+    stopping::WriteText(kFrameBar);
+    stopping::WriteChar(191);
+    stopping::WriteLine();
+    stopping::WriteText("", 10);
+    stopping::WriteText("Door Name: ");
+    SetTextColor(kYellow);
+    DoorRecord.DoorName = stopping::ReadLine(255);
 
-    SetTextColor(15);
+    SetTextColor(kWhite);
     WriteText("", 10);
     WriteText("Door Full Path: ");
-    SetTextColor(14);
+    SetTextColor(kYellow);
     DoorRecord.DoorPath = ReadLine(255);
     ChangeDir(DoorRecord.DoorPath);
     if (LastIoError() == 0) break;
     Beep(1000, 25);
-    SetTextColor(28);
+    SetTextColor(kLightRed + kBlink);
     WriteText("", 10);
     WriteText("Invalid Directory!");
     WriteLine();
@@ -177,20 +148,20 @@ int main() {
   CreateText(ConfigFile);
   WriteConfigDate();
   DrawHeader();
-  SetTextColor(15);
-  SetTextBackground(0);
+  SetTextColor(kWhite);
+  SetTextBackground(kBlack);
 
   WriteText("", 7);
   WriteText("Path & Name Of Ansi Bulletin: ");
-  SetTextColor(14);
+  SetTextColor(kYellow);
   AnsiBulletinPath = ReadLine(255);
   WriteText(ConfigFile, AnsiBulletinPath);
   WriteLine(ConfigFile);
 
-  SetTextColor(15);
+  SetTextColor(kWhite);
   WriteText("", 7);
   WriteText("Path & Name Of Ascii Bulletin: ");
-  SetTextColor(14);
+  SetTextColor(kYellow);
   AsciiBulletinPath = ReadLine(255);
   WriteText(ConfigFile, AsciiBulletinPath);
   WriteLine(ConfigFile);
@@ -217,7 +188,7 @@ int main() {
   // the next door's first line.
   IoCheck();
 
-  SetTextColor(31);
+  SetTextColor(kWhite + kBlink);
   WriteLine();
   WriteText("", 37);
   WriteText("Done!");

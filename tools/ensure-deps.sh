@@ -1,10 +1,26 @@
 #!/bin/sh
-# Installs the Debian packages of tools/packages.txt that this machine lacks, through apt-get,
-# as root or through sudo. Says clearly what to do when it cannot.
+# Installs the Debian packages that this machine lacks, through apt-get, as root or through
+# sudo. Says clearly what to do when it cannot.
+#
+#   sh tools/ensure-deps.sh [NEED...]
+#
+# Always tools/packages.txt (building the programs), and tools/packages-NEED.txt for each NEED
+# named (test, sanitize, fuzz, bench, deb), so that each make target installs only its own.
 set -eu
 here=$(dirname "$0")
+for need in "$@"; do
+  if [ ! -f "$here/packages-$need.txt" ]; then
+    echo "ensure-deps: no package list for '$need' ($here/packages-$need.txt)" >&2
+    exit 1
+  fi
+done
+wanted=$(grep -hv '^#' "$here/packages.txt")
+for need in "$@"; do
+  wanted="$wanted $(grep -hv '^#' "$here/packages-$need.txt")"
+done
 missing=""
-for pkg in $(grep -v '^#' "$here/packages.txt"); do
+# shellcheck disable=SC2086 # the lists' names, one word each, split on purpose
+for pkg in $(printf '%s\n' $wanted | sort -u); do
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
   case "$status" in
     *"install ok installed"*) ;;

@@ -251,6 +251,53 @@ TEST_F(Interpreter, PipesAPrintJobToACommand) {
   EXPECT_EQ(harness::ReadFile(D("job.out")), manual);
 }
 
+// With DOSPRN unset, jobs go to the host's lp, whose text filter reads UTF-8: the job is
+// converted from code page 437, its control codes (line ends, tabs, Ctrl-Z, the form feed)
+// kept as they are. A stand-in lp on the PATH records what it gets.
+class LpPrinter : public Interpreter {
+ protected:
+  void SetUp() override { WriteScript(D("lp"), "exec cat > '" + D("lp.job") + "'\n"); }
+
+  // Prints the file with DOSPRN unset and gives what lp received.
+  std::string PrintThroughLp(const std::string& bytes) {
+    harness::WriteFile(C("JOB.TXT"), bytes);
+    Result r = Run("/C TYPE JOB.TXT>PRN", {{"PATH", d_.Path() + ":/usr/bin:/bin"}}, {"DOSPRN"});
+    EXPECT_EQ(r.code, 0) << r.screen;
+    return harness::ReadFile(D("lp.job"));
+  }
+};
+
+TEST_F(LpPrinter, GetsTheJobAsUtf8Text) {
+  const struct {
+    const char* what;
+    std::string dos;
+    std::string utf8;
+  } cases[] = {
+      {"accented names",
+       "Name: Jos\x82 Pe\xa4"
+       "a, M\x81ller\r\n",
+       "Name: Jos\u00e9 Pe\u00f1a, M\u00fcller\r\n"},
+      {"box drawing and shades", "\xda\xc4\xbf\r\n\xc0\xc4\xd9\r\n\xb0\xb1\xb2\xdb\r\n",
+       "\u250c\u2500\u2510\r\n\u2514\u2500\u2518\r\n\u2591\u2592\u2593\u2588\r\n"},
+      {"control codes kept", "a\tb\r\n\x1a\x1b\x7f\r\n\f", "a\tb\r\n\x1a\x1b\x7f\r\n\f"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PrintThroughLp(c.dos), c.utf8) << c.what;
+}
+
+// What lp gets is what iconv makes of the same job printed to a DOSPRN file, every byte of
+// code page 437 included, so that a printer file reads as the paper would.
+TEST_F(LpPrinter, GetsWhatIconvMakesOfAPrinterFile) {
+  const std::string job = AllBytes() + "\r\n\f";
+  harness::WriteFile(C("JOB.TXT"), job);
+  Result r = Run("/C TYPE JOB.TXT>PRN", {{"DOSPRN", D("printer.out")}});
+  ASSERT_EQ(r.code, 0) << r.screen;
+  ASSERT_EQ(harness::ReadFile(D("printer.out")), job);  // the file keeps the DOS bytes
+  harness::RunResult iconv =
+      harness::RunPiped({"/usr/bin/iconv", "-f", "CP437", "-t", "UTF-8", D("printer.out")}, "");
+  ASSERT_EQ(iconv.exit_code, 0) << iconv.err;
+  EXPECT_EQ(PrintThroughLp(job), iconv.out);
+}
+
 TEST_F(Interpreter, ReportsAPrinterThatTakesNothing) {
   harness::WriteFile(C("A.TXT"), "page\f");
   // No DOSPRN and no lp on the PATH.

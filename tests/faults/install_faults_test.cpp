@@ -56,6 +56,18 @@ const std::vector<std::string> kClosing = {
     "                                C:\\TALLY\\TALLY",
 };
 
+// The halting error screen's two lines when the installation directory got none of the files.
+std::vector<std::string> NotInstalled(std::string_view dir) {
+  return {std::string(38, ' ') + "Error!", "",
+          std::string(9, ' ') + "Could not install into " + std::string(dir) +
+              ". Program has been halted."};
+}
+
+// Through the note and the destination questions, with the defaults, up to the copies.
+void ToTheCopies(Screen& s, InstallMachine&) {
+  install_test::AcceptDefaults(s);
+}
+
 // Through the note and the destination questions, the owner's answers, No at both offers: up
 // to TALLYCFG and the doors.
 void ToTheDoors(Screen& s, InstallMachine&) {
@@ -516,25 +528,28 @@ std::vector<InstallRow> Rows() {
                   .files = {{"C/TALLY/REGISTER.FRM", kForm},
                             {"C/TALLY/TALLY.CFG", kHeader + "0\r\n"},
                             {"C/TALLYPKG/REGISTER.FRM", kShippedForm}}}},
-      // The installation directory cannot be made or entered without an interpreter: the order
-      // form is not written over the shipped one where the installer stands, and no TALLY.CFG
-      // comes.
+      // The installation directory cannot be made without an interpreter: the run halts after
+      // the copies, with nothing written, the shipped order form as it was.
       {.plant = Both(Leaves(kOneDoor),
                      [](InstallMachine&, harness::Options& o) {
                        o.env["COMSPEC"] = "C:\\NOWHERE\\COMMAND.COM";
                      }),
-       .act = ToTheDoors,
+       .act = ToTheCopies,
        .expect = {.name = "ComspecNamingNoFile",
-                  .exit_code = 2,
-                  .last_lines = {"Runtime error 002 at *"},
-                  .files = {{"C/TALLY", std::nullopt}, {"C/TALLYPKG/REGISTER.FRM", kShippedForm}}}},
+                  .exit_code = 1,
+                  .last_lines = NotInstalled("C:\\TALLY"),
+                  .files = {{"C/TALLY", std::nullopt},
+                            {"C/TALLYPKG/REGISTER.FRM", kShippedForm},
+                            {"C/TALLYPKG/TALLY.CFG", std::nullopt}}}},
       {.plant = Both(Leaves(kOneDoor),
                      [](InstallMachine&, harness::Options& o) { o.env["COMSPEC"] = "C:\\BBS"; }),
-       .act = ToTheDoors,
+       .act = ToTheCopies,
        .expect = {.name = "ComspecNamingADirectory",
-                  .exit_code = 2,
-                  .last_lines = {"Runtime error 002 at *"},
-                  .files = {{"C/TALLY", std::nullopt}, {"C/TALLYPKG/REGISTER.FRM", kShippedForm}}}},
+                  .exit_code = 1,
+                  .last_lines = NotInstalled("C:\\TALLY"),
+                  .files = {{"C/TALLY", std::nullopt},
+                            {"C/TALLYPKG/REGISTER.FRM", kShippedForm},
+                            {"C/TALLYPKG/TALLY.CFG", std::nullopt}}}},
 
       // Files in the way.
       {.plant = Both(Leaves(kOneDoor), DirectoryInTheWay("C/TALLY/REGISTER.FRM")),
@@ -667,56 +682,32 @@ std::vector<InstallRow> Rows() {
                   .files = {{"C/TALLY/TALLY.CFG", Today() + "\r\nA.ANS\r\nA.ASC\r\n0\r\n"},
                             {"C/TALLY/REGISTER.FRM", kForm}}},
        .argv = ShellRunsInstall});
-  // A drive that does not exist: the interpreter says so for MD and every copy, and the drive
-  // change fails, so the rest of the installation happens where the installer stands: the
-  // package's directory.
+  // A drive that does not exist: the interpreter says so for MD and every copy, and the run
+  // halts after the copies: nothing is written in the package's directory, where the installer
+  // stands.
   rows.push_back(
       {.plant = Leaves(kOneDoor),
-       .act =
-           [](Screen& s, InstallMachine&) {
-             if (!s.WaitForText("Enter = Continue")) return;
-             s.Key("Enter");
-             if (!install_test::WaitCursor(s, 51, 12)) return;
-             s.Type("Q\r");
-             if (!install_test::WaitCursor(s, 51, 13)) return;
-             s.Key("Enter");
-             if (!install_test::WaitCursor(s, 21, 12, 30s)) return;
-             install_test::OwnerAndNoPrints(s, install_test::PlainOwner());
-           },
-       .expect = {
-           .name = "MissingInstallationDrive",
-           .exit_code = 0,
-           .last_lines = {"And add the following line to the Batch file your BBS calls each "
-                          "time it",
-                          "recycles:", "", "                                C:\\TALLYPKG\\TALLY"},
-           .files = {{"C/TALLYPKG/REGISTER.FRM", kShippedForm},
-                     {"C/TALLYPKG/TALLY.CFG", kOneDoor},
-                     {"C/TALLYPKG/PUNCH.CFG", std::nullopt},
-                     {"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"}}}});
-  // Drive D: full: every copy is refused for want of space, and the order form cannot be
-  // written; nothing half written is left.
-  rows.push_back({.plant = Leaves(kOneDoor),
-                  .act =
-                      [](Screen& s, InstallMachine&) {
-                        if (!s.WaitForText("Enter = Continue")) return;
-                        s.Key("Enter");
-                        if (!install_test::WaitCursor(s, 51, 12)) return;
-                        s.Type("D\r");
-                        if (!install_test::WaitCursor(s, 51, 13)) return;
-                        s.Key("Enter");
-                        if (!install_test::WaitCursor(s, 21, 12, 30s)) return;
-                        install_test::TypeAddress(s, install_test::PlainOwner());
-                        install_test::ConfirmAndTypeSource(s, install_test::PlainOwner());
-                      },
-                  .expect = {.name = "FullDiskAtTheInstallationDrive",
-                             .exit_code = 101,
-                             .last_lines = {"        A friend's BBS", "Runtime error 101 at *"},
-                             .lines_anywhere = true,
-                             .files = {{"D/TALLY/", ""},
-                                       {"D/TALLY/TALLY.EXE", std::nullopt},
-                                       {"D/TALLY/REGISTER.FRM", std::nullopt},
-                                       {"C/TALLYPKG/REGISTER.FRM", kShippedForm}},
-                             .small_disk = true}});
+       .act = [](Screen& s, InstallMachine&) { install_test::AnswerDestination(s, "Q", ""); },
+       .expect = {.name = "MissingInstallationDrive",
+                  .exit_code = 1,
+                  .last_lines = NotInstalled("Q:\\TALLY"),
+                  .files = {{"C/TALLYPKG/REGISTER.FRM", kShippedForm},
+                            {"C/TALLYPKG/TALLY.CFG", std::nullopt},
+                            {"C/TALLYPKG/PUNCH.CFG", std::nullopt},
+                            {"C/BBS/DOORS/GOLD/PUNCH.CFG", std::nullopt}}}});
+  // Drive D: full: every copy is refused for want of space, and the run halts after the
+  // copies; nothing half written is left.
+  rows.push_back(
+      {.plant = Leaves(kOneDoor),
+       .act = [](Screen& s, InstallMachine&) { install_test::AnswerDestination(s, "D", ""); },
+       .expect = {.name = "FullDiskAtTheInstallationDrive",
+                  .exit_code = 1,
+                  .last_lines = NotInstalled("D:\\TALLY"),
+                  .files = {{"D/TALLY/", ""},
+                            {"D/TALLY/TALLY.EXE", std::nullopt},
+                            {"D/TALLY/REGISTER.FRM", std::nullopt},
+                            {"C/TALLYPKG/REGISTER.FRM", kShippedForm}},
+                  .small_disk = true}});
   // Package files that may not be read (only nobody is stopped by that): the copy is refused,
   // and without its TALLYCFG the installation gets no TALLY.CFG.
   rows.push_back({.plant = Both(Leaves(kOneDoor), Unreadable("C/TALLYPKG/TALLY.DOC")),

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -85,6 +86,9 @@ struct Options {
   // tests of permissions run the program as kNobody when they run as root.
   int uid = -1;
   int gid = -1;
+  // Screen: called with each piece of the program's output as it is read, before the
+  // emulator takes it (a recording of the session keeps the pieces with their times).
+  std::function<void(std::string_view)> on_output{};
 };
 
 // The unprivileged user and group that permission tests run programs as.

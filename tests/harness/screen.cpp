@@ -79,6 +79,7 @@ struct Screen::Impl {
   bool application_cursor = false;  // DECCKM, as the program last set it
   int bells = 0;
   bool exited = false;
+  std::function<void(std::string_view)> on_output;
 
   static int OnBell(void* user) {
     ++static_cast<Impl*>(user)->bells;
@@ -132,6 +133,7 @@ Screen::Screen(std::vector<std::string> argv, Options options) : impl_(new Impl)
     return;
   }
   impl_->program = argv[0];
+  impl_->on_output = options.on_output;
   ExecArgs exec(argv, options);
 
   struct winsize size = {};
@@ -195,6 +197,7 @@ void Screen::Pump(std::chrono::milliseconds wait) {
       if (n <= 0) break;
       size_t from = output_.size() < 7 ? 0 : output_.size() - 7;
       output_.append(buf, static_cast<size_t>(n));
+      if (impl_->on_output) impl_->on_output(std::string_view(buf, static_cast<size_t>(n)));
       vterm_input_write(impl_->vt, buf, static_cast<size_t>(n));
       got_any = true;
       // libvterm keeps the cursor key mode to itself; follow it in the bytes, so that keys

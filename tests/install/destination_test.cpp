@@ -337,6 +337,56 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{{"NoSuchDrive", "Q", "", "Q:\\TALLY"}, "", {}}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.answers.name; });
 
+// An installation directory that the copies could not reach: MD and the copies fail with the
+// interpreter's messages, their tails as always; then an error screen names the directory and
+// the run ends with exit code 1, before anything else is asked, written or run.
+struct NotInstalledCase {
+  std::string name;
+  std::string drive;
+  std::string directory;
+  std::string target;  // as it appears in the tails and on the error screen
+};
+
+void PrintTo(const NotInstalledCase& c, std::ostream* os) {
+  PrintAnswers(c.drive, c.directory, os);
+}
+
+class InstallNotInstalled : public testing::TestWithParam<NotInstalledCase> {};
+
+TEST_P(InstallNotInstalled, HaltsWithAnErrorScreen) {
+  const NotInstalledCase& c = GetParam();
+  InstallMachine m;
+  m.RecordCommands();
+  Screen s(m.Installer(), m.Options());
+  AnswerDestination(s, c.drive, c.directory);
+  const std::string message = "Could not install into " + c.target + ". Program has been halted.";
+  ASSERT_TRUE(s.WaitForTextAt(10, 12, message, 15s));
+  EXPECT_EQ(s.WaitExit(), 1);
+  s.Settle();
+  ExpectHaltScreen(s, message);
+  EXPECT_EQ(m.Commands(), Tails(c.target));
+  EXPECT_EQ(m.List("C"), (std::vector<std::string>{"BBS/", "TALLYPKG/"}));
+  EXPECT_EQ(m.List("C/BBS"), std::vector<std::string>{"DOORS/"});
+  EXPECT_EQ(m.List("D"), std::vector<std::string>{});
+  EXPECT_EQ(m.PrinterOutput(), "");
+  EXPECT_EQ(m.List("C/TALLYPKG"),
+            (std::vector<std::string>{"FILE_ID.DIZ", "INSTALL.EXE", "PUNCH.DOC", "PUNCH.EXE",
+                                      "PUNCHCFG.EXE", "REGISTER.FRM", "TALLY.DOC", "TALLY.EXE",
+                                      "TALLYCFG.EXE"}));
+  for (std::string_view name : kCheckOrder) {
+    EXPECT_TRUE(harness::ReadFile(m.Host("C/TALLYPKG/" + std::string(name))) == PackageBytes(name))
+        << name;
+  }
+  EXPECT_EQ(s.TerminalModes(), s.InitialModes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Halted, InstallNotInstalled,
+    testing::Values(NotInstalledCase{"DriveWithColon", "C:", "", "C::\\TALLY"},
+                    NotInstalledCase{"ParentMissing", "", "NEW\\SUB", "C:\\NEW\\SUB"},
+                    NotInstalledCase{"NoSuchDrive", "Q", "", "Q:\\TALLY"}),
+    [](const testing::TestParamInfo<NotInstalledCase>& info) { return info.param.name; });
+
 // A directory answer shorter than the shown TALLY leaves the rest of it visible; the answer
 // alone is used. C:\BBS exists already: MD fails without a word from the installer, its
 // message covered by the redrawn bottom edge, and the copies go into the existing directory.

@@ -185,6 +185,27 @@ void ExpectCells(harness::Screen& s, int column, int row, std::string_view text,
   }
 }
 
+void ExpectHaltScreen(harness::Screen& s, std::string_view message, harness::Where where) {
+  testing::ScopedTrace trace(where.file, where.line, "the error screen");
+  const std::string text(message);
+  for (int row = 1; row <= 25; ++row) {
+    if (row == 10) {
+      EXPECT_EQ(s.Row(row), std::string(38, ' ') + "Error!" + std::string(36, ' '));
+    } else if (row == 12) {
+      EXPECT_EQ(s.Row(row), std::string(9, ' ') + text + std::string(71 - text.size(), ' '));
+    } else {
+      EXPECT_EQ(s.Row(row), std::string(80, ' ')) << "row " << row;
+    }
+  }
+  ExpectCells(s, 39, 10, "Error!", 14, 0, true, where);
+  ExpectCells(s, 10, 12, text, 15, 0, false, where);
+  for (int column = 1; column <= 80; ++column) {
+    EXPECT_EQ(s.Cell(column, 13), (harness::CellInfo{' ', 0, 0, false})) << "column " << column;
+  }
+  EXPECT_EQ(s.CursorColumn(), 1);
+  EXPECT_EQ(s.CursorRow(), 24);
+}
+
 bool WaitDone(harness::Screen& s, harness::Where where) {
   return WaitUntil(
       s,

@@ -102,6 +102,11 @@ bool WaitCommands(harness::Screen& s, const InstallMachine& m, size_t count,
 void ExpectCells(harness::Screen& s, int column, int row, std::string_view text, int fg, int bg,
                  bool blink, harness::Where where = {});
 
+// The installer's halting error screen, as it stands when the program has ended: "Error!"
+// blinking yellow at column 39 of row 10, `message` in white from column 10 of row 12, every
+// other row blank, row 13 cleared black on black, the cursor at column 1 of row 24.
+void ExpectHaltScreen(harness::Screen& s, std::string_view message, harness::Where where = {});
+
 // Waits until the copy screen is complete: "Done!" on row 10 and the cursor at column 1 of
 // row 24, where it stands during the pause that follows.
 bool WaitDone(harness::Screen& s, harness::Where where = {});

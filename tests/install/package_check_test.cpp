@@ -28,23 +28,7 @@ void ExpectMissing(InstallMachine& m, const std::vector<std::string>& argv, std:
   EXPECT_EQ(s.WaitExit(), 1);
 
   // The note is gone: only the two lines of the error screen are left.
-  for (int row = 1; row <= 25; ++row) {
-    if (row == 10) {
-      EXPECT_EQ(s.Row(row), std::string(38, ' ') + "Error!" + std::string(36, ' '));
-    } else if (row == 12) {
-      EXPECT_EQ(s.Row(row), std::string(9, ' ') + message + std::string(71 - message.size(), ' '));
-    } else {
-      EXPECT_EQ(s.Row(row), std::string(80, ' ')) << "row " << row;
-    }
-  }
-  ExpectCells(s, 39, 10, "Error!", 14, 0, true);
-  ExpectCells(s, 10, 12, message, 15, 0, false);
-  // Row 13 is cleared black on black, and the cursor left at column 1 of row 24.
-  for (int column = 1; column <= 80; ++column) {
-    EXPECT_EQ(s.Cell(column, 13), (harness::CellInfo{' ', 0, 0, false})) << "column " << column;
-  }
-  EXPECT_EQ(s.CursorColumn(), 1);
-  EXPECT_EQ(s.CursorRow(), 24);
+  ExpectHaltScreen(s, message);
   EXPECT_EQ(m.Commands(), std::vector<std::string>{});
   EXPECT_EQ(m.List("C"), (std::vector<std::string>{"BBS/", "TALLYPKG/"}));
   EXPECT_EQ(s.TerminalModes(), s.InitialModes());

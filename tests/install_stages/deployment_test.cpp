@@ -343,10 +343,10 @@ TEST(Closing, AtTheDriveRootTwoBackslashes) {
   EXPECT_TRUE(Exists(m, "C/TALLY.CFG"));
 }
 
-// A directory answer holding ">" reaches the interpreter's CD quoted, as one word that it
-// refuses as a name: no file is created by a redirection, and the installer stays where it
-// was (the package's directory), where the order form is then written.
-TEST(EnterTargetDir, ARedirectionInTheDirectoryAnswerStaysInTheWord) {
+// A directory answer holding ">" can name no directory (DOS refuses the character), so the
+// quoted MD and copies make nothing: the run halts after them, before the order form, and no
+// redirection has created a file anywhere.
+TEST(EnterTargetDir, ADirectoryAnswerWithARedirectionIsNeverEntered) {
   InstallMachine m;
   m.RecordCommands();
   Screen s(m.Installer(), m.Options());
@@ -356,17 +356,14 @@ TEST(EnterTargetDir, ARedirectionInTheDirectoryAnswerStaysInTheWord) {
   s.Key("Enter");
   ASSERT_TRUE(WaitCursor(s, 51, 13));
   s.Type("A>B\r");
-  ASSERT_TRUE(WaitCursor(s, 21, 12, 30s));
-  TypeAddress(s, PlainOwner());
-  ConfirmAndTypeSource(s, PlainOwner());
-  ASSERT_TRUE(WaitFormQuestion(s));
+  EXPECT_EQ(s.WaitExit(15s), 1);
 
   std::vector<std::string> tails = m.Commands();
-  ASSERT_GE(tails.size(), 2u);
-  EXPECT_EQ(tails[tails.size() - 2], "/CC:");
-  EXPECT_EQ(tails[tails.size() - 1], "/C CD\\\"A>B\"");
+  ASSERT_EQ(tails.size(), 9u);
+  EXPECT_EQ(tails.front(), "/CMD \"C:\\A>B\"");
+  EXPECT_EQ(tails.back(), "/C COPY REGISTER.FRM \"C:\\A>B\"");
   EXPECT_EQ(m.List("C"), (std::vector<std::string>{"BBS/", "TALLYPKG/"}));
-  // The installer is still in the package's directory: its shipped form is left as it is.
+  EXPECT_EQ(m.List("C/TALLYPKG").size(), 9u);
   EXPECT_EQ(Read(m, "C/TALLYPKG/REGISTER.FRM"), PackageBytes("REGISTER.FRM"));
 }
 

@@ -2,6 +2,7 @@
 // on the installer tests' machine, the two screens checked cell by cell, and REGISTER.FRM in
 // the installation directory checked byte for byte against the shipped blank form with the
 // answers filled in (stages.cpp).
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -73,6 +74,29 @@ INSTANTIATE_TEST_SUITE_P(
     LabelOf<FormCase>);
 
 // The literal lines that the edge cases name, apart from the whole-form comparison.
+// The package unpacked where it is to be installed: INSTALL started in C:\TALLY installs into
+// C:\TALLY. The copies onto themselves fail and leave the files; the installation directory is
+// entered (it is where the installer stands), so the filled form takes the blank one's place
+// there, and that is the form printed.
+TEST(OrderForm, IsWrittenWhenThePackageLiesInTheTarget) {
+  InstallMachine m;
+  ScriptTallycfg(m, CfgLines({"7 March 1994", "A.ANS", "A.ASC", "0"}));
+  std::filesystem::rename(m.Host("C/TALLYPKG"), m.Host("C/TALLY"));
+  harness::Options o = m.Options();
+  o.cwd = m.Host("C/TALLY");
+  Screen s({m.Host("C/TALLY/INSTALL.EXE")}, o);
+  ASSERT_TRUE(ReachFormQuestion(s, PlainOwner()));
+  EXPECT_EQ(Read(m, "C/TALLY/REGISTER.FRM"), ExpectedForm(PlainOwner()));
+  s.Type("Y");
+  ASSERT_TRUE(WaitCursor(s, 1, 22));
+  s.Type("\r");
+  ASSERT_TRUE(WaitManualQuestion(s));
+  s.Type("N");
+  ASSERT_TRUE(s.WaitForText("Installation Complete.", 15s));
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(m.PrinterOutput(), ExpectedForm(PlainOwner()));
+}
+
 TEST(OrderFormLines, EmptyAnswersAndALongSource) {
   const std::string k80_source(80, 'c');
   std::string empty = ExpectedForm({});

@@ -246,5 +246,33 @@ TEST(WholeInstallation, UnattendedFromAPipe) {
   ExpectInstalled(m);
 }
 
+// A script that runs out of answers inside TALLYCFG (the second door is never given): TALLYCFG
+// ends for want of input, and so does the installation, with the same message and exit code,
+// instead of deploying what TALLYCFG left and reporting it complete.
+TEST(WholeInstallation, UnattendedWithTooFewAnswers) {
+  InstallMachine m;
+  MakeDoors(m);
+  const Owner o = PlainOwner();
+  const std::string answers = "\r\r\r" + o.name + "\r" + o.address + "\r" + o.city + "\r" +
+                              o.state + "\r" + o.zip + "\r" + "Y" + o.source + "\r" + "NN" +
+                              "C:\\BBS\\BULL5.ANS\rC:\\BBS\\BULL5.ASC\r2\r" + kGoldName + "\r" +
+                              kGoldPath + "\r";
+  harness::Options options = m.Options();
+  options.timeout = 60s;
+  harness::RunResult r = harness::RunPiped(m.Installer(), answers, options);
+  const std::string message = "Input ended while the program was waiting for a key.";
+  EXPECT_EQ(r.exit_code, 254) << r.out << r.err;
+  // Said once, by TALLYCFG, in the log and on standard error.
+  size_t said = r.out.find(message);
+  EXPECT_NE(said, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(message, said + 1), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, message + "\n");
+  EXPECT_EQ(r.out.find("Installation Complete."), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Working on"), std::string::npos) << r.out;
+  EXPECT_EQ(m.List("C/BBS/DOORS/GOLD"), std::vector<std::string>{});
+  EXPECT_EQ(m.List("D/GAMES/SPACE"), std::vector<std::string>{});
+  EXPECT_FALSE(Exists(m, "C/TALLY/PUNCH.CFG"));
+}
+
 }  // namespace
 }  // namespace install_test

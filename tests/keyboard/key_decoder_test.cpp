@@ -129,6 +129,17 @@ TEST(KeyDecoder, Utf8IsTranslatedToCp437) {
        "a",
        {0x1E61}},
       {"\xE0\x80\x80", {}},  // overlong form
+      // Glyphs whose only CP437 code is a control code are no keys: typed, they would act as
+      // Ctrl-A, Esc, Enter or Ctrl-U. The glyph of 127 is a character like any other.
+      {"\xE2\x98\xBA", {}},  // white smiling face, code 1
+      {"\xE2\x86\x90", {}},  // leftwards arrow, code 27
+      {"\xE2\x99\xAA", {}},  // eighth note, code 13
+      {"\xC2\xA7", {}},      // section sign, code 21
+      {"\xE2\x80\xA2", {}},  // bullet, code 7
+      {"a\xE2\x99\xAA"
+       "b",
+       {0x1E61, 0x3062}},
+      {"\xE2\x8C\x82", {127}},  // house, code 127
   });
   // A terminal that types CP437 sends the codes themselves.
   EXPECT_EQ(KeyWords(Feed({"\x82\xB3"}, false)), KeyWords({0x82, 0xB3}));

@@ -204,6 +204,27 @@ TEST(PunchcfgScripted, PipedKeysWriteTheSameFile) {
   EXPECT_EQ(door.Config(), "Gold Mine\r\n0\r\n");
 }
 
+// A glyph whose only CP437 code is a control code (a smiley, an arrow, a note, the section
+// sign) is no key: typed or piped into the name, it is dropped, and neither clears the line,
+// nor ends it, nor acts as Esc.
+TEST(PunchcfgNames, GlyphsOfControlCodesAreDropped) {
+  for (const char* glyph : {"\xE2\x98\xBA", "\xE2\x86\x90", "\xE2\x99\xAA", "\xC2\xA7"}) {
+    SCOPED_TRACE(glyph);
+    DoorDir piped;
+    harness::RunResult r =
+        harness::RunPiped(Punchcfg(), std::string("ab") + glyph + "cd\r", piped.Options());
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(piped.Config(), "abcd\r\n0\r\n");
+
+    DoorDir typed;
+    Screen s(Punchcfg(), typed.Options());
+    TypeName(s, std::string("ab") + glyph + "cd");
+    EXPECT_EQ(s.WaitExit(), 0);
+    EXPECT_EQ(typed.Config(), "abcd\r\n0\r\n");
+    EXPECT_EQ(s.Text(25, 5, 6), "abcd\xB1\xB1");
+  }
+}
+
 // Started with a standard descriptor closed: no input is the end of the input, no output is
 // output to nowhere, and neither lets the keys or the screen touch the machine's memory.
 TEST(PunchcfgScripted, AClosedStandardDescriptorIsNoInputOrNoOutput) {

@@ -1,0 +1,36 @@
+// INSTALL: the values its stages share for the whole run, and the stages, one file each.
+// main (install.cpp) runs them in their fixed order; the stages use the console routines of
+// console_routines.cpp and a few routines of one another, never the main sequence.
+//
+//   install.cpp           the main sequence, the note screen and the closing text
+//   console_routines.cpp  the banner, the cursor, the key reads, the alert, the error screen
+//   package_check.cpp     the eight package files must be there before anything is touched
+//   destination.cpp       drive and directory questions, the target directory, the copies
+//   owner_details.cpp     the sysop's name and address, where the copy came from
+//   order_form.cpp        REGISTER.FRM
+//   printing.cpp          the offers to print the order form and the manual
+//   door_deployment.cpp   TALLYCFG in the installation directory, then the logger into every door
+#pragma once
+
+#include "dos/dos.hpp"
+
+// The values the stages share, each a text of at most 255 characters.
+extern ShortString TargetDrive;    // the drive answer as typed ("C" when empty)
+extern ShortString TargetDirName;  // the directory answer as typed ("TALLY" when empty)
+extern ShortString InstallDir;     // the installation directory, read back once it is current
+
+// The stages, in the order main runs them, and the routines that one stage lends another.
+void CheckPackage();
+void AskDestination();
+void CreateTargetDir();
+void CopyPackage();
+void CheckInstallDir();  // halts when none of the package's files reached the target
+void AskOwnerDetails();
+bool AskYesNo();        // also the printing offers' question
+void WriteOrderForm();  // REGISTER.FRM in the current directory
+void OfferPrintForm();
+void OfferPrintManual();
+void EnterTargetDir();  // also the owner details' way into the installation directory
+bool InTargetDir();     // whether EnterTargetDir reached the target directory
+void RunConfigUtility();
+void DeployDoors();

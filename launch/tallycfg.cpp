@@ -1,0 +1,27 @@
+// tallycfg: TALLYCFG from the installed package, in the current directory, where it writes
+// TALLY.CFG. Drive C: is what DOSDRIVE_C names, else the current directory; with DOSDRIVE_C
+// naming the BBS's root, the door directories typed mean what they meant to INSTALL.
+#include "launch/launcher.hpp"
+
+namespace {
+
+const launch::Command kCommand = {
+    "tallycfg",
+    "TALLYCFG.EXE",
+    "",
+    0,
+    "Configure the TALLY door statistics: asks for the two bulletins and every\n"
+    "door's name and directory, and writes TALLY.CFG in the current directory\n"
+    "(run it in the installation directory, BBS-DIR/TALLY).\n"
+    "\n"
+    "Door directories are DOS paths, proved by entering them. Drive C: is the\n"
+    "directory that DOSDRIVE_C names, else the current directory: set DOSDRIVE_C to\n"
+    "the BBS's root so that C:\\DOORS\\GOLD means BBS-DIR/DOORS/GOLD, as it did for\n"
+    "tally-install. DOSDRIVE_D ... DOSDRIVE_Y name further drives.\n",
+    "  0      TALLY.CFG written\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return launch::RunHere(kCommand, argc, argv);
+}

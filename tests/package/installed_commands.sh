@@ -1,0 +1,114 @@
+#!/bin/sh
+# The installed commands as a sysop uses them, from BIN_DIR (PREFIX/bin of an installation):
+# tally-install unattended into a scratch BBS whose path holds blanks, quotes and a "$(...)",
+# with an accented owner's name and the order form printed through a stand-in lp; then
+# tallycfg in the installation and punchcfg in a door's directory; --help, --version and wrong
+# usage. Files are checked byte for byte.
+#
+#   sh tests/package/installed_commands.sh BIN_DIR
+set -eu
+bin=$(cd "$1" && pwd)
+lib=$(cd "$bin/../lib/tally" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tally-commands-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# Runs a command, its output in $work/log; fails unless it ends with the expected code.
+expect_exit() {
+  want=$1
+  shift
+  status=0
+  "$@" >"$work/log" 2>&1 </dev/null || status=$?
+  [ "$status" -eq "$want" ] || fail "$* ended with $status, not $want: $(cat "$work/log")"
+}
+
+# The programs' own settings are the test's: no drive, printer or machine from outside.
+unset DOSDRIVE_C DOSDRIVE_D DOSDRIVE_Z DOSPRN DOSMACHINE COMSPEC 2>/dev/null || true
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 DOSPAUSE_PERCENT=0
+
+bbs="$work/My BBS 'node' \$(touch INJECTED)"
+mkdir -p "$bbs/DOORS/GOLD" "$bbs/DOORS/SPACE" "$work/lp-bin"
+printf '#!/bin/sh\nexec cat >"$LP_JOB"\n' >"$work/lp-bin/lp"
+chmod +x "$work/lp-bin/lp"
+export LP_JOB="$work/lp.job"
+name=$(printf 'Jos\303\251 Sysop')  # UTF-8, typed as CP437 130
+
+# --help, --version, wrong usage, a BBS directory that is not there.
+for command in tally-install tallycfg punchcfg; do
+  expect_exit 0 "$bin/$command" --help
+  grep -q "^Usage: $command" "$work/log" || fail "$command --help: $(cat "$work/log")"
+  expect_exit 0 "$bin/$command" --version
+  grep -q "^$command (TALLY door statistics) " "$work/log" || fail "$command --version"
+  expect_exit 125 "$bin/$command" --no-such-option
+  expect_exit 125 "$bin/$command" one two
+done
+expect_exit 3 "$bin/tally-install" "$work/no such bbs"
+
+# The installation: Enter at the note, the drive and the directory; the owner; Y, Enter at the
+# printer's prompt, N; TALLYCFG's bulletins and one door.
+status=0
+(cd "$work" && printf '\r\r\r%s\r%s\r%s\r%s\r%s\rY%s\rY\rN%s\r%s\r%s\r%s\r%s\r' \
+  "$name" '12 Modem Lane' 'Baudville' 'OR' '97001' 'A friend' \
+  'C:\BBS\BULL5.ANS' 'C:\BBS\BULL5.ASC' 1 'Gold Mine' 'C:\DOORS\GOLD' |
+  PATH="$work/lp-bin:$PATH" "$bin/tally-install" "$bbs" >"$work/install.log" 2>&1) ||
+  status=$?
+[ "$status" -eq 0 ] || fail "tally-install ended with $status: $(tail -n 30 "$work/install.log")"
+tail -n 1 "$work/install.log" | grep -qF 'C:\TALLY\TALLY' || fail "closing text: $(tail -n 5 "$work/install.log")"
+for file in TALLY.EXE TALLYCFG.EXE PUNCH.EXE PUNCHCFG.EXE TALLY.DOC FILE_ID.DIZ INSTALL.EXE; do
+  cmp "$lib/$file" "$bbs/TALLY/$file" || fail "$file not copied into BBS-DIR/TALLY"
+done
+LC_ALL=C grep -q "$(printf 'Jos\202 Sysop')" "$bbs/TALLY/REGISTER.FRM" ||
+  fail "REGISTER.FRM does not hold the owner's name in code page 437"
+# lp got the filled form as UTF-8 text: what iconv makes of the form's DOS bytes.
+iconv -f CP437 -t UTF-8 "$bbs/TALLY/REGISTER.FRM" | cmp - "$LP_JOB" ||
+  fail "lp did not get the order form converted to UTF-8"
+grep -q "$name" "$LP_JOB" || fail "lp's job lacks the owner's name"
+printf 'Gold Mine\r\n0' | cmp - "$bbs/DOORS/GOLD/PUNCH.CFG" || fail "the door's PUNCH.CFG"
+cmp "$lib/PUNCH.EXE" "$bbs/DOORS/GOLD/PUNCH.EXE" || fail "PUNCH.EXE not in the door"
+cmp "$lib/PUNCHCFG.EXE" "$bbs/DOORS/GOLD/PUNCHCFG.EXE" || fail "PUNCHCFG.EXE not in the door"
+tail -n +2 "$bbs/TALLY/TALLY.CFG" >"$work/cfg-tail"
+printf 'C:\\BBS\\BULL5.ANS\r\nC:\\BBS\\BULL5.ASC\r\n1\r\nGold Mine\r\nC:\\DOORS\\GOLD\r\n' |
+  cmp - "$work/cfg-tail" || fail "TALLY.CFG after tally-install"
+
+# Drive C: without BBS-DIR: the directory DOSDRIVE_C names (relative to where the command was
+# typed, although INSTALL starts elsewhere), else the current directory. Each gets its door.
+quick_install() {
+  printf '\r\r\r%s\r%s\r%s\r%s\r%s\rY%s\rNN%s\r%s\r%s\r%s\r%s\r' \
+    'Ann Sysop' '12 Modem Lane' 'Baudville' 'OR' '97001' 'A friend' '' '' 1 'Gold Mine' \
+    'C:\DOORS\GOLD' | "$bin/tally-install" >"$work/quick.log" 2>&1
+}
+for way in setting current; do
+  mkdir -p "$work/$way/DOORS/GOLD"
+  status=0
+  case $way in
+    setting) (cd "$work" && DOSDRIVE_C=$way quick_install) || status=$? ;;
+    current) (cd "$work/$way" && quick_install) || status=$? ;;
+  esac
+  [ "$status" -eq 0 ] || fail "tally-install, drive C: from the $way: $status: $(tail -n 20 "$work/quick.log")"
+  printf 'Gold Mine\r\n0' | cmp - "$work/$way/DOORS/GOLD/PUNCH.CFG" ||
+    fail "drive C: from the $way: the door's PUNCH.CFG"
+  [ -f "$work/$way/TALLY/TALLY.CFG" ] || fail "drive C: from the $way: no TALLY/TALLY.CFG"
+done
+
+# TALLYCFG again in the installation, drive C: the BBS's root: two doors now.
+status=0
+(cd "$bbs/TALLY" && printf '%s\r%s\r2\r%s\r%s\r%s\r%s\r' '' 'C:\BULL.ASC' \
+  'Gold Mine' 'C:\DOORS\GOLD' 'Space Trader' 'C:\DOORS\SPACE' |
+  DOSDRIVE_C="$bbs" "$bin/tallycfg" >"$work/tallycfg.log" 2>&1) || status=$?
+[ "$status" -eq 0 ] || fail "tallycfg ended with $status: $(cat "$work/tallycfg.log")"
+tail -n +2 "$bbs/TALLY/TALLY.CFG" >"$work/cfg-tail"
+printf '\r\nC:\\BULL.ASC\r\n2\r\nGold Mine\r\nC:\\DOORS\\GOLD\r\nSpace Trader\r\nC:\\DOORS\\SPACE\r\n' |
+  cmp - "$work/cfg-tail" || fail "TALLY.CFG after tallycfg"
+
+# PUNCHCFG in the door's directory.
+status=0
+(cd "$bbs/DOORS/GOLD" && printf 'Golden Mine\r' | "$bin/punchcfg" >"$work/punchcfg.log" 2>&1) ||
+  status=$?
+[ "$status" -eq 0 ] || fail "punchcfg ended with $status: $(cat "$work/punchcfg.log")"
+printf 'Golden Mine\r\n0\r\n' | cmp - "$bbs/DOORS/GOLD/PUNCH.CFG" || fail "PUNCH.CFG after punchcfg"
+
+# No path was ever read by a shell.
+[ -z "$(find "$work" -name INJECTED)" ] || fail "a path was run as a shell command"
+echo "installed commands: all checks passed"
