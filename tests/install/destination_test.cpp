@@ -339,22 +339,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An installation directory that the copies could not reach: MD and the copies fail with the
 // interpreter's messages, their tails as always; then an error screen names the directory and
-// the run ends with exit code 1, before anything else is asked, written or run.
-struct NotInstalledCase {
-  std::string name;
-  std::string drive;
-  std::string directory;
-  std::string target;  // as it appears in the tails and on the error screen
-};
-
-void PrintTo(const NotInstalledCase& c, std::ostream* os) {
-  PrintAnswers(c.drive, c.directory, os);
-}
-
-class InstallNotInstalled : public testing::TestWithParam<NotInstalledCase> {};
+// the run ends with exit code 1, before anything else is asked, written or run. The target
+// as it appears in the tails is the one on the error screen.
+class InstallNotInstalled : public testing::TestWithParam<Answers> {};
 
 TEST_P(InstallNotInstalled, HaltsWithAnErrorScreen) {
-  const NotInstalledCase& c = GetParam();
+  const Answers& c = GetParam();
   InstallMachine m;
   m.RecordCommands();
   Screen s(m.Installer(), m.Options());
@@ -380,12 +370,13 @@ TEST_P(InstallNotInstalled, HaltsWithAnErrorScreen) {
   EXPECT_EQ(s.TerminalModes(), s.InitialModes());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Halted, InstallNotInstalled,
-    testing::Values(NotInstalledCase{"DriveWithColon", "C:", "", "C::\\TALLY"},
-                    NotInstalledCase{"ParentMissing", "", "NEW\\SUB", "C:\\NEW\\SUB"},
-                    NotInstalledCase{"NoSuchDrive", "Q", "", "Q:\\TALLY"}),
-    [](const testing::TestParamInfo<NotInstalledCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Halted, InstallNotInstalled,
+                         testing::Values(Answers{"DriveWithColon", "C:", "", "C::\\TALLY"},
+                                         Answers{"ParentMissing", "", "NEW\\SUB", "C:\\NEW\\SUB"},
+                                         Answers{"NoSuchDrive", "Q", "", "Q:\\TALLY"}),
+                         [](const testing::TestParamInfo<Answers>& info) {
+                           return info.param.name;
+                         });
 
 // A directory answer shorter than the shown TALLY leaves the rest of it visible; the answer
 // alone is used. C:\BBS exists already: MD fails without a word from the installer, its
