@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
       "Machine: " + FirstLine("/proc/cpuinfo", "model name") + ", " +
       std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores, Linux " + u.release +
       ", load average " + std::to_string(load[0]).substr(0, 4) +
-      " at the start. Every program runs under a pseudo-terminal of 80 x 25 " +
+      " at the start and LOAD_AT_END at the end (the machine is shared: other builds and tests "
+      "may run beside the benchmark). Every program runs under a pseudo-terminal of 80 x 25 " +
       "with TERM=xterm-256color, LANG=C.UTF-8 and no COLORTERM (256 colours for " +
       "ours and for the peers alike); the scratch files lie in " +
       (std::getenv("BENCH_TMPDIR") ? std::getenv("BENCH_TMPDIR") : "/tmp") +
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
                {"door deployment", DoorDeployment},
                {"COPY", CopySpeed},
                {"MD", MakeDirectory},
+               {"COPY from a shell", CopyFromShell},
                {"keys", KeyLatency},
                {"peak memory", PeakMemory}};
   // BENCH_ONLY="COPY,keys" runs only the named figures (while working on one of them).
@@ -153,6 +155,9 @@ int main(int argc, char** argv) {
     table.Note("Missed: " + r.figure + ": ours " + r.ours + ", peer " + r.peer + ", ratio " +
                r.ratio + " against a goal of " + r.goal.substr(0, missed) + ".");
   }
+  double end_load[3] = {};
+  getloadavg(end_load, 3);
+  header.replace(header.find("LOAD_AT_END"), 11, std::to_string(end_load[0]).substr(0, 4));
   table.Print();
   if (only != nullptr && *only != '\0') {
     std::fprintf(stderr, "bench: BENCH_ONLY is set, so %s is left as it was\n", argv[4]);

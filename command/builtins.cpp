@@ -114,7 +114,7 @@ bool MakeDirCommand(const CommandLine& line, Output& out) {
   }
   ResolvedPath path;
   if (!ResolveOnDrive(name, out, path)) return false;
-  if (path.error != 0 || mkdir(path.host.c_str(), 0777) != 0) {
+  if (path.error != 0 || mkdirat(path.dir.Get(), path.name.c_str(), 0777) != 0) {
     out.Error("Unable to create directory");
     return false;
   }
@@ -127,18 +127,17 @@ bool TypeCommand(const CommandLine& line, Output& out) {
   ResolvedPath path;
   if (!ResolveOnDrive(name, out, path)) return false;
   struct stat st {};
-  if (path.error != 0 || stat(path.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (path.error != 0 || !dos::StatEntry(path, st) || !S_ISREG(st.st_mode)) {
     out.Error("File not found - " + name);
     return false;
   }
-  int fd = dos::OpenResolved(path.host, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  dos::Fd fd = dos::OpenEntry(path, O_RDONLY);
+  if (!fd.Valid()) {
     out.Error("Access denied - " + name);
     return false;
   }
   // The bytes unchanged, all of them: a form feed or a Ctrl-Z is the printer's business.
-  bool ok = out.WriteFile(fd);
-  close(fd);
+  bool ok = out.WriteFile(fd.Get());
   if (!ok) out.Error("Read error - " + name);
   return ok;
 }
@@ -149,14 +148,14 @@ bool DeleteCommand(const CommandLine& line, Output& out) {
   ResolvedPath path;
   if (!ResolveOnDrive(name, out, path)) return false;
   struct stat st {};
-  if (path.error != 0 || lstat(path.host.c_str(), &st) != 0) {
+  if (path.error != 0 || !dos::StatEntry(path, st)) {
     out.Error("File not found - " + name);
     return false;
   }
   // A directory is never deleted here (DOS would empty it after asking), nor a read-only
   // file (no write permission at all): the host would unlink it, whoever owns it.
   bool read_only = S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
-  if (S_ISDIR(st.st_mode) || read_only || unlink(path.host.c_str()) != 0) {
+  if (S_ISDIR(st.st_mode) || read_only || unlinkat(path.dir.Get(), path.name.c_str(), 0) != 0) {
     out.Error("Access denied - " + name);
     return false;
   }

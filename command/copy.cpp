@@ -6,8 +6,9 @@
 // the end: a copy that fails half-way (a full disk) leaves the old target as it was. A copy
 // onto the source itself is refused by comparing the host files (device and inode), so that no
 // spelling of the path (another case, "..", another drive on the same directory, a hard link) can
-// empty the source. The temporary is removed on every way out: a failure, a Ctrl-Break, an
-// ending signal.
+// empty the source. The copy is an unnamed file in the target's directory until its rename
+// (dos/new_file.hpp), so no way out, not even SIGKILL, leaves a part-copy behind; and it is
+// made through the descriptor of that directory, so no link swapped in can lead it elsewhere.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -25,7 +26,7 @@
 #include "console/console.hpp"
 #include "dos/dos.hpp"
 #include "dos/host_path.hpp"
-#include "dos/temp_files.hpp"
+#include "dos/new_file.hpp"
 
 namespace command {
 namespace {
@@ -88,13 +89,6 @@ bool CopyData(int in, int out) {
   }
 }
 
-std::string_view DirectoryOf(std::string_view host) {
-  size_t slash = host.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  if (slash == 0) return "/";
-  return host.substr(0, slash);
-}
-
 // Why a failed copy failed, for the user.
 std::string CopyFailure(int error, std::string_view target) {
   if (error == ENOSPC || error == EDQUOT) return "Insufficient disk space";
@@ -104,39 +98,22 @@ std::string CopyFailure(int error, std::string_view target) {
   return "Write error - " + std::string(target);
 }
 
-// The copy itself, source open as `in`. A message on failure, "" on success.
-std::string CopyInto(int in, const struct stat& source, const std::string& target_host,
+// The copy itself, source open as `in`, into the target's place. A message on failure, "" on
+// success.
+std::string CopyInto(int in, const struct stat& source, const ResolvedPath& target,
                      std::string_view target_name) {
-  std::string temp = std::string(DirectoryOf(target_host)) + "/.COPY-XXXXXX";
-  int out = mkostemp(temp.data(), O_CLOEXEC);
-  if (out < 0) return CopyFailure(errno, target_name);
-  // Noted, so that a copy cut short (Ctrl-Break, SIGTERM, SIGHUP) leaves no part-copy behind.
-  int slot = dos::temp_files::Add(temp);
-  bool ok = CopyData(in, out);
-  int error = errno;
-  // The copy gets the source's permissions (less the umask, as cp does) and its date, as DOS
-  // keeps a copied file's date; a native program stays runnable.
+  dos::NewFile out;
+  if (!out.Make(target.dir.Get(), target.name)) return CopyFailure(errno, target_name);
+  if (!CopyData(in, out.Get())) return CopyFailure(errno, target_name);
+  // The copy keeps the source's date, as DOS keeps a copied file's date (a date that cannot be
+  // kept is no reason to fail the copy), and gets its permissions less the umask, as cp does:
+  // a native program stays runnable.
+  struct timespec times[2] = {source.st_atim, source.st_mtim};
+  futimens(out.Get(), times);
   mode_t mask = umask(0);
   umask(mask);
-  if (ok && fchmod(out, source.st_mode & 0777 & ~mask) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (ok) {
-    struct timespec times[2] = {source.st_atim, source.st_mtim};
-    futimens(out, times);  // a date that cannot be kept is no reason to fail the copy
-  }
-  if (close(out) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && rename(temp.c_str(), target_host.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) unlink(temp.c_str());
-  dos::temp_files::Forget(slot);
-  return ok ? "" : CopyFailure(error, target_name);
+  if (!out.Commit(source.st_mode & 0777 & ~mask, false)) return CopyFailure(errno, target_name);
+  return "";
 }
 
 // The file open as `in` through a device (PRN, LPT1, NUL, CON), as output redirected there.
@@ -147,18 +124,17 @@ bool CopyToDevice(int in, const std::string& device) {
   return target.Close() && ok;
 }
 
-// Finds the target's host path, or says why there is none (a message).
+// Finds the target, or says why there is none (a message).
 std::string ResolveTarget(std::string_view source_name, std::string_view target_name,
-                          std::string& target_host) {
-  ResolvedPath target = ResolvePath(target_name);
+                          ResolvedPath& target) {
+  target = ResolvePath(target_name);
   if (target.error == dos::kInvalidDrive) return std::string(kInvalidDriveMessage);
   if (target.error != 0) return "Path not found";
   struct stat st {};
-  if (stat(target.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (dos::StatEntry(target, st) && S_ISDIR(st.st_mode)) {
     target = ResolvePath(JoinDosPath(target_name, LastName(source_name)));
     if (target.error != 0) return "Path not found";
   }
-  target_host = target.host;
   return "";
 }
 
@@ -199,28 +175,28 @@ bool CopyCommand(const CommandLine& line, Output& out) {
 
   ResolvedPath source = ResolvePath(source_name);
   if (source.error == dos::kInvalidDrive) return fail(kInvalidDriveMessage);
-  int in = source.error != 0 ? -1 : dos::OpenResolved(source.host, O_RDONLY | O_CLOEXEC);
+  dos::Fd in = source.error != 0 ? dos::Fd() : dos::OpenEntry(source, O_RDONLY);
   // A file that is there but may not be read is no missing file.
-  if (in < 0 && source.error == 0 && errno == EACCES) return fail("Access denied - " + source_name);
-  struct stat source_stat {};
-  if (in >= 0 && (fstat(in, &source_stat) != 0 || !S_ISREG(source_stat.st_mode))) {
-    close(in);
-    in = -1;
+  if (!in.Valid() && source.error == 0 && errno == EACCES) {
+    return fail("Access denied - " + source_name);
   }
-  if (in < 0) return fail("File not found - " + source_name);
+  struct stat source_stat {};
+  if (in.Valid() && (fstat(in.Get(), &source_stat) != 0 || !S_ISREG(source_stat.st_mode))) {
+    in.Reset();
+  }
+  if (!in.Valid()) return fail("File not found - " + source_name);
 
   // COPY FILE PRN prints the file, COPY FILE NUL reads it: a device is no file to create.
   if (!DeviceName(target_name).empty()) {
-    bool copied = CopyToDevice(in, target_name);
-    close(in);
+    bool copied = CopyToDevice(in.Get(), target_name);
     out.Line(copied ? kOneCopied : kNoneCopied);
     return copied;
   }
 
-  std::string target_host;
-  std::string message = ResolveTarget(source_name, target_name, target_host);
+  ResolvedPath target;
+  std::string message = ResolveTarget(source_name, target_name, target);
   struct stat target_stat {};
-  if (message.empty() && stat(target_host.c_str(), &target_stat) == 0) {
+  if (message.empty() && dos::StatEntry(target, target_stat)) {
     if (target_stat.st_dev == source_stat.st_dev && target_stat.st_ino == source_stat.st_ino) {
       message = "File cannot be copied onto itself";
     } else if (S_ISDIR(target_stat.st_mode) || (target_stat.st_mode & 0222) == 0) {
@@ -228,8 +204,7 @@ bool CopyCommand(const CommandLine& line, Output& out) {
       message = "Access denied - " + target_name;
     }
   }
-  if (message.empty()) message = CopyInto(in, source_stat, target_host, target_name);
-  close(in);
+  if (message.empty()) message = CopyInto(in.Get(), source_stat, target, target_name);
   if (!message.empty()) return fail(message);
   out.Line(kOneCopied);
   return true;

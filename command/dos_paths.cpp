@@ -13,20 +13,11 @@ ResolvedPath ResolvePath(std::string_view dos_path) {
   std::string_view name =
       dos_path.size() >= 2 && dos_path[1] == ':' ? dos_path.substr(2) : dos_path;
   bool directory = name.empty() || name.back() == '\\' || name.back() == '/';
-  dos::HostPath path =
-      dos::ToHost(dos_path, directory ? dos::Want::kDirectory : dos::Want::kCreate);
-  ResolvedPath out;
-  out.error = path.error;
-  if (path.error == 0) out.host = std::move(path.host);
-  return out;
+  return dos::ToHost(dos_path, directory ? dos::Want::kDirectory : dos::Want::kCreate);
 }
 
 ResolvedPath ResolveProgram(std::string_view dos_path) {
-  dos::HostPath path = dos::ToHost(dos_path, dos::Want::kProgram);
-  ResolvedPath out;
-  out.error = path.error;
-  if (path.error == 0) out.host = std::move(path.host);
-  return out;
+  return dos::ToHost(dos_path, dos::Want::kProgram);
 }
 
 std::string_view LastName(std::string_view dos_path) {

@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "dos/host_path.hpp"
+
 namespace command {
 
-struct ResolvedPath {
-  int error = 0;     // 0, or the DOS code: 3 path not found, 15 invalid drive, ...
-  std::string host;  // the existing entry, or the upper-case new name in an existing directory
-};
+// `error`: 0, or the DOS code (3 path not found, 15 invalid drive, ...); the entry (an existing
+// one, or the upper-case new name in an existing directory) is `name` in the directory `dir`,
+// where every command works on it.
+using ResolvedPath = dos::HostPath;
 
 ResolvedPath ResolvePath(std::string_view dos_path);
 

@@ -46,10 +46,6 @@ void ConsoleLine(std::string_view text) {
   dos::WriteLine();
 }
 
-Output::~Output() {
-  if (fd_ >= 0) close(fd_);
-}
-
 bool Output::Open(const Redirection& redirection) {
   if (redirection.mode == Redirection::Mode::kNone) return true;
   name_ = redirection.target;
@@ -57,12 +53,12 @@ bool Output::Open(const Redirection& redirection) {
   if (device == "CON") return true;
   if (device == "NUL") {
     kind_ = Kind::kNul;
-    fd_ = open("/dev/null", O_WRONLY | O_CLOEXEC);  // for a program's output
+    fd_.Reset(open("/dev/null", O_WRONLY | O_CLOEXEC));  // for a program's output
     return true;
   }
   if (device == "PRN" || device == "LPT1") {
-    fd_ = memfd_create("print-job", MFD_CLOEXEC);
-    if (fd_ < 0) {
+    fd_.Reset(memfd_create("print-job", MFD_CLOEXEC));
+    if (!fd_.Valid()) {
       ConsoleLine("Not enough memory for the print job");
       return false;
     }
@@ -81,14 +77,14 @@ bool Output::Open(const Redirection& redirection) {
   // A read-only file (no write permission at all) is not written over or appended to, not
   // even when the host would let this user (root) do it.
   struct stat st {};
-  if (stat(path.host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+  if (dos::StatEntry(path, st) && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
     ConsoleLine("Access denied - " + name_);
     return false;
   }
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
-              (redirection.mode == Redirection::Mode::kAppend ? O_APPEND : O_TRUNC);
-  fd_ = dos::OpenResolved(path.host, flags);
-  if (fd_ < 0) {
+  int flags =
+      O_WRONLY | O_CREAT | (redirection.mode == Redirection::Mode::kAppend ? O_APPEND : O_TRUNC);
+  fd_ = dos::OpenEntry(path, flags);
+  if (!fd_.Valid()) {
     ConsoleLine("File creation error - " + name_);
     return false;
   }
@@ -104,7 +100,7 @@ void Output::Write(std::string_view bytes) {
   }
   if (kind_ == Kind::kNul || write_errno_ != 0) return;
   while (!bytes.empty()) {
-    ssize_t n = write(fd_, bytes.data(), bytes.size());
+    ssize_t n = write(fd_.Get(), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       write_errno_ = errno;
@@ -141,18 +137,17 @@ bool Output::Close() {
                     ? "Insufficient disk space - " + name_
                     : "Write error - " + name_ + ": " + std::strerror(write_errno_));
     ok = false;
-  } else if (kind_ == Kind::kPrinter && lseek(fd_, 0, SEEK_END) > 0) {
+  } else if (kind_ == Kind::kPrinter && lseek(fd_.Get(), 0, SEEK_END) > 0) {
     std::string message;
-    if (!PrintJob(fd_, message)) {
+    if (!PrintJob(fd_.Get(), message)) {
       ConsoleLine(message);
       ok = false;
     }
   }
-  if (fd_ >= 0 && close(fd_) != 0 && kind_ == Kind::kFile && ok) {
+  if (!fd_.Close() && kind_ == Kind::kFile && ok) {
     ConsoleLine("Write error - " + name_ + ": " + std::strerror(errno));
     ok = false;
   }
-  fd_ = -1;
   kind_ = Kind::kConsole;
   return ok;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "command/command_line.hpp"
+#include "dos/descriptor.hpp"
 
 namespace command {
 
@@ -15,7 +16,6 @@ void ConsoleLine(std::string_view text);
 class Output {
  public:
   Output() = default;
-  ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
@@ -29,7 +29,7 @@ class Output {
   bool WriteFile(int fd);
   // Where a program's standard output goes: the open file or print job (the program writes
   // into it directly), /dev/null for NUL; -1 for the console.
-  int ProgramOutput() const { return fd_; }
+  int ProgramOutput() const { return fd_.Get(); }
 
   // A command's error message goes to the console whatever the redirection, so that it is
   // seen (and, with "TYPE NOFILE>PRN", not printed instead of the file).
@@ -42,7 +42,7 @@ class Output {
  private:
   enum class Kind { kConsole, kFile, kNul, kPrinter };
   Kind kind_ = Kind::kConsole;
-  int fd_ = -1;
+  dos::Fd fd_;
   std::string name_;     // the target as typed, for messages
   int write_errno_ = 0;  // the first failed write
 };

@@ -27,9 +27,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "console/keyboard.hpp"
 #include "console/terminal.hpp"
+#include "dos/descriptor.hpp"
 #include "dos/host_path.hpp"
 
 namespace command {
@@ -99,7 +101,8 @@ bool WaitWatchingBreak(int fd, short events, int ms) {
   pollfd fds[2];
   int n = 0;
   if (fd >= 0) fds[n++] = {fd, events, 0};
-  bool terminal = isatty(STDIN_FILENO) != 0;
+  terminal::Send();  // the messages so far are on the terminal while the job is waited for
+  bool terminal = isatty(STDIN_FILENO) != 0 && terminal::KeysFromTerminal();
   if (terminal) fds[n++] = {STDIN_FILENO, POLLIN, 0};
   poll(fds, static_cast<nfds_t>(n), ms);  // EINTR: a signal, perhaps SIGINT, looked at below
   if (terminal) keyboard::Poll();         // Ctrl-C typed in raw mode arrives as a byte
@@ -196,8 +199,8 @@ void EndPrintJob(pid_t pid) {
 // A print command running with a pipe for the job as its standard input.
 struct PrintCommand {
   pid_t pid = -1;
-  int job_pipe = -1;  // our end of the pipe
-  int errors = -1;    // a memory file that holds what the command wrote to its standard error
+  dos::Fd job_pipe;  // our end of the pipe
+  dos::Fd errors;    // a memory file that holds what the command wrote to its standard error
 };
 
 // Starts the command in a process group of its own, so that a cancel ends the whole job. Its
@@ -206,7 +209,9 @@ struct PrintCommand {
 bool StartPrintCommand(const char* const argv[], PrintCommand& command) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
-  command.errors = memfd_create("print-errors", MFD_CLOEXEC);
+  dos::Fd read_end(pipe_fds[0]);  // the command's, closed here once it has it
+  command.job_pipe.Reset(pipe_fds[1]);
+  command.errors.Reset(memfd_create("print-errors", MFD_CLOEXEC));
   // No ending signal between the start and the moment it would be passed on to the job.
   sigset_t all, previous;
   sigfillset(&all);
@@ -216,10 +221,10 @@ bool StartPrintCommand(const char* const argv[], PrintCommand& command) {
   if (pid == 0) {
     setpgid(0, 0);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
-    dup2(pipe_fds[0], STDIN_FILENO);
+    dup2(read_end.Get(), STDIN_FILENO);
     int null_fd = open("/dev/null", O_WRONLY);
     if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
-    if (command.errors >= 0) dup2(command.errors, STDERR_FILENO);
+    if (command.errors.Valid()) dup2(command.errors.Get(), STDERR_FILENO);
     signal(SIGPIPE, SIG_DFL);
     execvp(argv[0], const_cast<char* const*>(argv));
     _exit(127);
@@ -229,9 +234,7 @@ bool StartPrintCommand(const char* const argv[], PrintCommand& command) {
     terminal::SetRunningChild(pid, true);
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
-  close(pipe_fds[0]);
   command.pid = pid;
-  command.job_pipe = pipe_fds[1];
   return pid > 0;
 }
 
@@ -242,8 +245,8 @@ bool SendJob(int fd, const PrintCommand& command, JobText text, bool& cancelled,
   }, old{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &old);
-  fcntl(command.job_pipe, F_SETFL, O_NONBLOCK);
-  bool written = FeedJob(fd, command.job_pipe, text, cancelled);
+  fcntl(command.job_pipe.Get(), F_SETFL, O_NONBLOCK);
+  bool written = FeedJob(fd, command.job_pipe.Get(), text, cancelled);
   write_errno = errno;
   sigaction(SIGPIPE, &old, nullptr);
   return written;
@@ -275,7 +278,7 @@ bool PipeJob(int fd, const char* const argv[], JobText text, std::string& messag
   bool cancelled = false;
   int write_errno = 0;
   if (started) written = SendJob(fd, command, text, cancelled, write_errno);
-  if (command.job_pipe >= 0) close(command.job_pipe);
+  command.job_pipe.Reset();  // the end of the job for the command
   int status = 0;
   bool ran = started;
   if (ran && !cancelled) ran = WaitForPrintCommand(command.pid, status, cancelled);
@@ -284,11 +287,12 @@ bool PipeJob(int fd, const char* const argv[], JobText text, std::string& messag
     ran = true;
   }
   if (started) terminal::SetRunningChild(0);
-  std::string detail = command.errors >= 0 ? FirstLine(command.errors) : "";
-  if (command.errors >= 0) close(command.errors);
+  std::string detail = command.errors.Valid() ? FirstLine(command.errors.Get()) : "";
+  command.errors.Reset();
   if (cancelled) {
     // The Ctrl-Break was for the job; the command's message reports it.
     keyboard::ClearBreak();
+    console::TakeEchoedBreak();
     message = kCancelled;
     return false;
   }
@@ -301,14 +305,14 @@ bool PipeJob(int fd, const char* const argv[], JobText text, std::string& messag
 }
 
 bool AppendJob(int fd, const char* file, std::string& message) {
-  int out = dos::OpenHostFile(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC);
-  if (out < 0) {
+  dos::Fd out(dos::OpenHostFile(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC));
+  if (!out.Valid()) {
     message = std::string("Printer not ready - cannot open ") + file + ": " + std::strerror(errno);
     return false;
   }
-  bool ok = CopyAll(fd, out);
+  bool ok = CopyAll(fd, out.Get());
   int saved = errno;
-  if (close(out) != 0 && ok) {
+  if (!out.Close() && ok) {
     ok = false;
     saved = errno;
   }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "command/dos_paths.hpp"
+#include "dos/descriptor.hpp"
 #include "dos/dos.hpp"
 
 namespace command {
@@ -79,14 +80,12 @@ std::string FindProgram(std::string_view name) {
 
 bool IsDosExecutable(const std::string& dos_path) {
   ResolvedPath path = ResolveProgram(dos_path);
-  int fd = path.error == 0 ? open(path.host.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-  if (fd < 0) return false;
+  dos::Fd fd(path.error == 0 ? open(path.host.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+  if (!fd.Valid()) return false;
   char header[2] = {};
   // DOS's loader takes "ZM" as well as "MZ".
-  bool dos = read(fd, header, 2) == 2 &&
-             ((header[0] == 'M' && header[1] == 'Z') || (header[0] == 'Z' && header[1] == 'M'));
-  close(fd);
-  return dos;
+  return read(fd.Get(), header, 2) == 2 &&
+         ((header[0] == 'M' && header[1] == 'Z') || (header[0] == 'Z' && header[1] == 'M'));
 }
 
 bool RunProgram(const CommandLine& line, Output& out) {

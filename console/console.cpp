@@ -5,6 +5,11 @@
 // output lands at the cursor and the parent continues from where the child left it. The current
 // colours belong to each program, as on a PC, where they are a run-time library variable; a
 // program starts with the colours of the cell under the cursor.
+//
+// Every write is presented at once, into the terminal's output buffer (terminal::PresentHeld);
+// the buffer goes to the terminal at the next key read, pause, command or end (terminal::Send):
+// the writes of a screen with nothing in between reach it in one write call, and nobody can
+// see the difference, since nothing happens between them that anyone could wait for.
 #include "console/console.hpp"
 
 #include <unistd.h>
@@ -14,6 +19,7 @@
 
 #include "console/keyboard.hpp"
 #include "console/terminal.hpp"
+#include "console/terminal_output.hpp"
 #include "console/terminal_signals.hpp"
 #include "machine/machine.hpp"
 
@@ -32,6 +38,7 @@ machine::Machine& M() {
 }
 
 void ScrollUp() {
+  terminal::EndingSignalsWait wait;  // the row goes out and the screen moves as one
   terminal::RowLeaving();
   auto& m = M();
   for (int row = 1; row < machine::kRows; ++row) {
@@ -113,7 +120,7 @@ void StartUp() {
     terminal::ChooseOutput(true, g_line_tool);
     terminal::Boot();
   } else {
-    terminal::Attach();
+    terminal::Attach(g_line_tool);
     terminal::ChooseOutput(false, g_line_tool);
   }
   if (m.cursor_row >= machine::kRows) m.cursor_row = machine::kRows - 1;
@@ -125,6 +132,7 @@ void ShutDown() {
   if (!g_started || g_shut_down) return;
   g_shut_down = true;
   terminal::Present();
+  terminal::Send();
   if (machine::IsBooter()) {
     terminal::Finish();
     terminal::Restore();
@@ -141,14 +149,17 @@ void ShutDown() {
 
 void ClearScreen() {
   CheckBreak();
-  terminal::ScreenWiping();
-  auto& m = M();
-  for (auto& row : m.cells) {
-    for (auto& cell : row) cell = machine::Cell{' ', g_attr};
+  {
+    terminal::EndingSignalsWait wait;  // the rows go out and the screen is cleared as one
+    terminal::ScreenWiping();
+    auto& m = M();
+    for (auto& row : m.cells) {
+      for (auto& cell : row) cell = machine::Cell{' ', g_attr};
+    }
+    m.cursor_col = 0;
+    m.cursor_row = 0;
   }
-  m.cursor_col = 0;
-  m.cursor_row = 0;
-  terminal::Present();
+  terminal::PresentHeld();
 }
 
 void ClearToEol() {
@@ -157,7 +168,7 @@ void ClearToEol() {
   for (int col = m.cursor_col; col < machine::kColumns; ++col) {
     m.cells[m.cursor_row][col] = machine::Cell{' ', g_attr};
   }
-  terminal::Present();
+  terminal::PresentHeld();
 }
 
 void MoveTo(int column, int row) {
@@ -165,7 +176,7 @@ void MoveTo(int column, int row) {
   auto& m = M();
   m.cursor_col = static_cast<uint8_t>(column - 1);
   m.cursor_row = static_cast<uint8_t>(row - 1);
-  terminal::Present();
+  terminal::PresentHeld();
 }
 
 int WhereX() {
@@ -195,7 +206,7 @@ void SetTextAttr(uint8_t attr) {
 void WriteText(std::string_view text, int width) {
   CheckBreak();
   PutText(text, width);
-  terminal::Present();
+  terminal::PresentHeld();
 }
 
 void WriteChar(uint8_t ch, int width) {
@@ -226,7 +237,7 @@ void SetCursorShape(uint8_t start, uint8_t end) {
   auto& m = M();
   m.cursor_start = start;
   m.cursor_end = end;
-  terminal::Present();
+  terminal::PresentHeld();
 }
 
 uint8_t BiosCursorEndLine() {
@@ -239,14 +250,24 @@ void CheckBreak() {
   if (!keyboard::BreakPending()) return;
   keyboard::Discard();
   keyboard::ClearBreak();
-  WriteRaw("^C\r\n");
+  terminal::BoundWrites();  // ending: a terminal that takes no output cannot hold the program
+  if (!TakeEchoedBreak()) WriteRaw("^C\r\n");
   terminal::RunEndingCleanup();
   ShutDown();
   _exit(255);
 }
 
+bool TakeEchoedBreak() {
+  if (!terminal::EchoesBreak()) return false;
+  PutText("^C", 0);
+  terminal::TakeAsShown();
+  WriteRaw("\r\n");
+  return true;
+}
+
 void SuspendBreak(bool suspended) {
   if (suspended) {
+    terminal::Send();  // a child is about to run: what it draws follows what is written here
     if (g_break_suspended++ == 0) g_break_before_suspend = keyboard::BreakPending();
     return;
   }

@@ -88,6 +88,11 @@ uint8_t BiosCursorEndLine();
 // the program with exit code 255. Called by every key read and screen write.
 void CheckBreak();
 
+// Where the terminal is in the user's line mode (a line tool that reads no key), Ctrl-C comes
+// as SIGINT and the terminal has echoed it as "^C" itself: the screen takes that in as written
+// and a line end follows, so that a message after it starts its own row. True when it did.
+bool TakeEchoedBreak();
+
 // Suspends this program's Ctrl-Break handling (while a child program runs), or ends the
 // suspension. Suspensions nest: a stage that suspends around several commands stays suspended
 // through each command's own. A Ctrl-Break that comes meanwhile is dropped; one pending before

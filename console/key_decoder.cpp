@@ -134,155 +134,128 @@ uint16_t OtherKey(int code, int mods) {
   return KeyFromCode(ch);
 }
 
-// The VT220 key numbers of CSI n ~. Sets `named` and any Shift implied by the number.
+// The VT220 key numbers of CSI n ~ (1 to 34): the key, and whether the number implies Shift.
+// F13-F20 (25 to 34, gaps at 27 and 30) are what PC-minded terminals send for Shift-F3 to
+// Shift-F10.
+struct VtNumber {
+  int8_t named;  // -1: no key has this number
+  bool shift;
+};
+constexpr VtNumber kNoKey{-1, false};
+constexpr VtNumber kVtNumbers[] = {
+    kNoKey,           {kHome, false},   {kIns, false},    {kDel, false},     {kEnd, false},
+    {kPgUp, false},   {kPgDn, false},   {kHome, false},   {kEnd, false},     kNoKey,
+    kNoKey,           {kF1, false},     {kF1 + 1, false}, {kF1 + 2, false},  {kF1 + 3, false},
+    {kF1 + 4, false}, kNoKey,           {kF1 + 5, false}, {kF1 + 6, false},  {kF1 + 7, false},
+    {kF1 + 8, false}, {kF1 + 9, false}, kNoKey,           {kF1 + 10, false}, {kF1 + 11, false},
+    {kF1 + 2, true},  {kF1 + 3, true},  kNoKey,           {kF1 + 4, true},   {kF1 + 5, true},
+    kNoKey,           {kF1 + 6, true},  {kF1 + 7, true},  {kF1 + 8, true},   {kF1 + 9, true},
+};
+
+// Sets `named` and any Shift implied by the number; false when no key has it.
 bool VtKey(int n, int& named, int& mods) {
-  switch (n) {
-    case 1:
-    case 7:
-      named = kHome;
-      return true;
-    case 2:
-      named = kIns;
-      return true;
-    case 3:
-      named = kDel;
-      return true;
-    case 4:
-    case 8:
-      named = kEnd;
-      return true;
-    case 5:
-      named = kPgUp;
-      return true;
-    case 6:
-      named = kPgDn;
-      return true;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      named = kF1 + n - 11;
-      return true;
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      named = kF1 + 5 + n - 17;
-      return true;
-    case 23:
-    case 24:
-      named = kF1 + 10 + n - 23;
-      return true;
-    // F13-F20: Shift-F3 to Shift-F10.
-    case 25:
-    case 26:
-      named = kF1 + 2 + n - 25;
-      mods |= kShift;
-      return true;
-    case 28:
-    case 29:
-      named = kF1 + 4 + n - 28;
-      mods |= kShift;
-      return true;
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-      named = kF1 + 6 + n - 31;
-      mods |= kShift;
-      return true;
-    default:
-      return false;
-  }
+  constexpr int kCount = sizeof kVtNumbers / sizeof kVtNumbers[0];
+  if (n < 0 || n >= kCount || kVtNumbers[n].named < 0) return false;
+  named = kVtNumbers[n].named;
+  if (kVtNumbers[n].shift) mods |= kShift;
+  return true;
 }
 
-// The key of a complete control sequence CSI params final; 0 when it is none we know.
-uint16_t CsiKey(uint8_t final, const int* p, int count, int mods) {
-  auto letter_key = [&](int named) -> uint16_t {
-    // CSI A, or CSI 1 ; m A with a modifier.
-    if (count > 2 || (count >= 1 && p[0] > 1)) return 0;
-    return NamedKey(named, mods | (count == 2 ? Modifiers(p[1]) : 0));
-  };
+// The key that CSI ends with a letter for, in xterm's and the ANSI-BBS terminals' common form
+// (cursor keys, Home, End, F1-F4); -1 for other final bytes.
+int LetterNamed(uint8_t final) {
+  constexpr char kFinals[] = "ABCDHFPQRS";
+  constexpr int kNamed[] = {kUp, kDown, kRight, kLeft, kHome, kEnd, kF1, kF1 + 1, kF1 + 2, kF1 + 3};
+  for (int i = 0; kFinals[i] != '\0'; ++i) {
+    if (kFinals[i] == final) return kNamed[i];
+  }
+  return -1;
+}
+
+// CSI A, or CSI 1 ; m A with a modifier.
+uint16_t LetterKey(int named, const int* p, int count, int mods) {
+  if (count > 2 || (count >= 1 && p[0] > 1)) return 0;
+  return NamedKey(named, mods | (count == 2 ? Modifiers(p[1]) : 0));
+}
+
+// The sequences without parameters that the ANSI-BBS terminals (End, PgUp, PgDn, Insert) and
+// rxvt (Shift-arrows) send, and Shift-Tab; 0 for other final bytes.
+uint16_t BareKey(uint8_t final, int mods) {
   switch (final) {
-    case 'A':
-      return letter_key(kUp);
-    case 'B':
-      return letter_key(kDown);
-    case 'C':
-      return letter_key(kRight);
-    case 'D':
-      return letter_key(kLeft);
-    case 'H':
-      return letter_key(kHome);
-    case 'F':
-      return letter_key(kEnd);
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return letter_key(kF1 + final - 'P');
     case 'K':
-      return count == 0 ? NamedKey(kEnd, mods) : 0;  // ANSI-BBS End
+      return NamedKey(kEnd, mods);
     case 'V':
-      return count == 0 ? NamedKey(kPgUp, mods) : 0;
+      return NamedKey(kPgUp, mods);
     case 'U':
-      return count == 0 ? NamedKey(kPgDn, mods) : 0;
+      return NamedKey(kPgDn, mods);
+    case '@':
+      return NamedKey(kIns, mods);
     case 'Z':
-      return count == 0 ? 0x0F00 : 0;  // Shift-Tab
+      return 0x0F00;
     case 'a':
     case 'b':
     case 'c':
-    case 'd': {  // rxvt Shift-arrows
+    case 'd': {
       constexpr int kArrows[] = {kUp, kDown, kRight, kLeft};
-      return count == 0 ? NamedKey(kArrows[final - 'a'], mods | kShift) : 0;
+      return NamedKey(kArrows[final - 'a'], mods | kShift);
     }
-    case 'u':
-      return count >= 1 ? OtherKey(p[0], mods | (count >= 2 ? Modifiers(p[1]) : 0)) : 0;
-    case '@':
-      if (count == 0) return NamedKey(kIns, mods);  // ANSI-BBS Insert
-      mods |= kCtrl | kShift;                       // rxvt: Ctrl+Shift
-      break;
-    case '^':
-      mods |= kCtrl;
-      break;
-    case '$':
-      mods |= kShift;
-      break;
-    case '~':
-      if (count == 3 && p[0] == 27) return OtherKey(p[2], mods | Modifiers(p[1]));
-      if (count == 2) mods |= Modifiers(p[1]);
-      break;
     default:
       return 0;
   }
-  // CSI n ~ and rxvt's CSI n $ / ^ / @.
+}
+
+// CSI n ~ (xterm, VT220, with xterm's modifier as a second parameter) and rxvt's CSI n $ / ^ /
+// @, whose last byte is the modifier: $ Shift, ^ Ctrl, @ Ctrl+Shift.
+uint16_t NumberedKey(uint8_t final, const int* p, int count, int mods) {
+  if (final == '$') {
+    mods |= kShift;
+  } else if (final == '^') {
+    mods |= kCtrl;
+  } else if (final == '@') {
+    mods |= kCtrl | kShift;
+  } else if (final != '~') {
+    return 0;
+  }
+  if (final == '~' && count == 2) mods |= Modifiers(p[1]);
   if (count < 1 || count > 2 || (final != '~' && count != 1)) return 0;
   int named = 0;
   if (!VtKey(p[0], named, mods)) return 0;
   return NamedKey(named, mods);
 }
 
-// ESC [ ...: `b` points at the ESC, `mods` are modifiers already known (rxvt's ESC ESC [ ...).
-Decoded DecodeCsi(const uint8_t* b, int n, bool silence, int mods) {
-  if (n == 2) return silence ? Key(2, 0x1A00) : NeedMore();  // ESC [ and no more: Alt-[
-  if (b[2] == '[') {  // Linux console F1-F5: CSI [ A .. CSI [ E
-    if (n == 3) return silence ? Refuse(3) : NeedMore();
-    if (b[3] >= 'A' && b[3] <= 'E') return Key(4, NamedKey(kF1 + b[3] - 'A', mods));
-    return (b[3] >= 0x20 && b[3] <= 0x7E) ? Refuse(4) : Refuse(3);
+// The key of a complete control sequence CSI params final; 0 when it is none we know.
+uint16_t CsiKey(uint8_t final, const int* p, int count, int mods) {
+  if (int named = LetterNamed(final); named >= 0) return LetterKey(named, p, count, mods);
+  if (count == 0) {
+    if (uint16_t key = BareKey(final, mods)) return key;
   }
-  int i = 2;
-  const int params_begin = i;
-  while (i < n && b[i] >= 0x30 && b[i] <= 0x3F && i < kMaxSequence) ++i;
-  const int params_end = i;
-  int intermediates = 0;
-  int final = -1;
+  if (final == 'u')
+    return count >= 1 ? OtherKey(p[0], mods | (count >= 2 ? Modifiers(p[1]) : 0)) : 0;
+  // xterm's modifyOtherKeys: CSI 27 ; m ; c ~.
+  if (final == '~' && count == 3 && p[0] == 27) return OtherKey(p[2], mods | Modifiers(p[1]));
+  return NumberedKey(final, p, count, mods);
+}
+
+// The Linux console's F1-F5, CSI [ A to CSI [ E; `b` points at the ESC of ESC [ [.
+Decoded DecodeLinuxFunctionKey(const uint8_t* b, int n, bool silence, int mods) {
+  if (n == 3) return silence ? Refuse(3) : NeedMore();
+  if (b[3] >= 'A' && b[3] <= 'E') return Key(4, NamedKey(kF1 + b[3] - 'A', mods));
+  return (b[3] >= 0x20 && b[3] <= 0x7E) ? Refuse(4) : Refuse(3);
+}
+
+// Where a control sequence's final byte is, from `i` (just past the parameters) on: sets
+// `final` (-1 when it has not arrived yet) and counts the intermediate bytes. The step is
+// kNeedMore while the sequence goes on, kRefused (with the bytes to drop) when it broke off,
+// kKey (length unused) when the final byte is there.
+Decoded FindFinal(const uint8_t* b, int n, int i, bool has_params, bool silence, int& final,
+                  int& intermediates) {
+  final = -1;
+  intermediates = 0;
   while (i < n && i < kMaxSequence) {
     uint8_t c = b[i];
-    if (c == '$' && intermediates == 0 && params_end > params_begin) {  // rxvt's Shift mark
+    if (c == '$' && intermediates == 0 && has_params) {  // rxvt's Shift mark
       final = c;
-      break;
+      return Key(i + 1, 0);
     }
     if (c >= 0x20 && c <= 0x2F) {
       ++intermediates;
@@ -291,32 +264,54 @@ Decoded DecodeCsi(const uint8_t* b, int n, bool silence, int mods) {
     }
     if (c >= 0x40 && c <= 0x7E) {
       final = c;
-      break;
+      return Key(i + 1, 0);
     }
     return Refuse(i);  // not part of a control sequence: what came before is broken off
   }
   if (i >= kMaxSequence) return Refuse(i);
-  if (final < 0) return silence ? Refuse(n) : NeedMore();
-  const int length = i + 1;
+  return silence ? Refuse(n) : NeedMore();
+}
+
+// The numeric parameters of b[begin, end): up to four, separated by ';'. False for anything
+// else (sub-parameters with ':', more than four).
+bool ReadParameters(const uint8_t* b, int begin, int end, int* p, int& count) {
+  count = 0;
+  for (int j = begin; j < end; ++j) {
+    uint8_t c = b[j];
+    if (count == 0) count = 1;
+    if (c == ';') {
+      if (count == 4) return false;
+      ++count;
+    } else if (c >= '0' && c <= '9') {
+      int& v = p[count - 1];
+      if (v < 10000) v = v * 10 + (c - '0');
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// ESC [ ...: `b` points at the ESC, `mods` are modifiers already known (rxvt's ESC ESC [ ...).
+Decoded DecodeCsi(const uint8_t* b, int n, bool silence, int mods) {
+  if (n == 2) return silence ? Key(2, 0x1A00) : NeedMore();  // ESC [ and no more: Alt-[
+  if (b[2] == '[') return DecodeLinuxFunctionKey(b, n, silence, mods);
+  const int params_begin = 2;
+  int i = params_begin;
+  while (i < n && b[i] >= 0x30 && b[i] <= 0x3F && i < kMaxSequence) ++i;
+  const int params_end = i;
+  int final = -1;
+  int intermediates = 0;
+  Decoded found = FindFinal(b, n, i, params_end > params_begin, silence, final, intermediates);
+  if (found.step != Step::kKey) return found;
+  const int length = found.length;
 
   // Private sequences (CSI ? ..., CSI > ...) and intermediates are answers, not keys.
   if (intermediates > 0) return Refuse(length);
   if (params_end > params_begin && b[params_begin] >= '<') return Refuse(length);
   int p[4] = {0, 0, 0, 0};
   int count = 0;
-  for (int j = params_begin; j < params_end; ++j) {
-    uint8_t c = b[j];
-    if (count == 0) count = 1;
-    if (c == ';') {
-      if (count == 4) return Refuse(length);
-      ++count;
-    } else if (c >= '0' && c <= '9') {
-      int& v = p[count - 1];
-      if (v < 10000) v = v * 10 + (c - '0');
-    } else {
-      return Refuse(length);  // sub-parameters (':') and the like
-    }
-  }
+  if (!ReadParameters(b, params_begin, params_end, p, count)) return Refuse(length);
   uint16_t key = CsiKey(static_cast<uint8_t>(final), p, count, mods);
   return key != 0 ? Key(length, key) : Refuse(length);
 }

@@ -51,6 +51,12 @@ namespace {
 // in one packet; on a serial line of 9600 baud a byte takes about 1 ms, which leaves a margin
 // of four. At 2400 baud and below (over 4 ms a byte) cursor keys could be misread.
 constexpr int64_t kEscDelayNs = 5'000'000;
+// After a lone Esc: how long the rest of a cursor or function key's sequence may come behind
+// it and still be that key. A slow link (a modem, a congested SSH hop) can split a key's bytes
+// by more than the Esc delay; the Esc has gone to the program by then, but "[A" typed into a
+// field as text is worse than an arrow that also pressed Esc. A person who types Esc, then "["
+// or "O" and a letter, within 50 ms is rare; such letters are taken as the key too.
+constexpr int64_t kLateSequenceNs = 50'000'000;
 // Longest single wait while nothing is pending; bounds the delay of a SIGINT that slips in
 // between our check of the break flag and the wait.
 constexpr int64_t kMaxWaitNs = 50'000'000;
@@ -66,6 +72,8 @@ bool g_utf8 = true;
 uint8_t g_pending[kMaxSequence];
 int g_pending_length = 0;
 int64_t g_pending_since = 0;
+// When the byte of the last lone Esc arrived (0: none lately).
+int64_t g_lone_esc_at = 0;
 
 int64_t Now() {
   timespec ts{};
@@ -118,6 +126,23 @@ bool Readable(int timeout_ms) {
   return poll(&p, 1, timeout_ms) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
 }
 
+// The rest of a sequence whose ESC went alone: `bytes` start with '[' or 'O' and came within
+// kLateSequenceNs of that Esc. Decoded with the ESC put back in front: a whole key's sequence
+// is that key, a broken one is dropped. Length 0 with kNeedMore: wait for more; length 0 with
+// kRefused: not a sequence after all, the bytes are typed text.
+Decoded LateSequence(const uint8_t* bytes, int count, bool silence) {
+  uint8_t sequence[kMaxSequence];
+  sequence[0] = 0x1B;
+  int n = count < kMaxSequence - 1 ? count : kMaxSequence - 1;
+  std::memcpy(sequence + 1, bytes, static_cast<size_t>(n));
+  Decoded d = DecodeKey(sequence, n + 1, silence, g_utf8);
+  if (d.step == Step::kNeedMore) return silence ? Decoded{Step::kRefused, 0, 0} : d;
+  // ESC [ or ESC O alone (Alt-[ or Alt-O) is no key's sequence: the letter is text.
+  if (d.length <= 2) return {Step::kRefused, 0, 0};
+  d.length -= 1;
+  return d;
+}
+
 // Turns the pending bytes into keys as far as they go. Terminal and script share this path, so
 // a script types exactly what the same bytes typed at the terminal would: byte 3 is Ctrl-Break,
 // UTF-8 text becomes its CP437 codes (a character with none is dropped). Only three bytes read
@@ -137,7 +162,26 @@ void DecodePending(bool silence, bool script) {
       ++at;
       continue;
     }
+    if (!script && g_lone_esc_at != 0) {
+      bool late = (b == '[' || b == 'O') && g_pending_since - g_lone_esc_at <= kLateSequenceNs;
+      if (late) {
+        Decoded rest = LateSequence(g_pending + at, g_pending_length - at, silence);
+        if (rest.step == Step::kNeedMore) break;  // the Esc is kept for the next look
+        g_lone_esc_at = 0;
+        if (rest.length > 0) {
+          if (rest.step == Step::kKey) Push(rest.key);
+          at += rest.length;
+          continue;
+        }
+      } else {
+        g_lone_esc_at = 0;
+      }
+    }
     Decoded d = DecodeKey(g_pending + at, g_pending_length - at, silence, g_utf8);
+    if (!script && silence && d.step == Step::kKey && d.length == 1 && b == 0x1B &&
+        at + 1 == g_pending_length) {
+      g_lone_esc_at = g_pending_since;
+    }
     if (d.step == Step::kNeedMore) {
       if (!silence) break;
       d.length = g_pending_length - at;  // cannot happen after a silence; never get stuck
@@ -190,6 +234,7 @@ void PollStream() {
 // Waits until fd 0 has bytes, the Esc delay of pending bytes runs out, a signal comes, or
 // `longest` nanoseconds have passed.
 void WaitForInput(int64_t longest = kMaxWaitNs) {
+  terminal::Send();  // what has been written is on the terminal while the program waits
   int64_t wait = longest;
   // A script's incomplete character waits for its next bytes, with no delay of its own.
   if (g_pending_length > 0 && GetSource() == Source::kTerminal) {
@@ -207,7 +252,9 @@ void WaitForInput(int64_t longest = kMaxWaitNs) {
 
 void Poll() {
   if (GetSource() == Source::kTerminal) {
-    PollTerminal();
+    // A terminal left in the user's line mode (a line tool that reads no key) keeps what is
+    // typed for whoever reads it next; Ctrl-C comes as SIGINT there.
+    if (terminal::KeysFromTerminal()) PollTerminal();
   } else {
     PollStream();
   }
@@ -219,6 +266,7 @@ bool KeyWaiting() {
 }
 
 bool WaitKey(uint16_t& key) {
+  if (GetSource() == Source::kTerminal) terminal::TakeKeyboard();
   for (;;) {
     Poll();
     if (g_break) return false;
@@ -230,6 +278,7 @@ bool WaitKey(uint16_t& key) {
 }
 
 void Idle(int ms) {
+  terminal::Send();
   const int64_t end = Now() + static_cast<int64_t>(ms) * 1'000'000;
   for (;;) {
     int64_t left = end - Now();
@@ -237,8 +286,8 @@ void Idle(int ms) {
     Poll();
     // A script's bytes have no timing to keep, and a full type-ahead takes nothing more: the
     // rest of the wait is plain.
-    if (GetSource() != Source::kTerminal || machine::Get().input_ended ||
-        FreeSlots() - g_pending_length <= 0) {
+    if (GetSource() != Source::kTerminal || !terminal::KeysFromTerminal() ||
+        machine::Get().input_ended || FreeSlots() - g_pending_length <= 0) {
       timespec until{static_cast<time_t>(end / 1'000'000'000),
                      static_cast<long>(end % 1'000'000'000)};
       while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
@@ -255,7 +304,7 @@ void Discard() {
   m.key_head = m.key_tail;
   g_pending_length = 0;
   // What the terminal sent and we have not read yet was typed before the discard too.
-  if (GetSource() == Source::kTerminal) tcflush(0, TCIFLUSH);
+  if (GetSource() == Source::kTerminal && terminal::KeysFromTerminal()) tcflush(0, TCIFLUSH);
 }
 
 void RequestBreak() {

@@ -10,6 +10,7 @@
 
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
+#include "console/terminal.hpp"
 
 namespace console {
 namespace {
@@ -24,8 +25,10 @@ int g_pending_scan = -1;
 
 // The next key word, waiting for it. Never returns at a Ctrl-Break or at the end of input.
 uint16_t NextKey() {
+  terminal::Send();  // what has been written is on the terminal before the program waits
   for (;;) {
     CheckBreak();
+    terminal::AwaitingInput();
     uint16_t key = 0;
     if (keyboard::WaitKey(key)) return key;
     if (keyboard::BreakPending()) {
@@ -105,6 +108,7 @@ ShortString ReadLine(int bound) {
 uint8_t ReadKey() {
   CheckBreak();
   if (g_pending_scan >= 0) {
+    terminal::Send();
     auto scan = static_cast<uint8_t>(g_pending_scan);
     g_pending_scan = -1;
     return scan;
@@ -117,6 +121,7 @@ uint8_t ReadKey() {
 
 bool KeyPressed() {
   CheckBreak();
+  terminal::Send();
   if (g_pending_scan >= 0) return true;
   keyboard::Poll();
   return keyboard::KeyWaiting();

@@ -141,6 +141,7 @@ void Present() {
     if (v.lines) {
       PresentLines();
     } else {
+      EndingSignalsWait wait;
       g_out.Flush();  // the rows that left the screen since the last Present
     }
     return;

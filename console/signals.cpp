@@ -1,7 +1,17 @@
 // Signal handlers for the terminal's sake.
 //
-//   SIGINT            Ctrl-Break (keyboard::RequestBreak is async-signal-safe).
+//   SIGINT            Ctrl-Break (keyboard::RequestBreak is async-signal-safe); the program
+//                     ends at its next key read or screen write, so from now on its writes
+//                     wait for the terminal boundedly, the one under way too.
 //   SIGWINCH          the terminal's size changed: a flag that Present looks at.
+//   SIGTSTP           the session stops: the child program being waited for is stopped
+//                     first, then the program that booted the machine gives the terminal
+//                     back, then this program stops. When it goes on (SIGCONT) the terminal
+//                     is taken again and the whole screen repainted. A program below the
+//                     booter that is told to stop from outside passes it up to the booter,
+//                     so that the whole session stops and goes on together.
+//   SIGCONT           the screen is repainted at the next Present (the shell or another
+//                     program may have written on the terminal meanwhile).
 //   SIGPIPE, SIGTTOU  ignored: a vanished terminal shows as a failed write, and giving the
 //                     terminal back from the background must not stop the program.
 //   SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, and every other
@@ -14,17 +24,23 @@
 //                     back rather than the default, so a sanitizer's crash report still
 //                     appears; a fault raised by an instruction is simply returned from, and
 //                     the instruction faults again.
+// An ending signal that comes while the transcript is being written waits until that is done
+// (EndingSignalsWait), so that the transcript's last screen follows the rows already out,
+// once each.
 // A signal that was ignored when the program started (nohup) stays ignored.
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 
 #include "console/keyboard.hpp"
 #include "console/terminal.hpp"
+#include "console/terminal_output.hpp"
 #include "console/terminal_signals.hpp"
+#include "machine/machine.hpp"
 
 namespace terminal {
 namespace {
@@ -50,12 +66,64 @@ struct sigaction g_previous[sizeof kFatal / sizeof kFatal[0]];
 // Room to run the handler after a stack overflow.
 alignas(16) char g_alt_stack[64 * 1024];
 
+// Ending signals that came inside an EndingSignalsWait, and how deep in one the program is.
+volatile sig_atomic_t g_waiting_depth = 0;
+volatile sig_atomic_t g_deferred = 0;
+
 void OnInterrupt(int) {
   keyboard::RequestBreak();
+  BoundWrites();
 }
 
 void OnResize(int) {
   g_resized = 1;
+}
+
+void OnContinue(int) {
+  int saved = errno;
+  Invalidate();
+  g_resized = 1;  // WaitKey presents then; the size may have changed meanwhile as well
+  errno = saved;
+}
+
+// Waits (10 ms steps, kChildWaitMs at most) until the child has stopped or ended; it stays to
+// be waited for by whoever waits for it.
+void WaitChildStopped(pid_t child);
+
+void OnStop(int, siginfo_t* info, void*) {
+  int saved = errno;
+  pid_t self = getpid();
+  machine::Machine& m = machine::Get();
+  bool booter = m.booter == self;
+  pid_t from = info != nullptr && info->si_code == SI_USER ? info->si_pid : 0;
+  if (!booter && from != getppid() && m.booter > 0 && kill(m.booter, 0) == 0) {
+    // Told from outside: the session stops from its top, which passes it down to this one.
+    kill(m.booter, SIGTSTP);
+    errno = saved;
+    return;
+  }
+  pid_t child = g_child;
+  pid_t target = g_child_group != 0 ? -child : child;
+  if (child > 0) {
+    kill(target, SIGTSTP);
+    WaitChildStopped(child);
+  }
+  Suspend();
+  raise(SIGSTOP);
+  // Going on. A stop that the programs below passed up while this one stopped them is done
+  // with: acted on now, it would stop the session again.
+  if (booter) {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTSTP);
+    timespec now{0, 0};
+    while (sigtimedwait(&stops, nullptr, &now) > 0) {
+    }
+  }
+  Resume();
+  if (child > 0) kill(target, SIGCONT);
+  g_resized = 1;
+  errno = saved;
 }
 
 // Passes the signal on to the running child and waits for it to end (async-signal-safe).
@@ -72,11 +140,53 @@ void EndChild(int sig) {
   }
 }
 
+void WaitChildStopped(pid_t child) {
+  for (int waited = 0; waited < kChildWaitMs; waited += 10) {
+    siginfo_t state{};
+    if (waitid(P_PID, static_cast<id_t>(child), &state, WSTOPPED | WEXITED | WNOHANG | WNOWAIT) !=
+            0 ||
+        state.si_pid == child) {
+      return;
+    }
+    timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+void OnFatal(int sig, siginfo_t* info, void*);
+
+// The handler for an ending signal (the previous one is kept in g_previous).
+struct sigaction FatalAction() {
+  struct sigaction action {};
+  action.sa_sigaction = OnFatal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+  return action;
+}
+
+void HandleFatal(int sig) {
+  struct sigaction action = FatalAction();
+  sigaction(sig, &action, nullptr);
+}
+
 void OnFatal(int sig, siginfo_t* info, void*) {
   bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
   bool raised_by_instruction = fault && info != nullptr && info->si_code > 0;
-  if (!raised_by_instruction) EndChild(sig);
+  if (!raised_by_instruction && g_waiting_depth > 0) {
+    // The transcript is being written: the signal is acted on once that is done, and the
+    // write under way, should the log or terminal take nothing, does not hold it long.
+    g_deferred = sig;
+    BoundWrites();
+    HandleFatal(sig);
+    return;
+  }
+  if (!raised_by_instruction) {
+    BoundWrites();
+    EndChild(sig);
+  }
   RunEndingCleanup();
+  // The log ends with the last screen, after what this program and its child have written.
+  if (!raised_by_instruction) FinishTranscript();
   Restore();
   for (size_t i = 0; i < sizeof kFatal / sizeof kFatal[0]; ++i) {
     if (kFatal[i] == sig) sigaction(sig, &g_previous[i], nullptr);
@@ -98,8 +208,18 @@ void Handle(int sig, void (*handler)(int)) {
 void InstallSignalHandlers() {
   Handle(SIGINT, OnInterrupt);
   Handle(SIGWINCH, OnResize);
+  Handle(SIGCONT, OnContinue);
   Handle(SIGPIPE, SIG_IGN);
   Handle(SIGTTOU, SIG_IGN);
+  struct sigaction previous {};
+  if (sigaction(SIGTSTP, nullptr, &previous) == 0 &&
+      ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_IGN)) {
+    struct sigaction stop {};
+    stop.sa_sigaction = OnStop;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigaction(SIGTSTP, &stop, nullptr);
+  }
   // Every program takes the ending signals, to pass them on to a child it waits for; only the
   // one that booted the machine also gives the terminal back (Restore does nothing elsewhere).
   stack_t current{};
@@ -109,19 +229,38 @@ void InstallSignalHandlers() {
     ours.ss_size = sizeof g_alt_stack;
     sigaltstack(&ours, nullptr);
   }
+  // One call a signal: ours goes in, and the one it replaced comes back; in the rare case that
+  // the earlier one is to stay (ignored, or someone else's), it is put back. Signals wait
+  // meanwhile, so that an ignored one is never taken in between.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  struct sigaction action = FatalAction();
   for (size_t i = 0; i < sizeof kFatal / sizeof kFatal[0]; ++i) {
     struct sigaction previous {};
-    if (sigaction(kFatal[i], nullptr, &previous) != 0) continue;
-    if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) continue;
+    if (sigaction(kFatal[i], &action, &previous) != 0) continue;
     if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction == OnFatal) continue;
+    bool ignored = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN;
     bool is_default = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL;
-    if (i >= kFirstOnlyIfDefault && !is_default) continue;
+    if (ignored || (i >= kFirstOnlyIfDefault && !is_default)) {
+      sigaction(kFatal[i], &previous, nullptr);
+      continue;
+    }
     g_previous[i] = previous;
-    struct sigaction action {};
-    action.sa_sigaction = OnFatal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
-    sigaction(kFatal[i], &action, nullptr);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+EndingSignalsWait::EndingSignalsWait() {
+  g_waiting_depth = g_waiting_depth + 1;
+}
+
+EndingSignalsWait::~EndingSignalsWait() {
+  g_waiting_depth = g_waiting_depth - 1;
+  if (g_waiting_depth == 0 && g_deferred != 0) {
+    int sig = g_deferred;
+    g_deferred = 0;
+    raise(sig);
   }
 }
 

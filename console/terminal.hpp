@@ -15,9 +15,26 @@ void Boot();
 // In a program that attached to a running machine: learns what the terminal can show and
 // installs the signal handlers; the modes are already set, unless a host program that the
 // booter lent the terminal to has started this program: then the terminal is made raw here,
-// and Detach, at this program's end, gives the host program its modes back.
-void Attach();
+// and Detach, at this program's end, gives the host program its modes back. A `line_tool`
+// leaves the modes as it found them until it reads a key.
+void Attach(bool line_tool = false);
 void Detach();
+
+// True when keys are read from the terminal: this program has it in raw mode. False for a
+// line tool (the interpreter from a shell) that has read no key, and when standard input is
+// no terminal: the keyboard then leaves the terminal's input alone, and Ctrl-C comes as SIGINT.
+bool KeysFromTerminal();
+
+// True when Ctrl-C typed now is echoed by the terminal itself as "^C": a line tool's plain
+// lines in the user's line mode, with echo of control characters on.
+bool EchoesBreak();
+
+// Lines mode: what the screen holds up to the cursor is on the terminal already (its own echo).
+void TakeAsShown();
+
+// Before the first key read: puts the terminal into raw mode if this program has not yet
+// (a line tool), without dropping what has been typed.
+void TakeKeyboard();
 
 // The child program this program waits for (0 when none). An ending signal (SIGTERM, SIGHUP,
 // ...) given to this program meanwhile is passed on to the child, which is waited for (two
@@ -27,8 +44,17 @@ void Detach();
 void SetRunningChild(pid_t pid, bool own_group = false);
 
 // Draws what differs between the machine's cells, cursor and cursor shape and what the
-// terminal shows, with as few bytes as it can, and flushes. Every console write ends with it.
+// terminal shows, with as few bytes as it can, and flushes.
 void Present();
+
+// The same, leaving the bytes in the output buffer for the next Send (or Present): every
+// console write ends with it.
+void PresentHeld();
+
+// Writes the presentations held in the output buffer to the terminal now. The console calls it
+// before every key read, pause and command and at the end; until then the presentations of
+// the writes in between wait together.
+void Send();
 
 // True when the terminal has changed size since the last Present. A program that waits for a
 // key presents then, so that a terminal made large enough shows the screen at once.
@@ -51,6 +77,10 @@ void RowLeaving();
 // The whole screen is about to be cleared: a transcript writes its text out.
 void ScreenWiping();
 
+// The program waits for a key or a line: a transcript on a terminal writes out what the user
+// must see to answer, down to the cursor.
+void AwaitingInput();
+
 // The end of the run, in the program that booted the machine, after its last Present: the
 // terminal's cursor goes to the start of a fresh row below the text (the screen's own cursor
 // is unchanged); a terminal too small to show the screen gets it as text lines after the
@@ -71,6 +101,14 @@ void Tone(int hertz, int ms);
 // programs.
 void Lend();
 void TakeBack();
+
+// In the program that booted the machine, when the session is stopped (SIGTSTP): Suspend gives
+// the user's terminal back as Restore does (modes, cursor, colours); Resume, once the session
+// goes on, takes it again in the modes from before, and the next Present repaints the whole
+// screen, which the shell has written on meanwhile. Resume alone in other programs. Both
+// async-signal-safe.
+void Suspend();
+void Resume();
 
 // In the program that booted the machine (or, once that has died, in the last program of the
 // session still running): gives back the user's terminal (modes, cursor shown in the user's

@@ -91,8 +91,8 @@ void DetectCaps() {
   caps.back_color_erase = !(term.starts_with("screen") && !Contains(term, "bce"));
 
   struct termios modes {};
-  caps.output_is_terminal = isatty(STDOUT_FILENO) != 0;
-  if (caps.output_is_terminal && tcgetattr(STDOUT_FILENO, &modes) == 0) {
+  caps.output_is_terminal = tcgetattr(STDOUT_FILENO, &modes) == 0;  // what isatty asks, too
+  if (caps.output_is_terminal) {
     caps.newline_on_lf = (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
   }
   g_caps = caps;

@@ -1,10 +1,12 @@
 // Writing to the real terminal (see terminal_output.hpp).
 #include "console/terminal_output.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace terminal {
 namespace {
@@ -13,7 +15,39 @@ namespace {
 // make progress, so they are waited for.
 constexpr int kStallMs = 20000;
 
+volatile sig_atomic_t g_bounded = 0;    // BoundWrites has been called
+volatile sig_atomic_t g_stuck = 0;      // a bounded wait has run out: wait no more
+volatile sig_atomic_t g_writing = 0;    // Drain is writing to standard output
+volatile sig_atomic_t g_unblocked = 0;  // BoundWrites made standard output non-blocking
+volatile sig_atomic_t g_flags = 0;      // standard output's flags from before
+
+int StallFor(int stall_ms) {
+  if (g_stuck) return 0;
+  return g_bounded && stall_ms > kEndingStallMs ? kEndingStallMs : stall_ms;
+}
+
 }  // namespace
+
+void BoundWrites() {
+  g_bounded = 1;
+  // A blocking write to a terminal that takes nothing never returns. Made non-blocking, the
+  // write goes on (the signal handler restarts it) until the terminal has no room, then waits
+  // for room in poll, boundedly; Drain gives the descriptor its mode back afterwards.
+  if (g_writing && !g_unblocked) {
+    int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0 &&
+        fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0) {
+      g_flags = flags;
+      g_unblocked = 1;
+    }
+  }
+}
+
+void UnboundStandardOutput() {
+  if (!g_unblocked) return;
+  fcntl(STDOUT_FILENO, F_SETFL, static_cast<int>(g_flags));
+  g_unblocked = 0;
+}
 
 bool WriteAllTo(int fd, const char* data, size_t size, int stall_ms) {
   while (size > 0) {
@@ -28,8 +62,9 @@ bool WriteAllTo(int fd, const char* data, size_t size, int stall_ms) {
       // A non-blocking descriptor (ours for the restore, or one someone else made so): wait
       // for room, but not for ever.
       struct pollfd p = {fd, POLLOUT, 0};
-      int r = poll(&p, 1, stall_ms);
+      int r = poll(&p, 1, StallFor(stall_ms));
       if (r < 0 && errno == EINTR) continue;
+      if (r == 0 && g_bounded) g_stuck = 1;
       if (r <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
       continue;
     }
@@ -50,7 +85,16 @@ void Output::PutNumber(int value) {
 }
 
 void Output::Drain() {
-  if (!WriteAll(buffer_, size_, kStallMs)) lost_ = true;
+  bool written;
+  if (g_bounded) {
+    written = WriteBounded(buffer_, size_);
+  } else {
+    g_writing = 1;
+    written = WriteAll(buffer_, size_, kStallMs);
+    g_writing = 0;
+    UnboundStandardOutput();
+  }
+  if (!written) lost_ = true;
   size_ = 0;
 }
 
@@ -60,7 +104,14 @@ Output& Out() {
 }
 
 bool Output::Flush() {
-  Drain();
+  if (!held_ && size_ > 0) Drain();
+  bool ok = !lost_;
+  lost_ = false;
+  return ok;
+}
+
+bool Output::Send() {
+  if (size_ > 0) Drain();
   bool ok = !lost_;
   lost_ = false;
   return ok;

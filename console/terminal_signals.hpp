@@ -15,7 +15,23 @@ void InstallSignalHandlers();
 void SetEndingCleanup(void (*cleanup)());
 void RunEndingCleanup();
 
-// True once after each change of the terminal's size.
+// True once after each change of the terminal's size (and after the session went on from a
+// stop, when the terminal may have changed size too).
 bool TakeResize();
+
+// While one of these lives, an ending signal (SIGTERM, SIGHUP...) waits: for the writing of
+// the transcript and the moves of the screen that it is written from, which a handler that
+// writes the last screen must not cut in two. Nests.
+class EndingSignalsWait {
+ public:
+  EndingSignalsWait();
+  ~EndingSignalsWait();
+  EndingSignalsWait(const EndingSignalsWait&) = delete;
+  EndingSignalsWait& operator=(const EndingSignalsWait&) = delete;
+};
+
+// In a handler of an ending signal: what this program has for the transcript is written, and,
+// in the program that gives the terminal back, the last screen (transcript.cpp). Once.
+void FinishTranscript();
 
 }  // namespace terminal

@@ -16,6 +16,17 @@
 // program that attaches takes the terminal over (the screen is drawn whole from then on, or
 // written as a transcript), which is recorded in the machine too.
 //
+// A transcript on a terminal (TERM dumb, an editor's shell buffer) also shows what the user must
+// see to answer: when a program waits for a key or a line, the rows since the last one written,
+// down to the cursor's row, and that row up to the cursor, without its line end; what is typed
+// then follows as it is echoed. Row logged_rows is then out up to column stream_col, and the
+// rest of it follows when it leaves the screen, so each row is written once. Only where the
+// cursor goes back over text that is out already (a line edited) does a fresh line start there.
+//
+// An ending signal writes the last screen too (FinishTranscript), in order after the rows
+// already out: the writing of rows and the moves of the screen they are written from are never
+// cut in two by it (EndingSignalsWait).
+//
 // Both write each cell's glyph in the locale's character set (UTF-8, CP437, or ASCII
 // look-alikes) and drop a row's trailing blanks. Colours are not shown, but a character drawn
 // in its background colour is a blank, as it looks.
@@ -24,6 +35,7 @@
 #include "console/terminal.hpp"
 #include "console/terminal_caps.hpp"
 #include "console/terminal_output.hpp"
+#include "console/terminal_signals.hpp"
 #include "console/transcript.hpp"
 #include "machine/machine.hpp"
 
@@ -32,6 +44,8 @@ namespace {
 
 using machine::kColumns;
 using machine::kRows;
+
+bool g_last_screen_out = false;  // this program has written the transcript's last screen
 
 // A cell shows nothing when it holds a blank, or a character in its own background colour
 // (the printer prompt echoes what is typed black on black): the text leaves it out as well.
@@ -87,13 +101,30 @@ void FinishStreamRow(machine::TerminalView& v) {
   v.stream_col = 0;
 }
 
+// Transcript: the rest of the row that is out up to the cursor of a question, and its line end.
+void FinishQuestionRow(machine::TerminalView& v) {
+  if (v.stream_col == 0) return;
+  PutCells(v.logged_rows, v.stream_col, TextEnd(v.logged_rows));
+  Out().Put(LineEnd());
+  v.stream_col = 0;
+  v.logged_rows++;
+}
+
+// Transcript: every row that is not out yet, down to the last that holds a character.
+void PutLastScreen(machine::TerminalView& v) {
+  if (v.logged_rows < kRows) FinishQuestionRow(v);
+  PutRows(v.logged_rows, LastTextRow());
+  v.logged_rows = 0;
+}
+
 }  // namespace
 
 void ChooseOutput(bool booter, bool line_tool) {
   machine::TerminalView& v = machine::Get().view;
   if (booter) {
     DetectCaps();
-    v.transcript = !isatty(STDOUT_FILENO) || CurrentCaps().dumb;
+    v.transcript = !CurrentCaps().output_is_terminal || CurrentCaps().dumb;
+    v.show_questions = v.transcript && CurrentCaps().output_is_terminal;
     v.lines = line_tool;
     v.stream_row = v.stream_col = 0;
     v.logged_rows = 0;
@@ -136,6 +167,13 @@ void PresentLines() {
   Out().Flush();
 }
 
+void TakeAsShown() {
+  machine::Machine& m = machine::Get();
+  machine::TerminalView& v = m.view;
+  if (!v.lines || m.cursor_row != v.stream_row) return;
+  v.stream_col = static_cast<int16_t>(m.cursor_col);
+}
+
 void RowLeaving() {
   machine::TerminalView& v = machine::Get().view;
   if (v.lines) {
@@ -147,6 +185,7 @@ void RowLeaving() {
     return;
   }
   if (!v.transcript) return;
+  if (v.logged_rows == 0) FinishQuestionRow(v);
   if (v.logged_rows > 0) {
     v.logged_rows--;
     return;
@@ -163,18 +202,56 @@ void ScreenWiping() {
     return;
   }
   if (!v.transcript) return;
-  PutRows(v.logged_rows, LastTextRow());
-  v.logged_rows = 0;
+  PutLastScreen(v);
+}
+
+void AwaitingInput() {
+  machine::Machine& m = machine::Get();
+  machine::TerminalView& v = m.view;
+  if (!v.transcript || v.lines || !v.show_questions) return;
+  EndingSignalsWait wait;
+  int row = m.cursor_row < kRows ? m.cursor_row : kRows - 1;
+  int col = m.cursor_col < kColumns ? m.cursor_col : kColumns - 1;
+  if (v.logged_rows > kRows || v.stream_col > kColumns) v.logged_rows = v.stream_col = 0;
+  if (row < v.logged_rows || (row == v.logged_rows && col < v.stream_col)) {
+    // The cursor has gone back over text that is out already: what is there now starts a
+    // fresh line.
+    if (v.stream_col > 0) Out().Put(LineEnd());
+    v.logged_rows = static_cast<int16_t>(row);
+    v.stream_col = 0;
+  }
+  if (row > v.logged_rows) {
+    FinishQuestionRow(v);
+    PutRows(v.logged_rows, row - 1);
+    v.logged_rows = static_cast<int16_t>(row);
+  }
+  if (col > v.stream_col) {
+    PutCells(row, v.stream_col, col);
+    v.stream_col = static_cast<int16_t>(col);
+  }
+  Out().Flush();
+}
+
+void FinishTranscript() {
+  machine::TerminalView& v = machine::Get().view;
+  if (!v.transcript || v.lines) return;
+  bool owner = machine::IsBooter() || machine::LeaveOwnsTerminal();
+  if (owner && !g_last_screen_out) {
+    g_last_screen_out = true;
+    PutLastScreen(v);
+  }
+  Out().Flush();
 }
 
 void Finish() {
+  EndingSignalsWait wait;
   machine::TerminalView& v = machine::Get().view;
   if (v.lines) {
     PresentLines();
     if (v.stream_col > 0) FinishStreamRow(v);  // the shell's prompt on a line of its own
   } else if (v.transcript) {
-    PutRows(v.logged_rows, LastTextRow());
-    v.logged_rows = 0;
+    if (!g_last_screen_out) PutLastScreen(v);
+    g_last_screen_out = true;
   } else if (v.too_small) {
     // The notice is all the terminal shows: the last screen follows it as text, to be read.
     Out().Put(LineEnd());

@@ -14,6 +14,7 @@
 #include "dos/dos_path.hpp"
 #include "dos/drive_table.hpp"
 #include "dos/host_errors.hpp"
+#include "dos/host_names.hpp"
 #include "dos/host_path.hpp"
 #include "dos/io_error.hpp"
 
@@ -21,16 +22,11 @@ namespace dos {
 
 namespace {
 
-// chdir(2) into a host directory that ToHost gave, following no link on the way, so that the
-// host working directory never leaves the drive.
-int EnterHostDir(const std::string& host) {
-  int dir = OpenResolved(host, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return -1;
-  int result = fchdir(dir);
-  int error = errno;
-  close(dir);
-  errno = error;
-  return result;
+// fchdir(2) into the directory that ToHost found, through the descriptor of the directory
+// that holds it, so that the host working directory never leaves the drive.
+int EnterHostDir(const HostPath& target) {
+  Fd dir = OpenEntry(target, O_PATH | O_DIRECTORY);
+  return dir.Valid() ? fchdir(dir.Get()) : -1;
 }
 
 }  // namespace
@@ -41,7 +37,7 @@ int FollowCurrentDir() {
   // "." is the current directory as recorded: its names in their host spelling, so that the
   // very directory that was entered is found again, even beside one that differs only in case.
   HostPath target = ToHost(".", Want::kDirectory);
-  if (target.error == 0 && EnterHostDir(target.host) == 0) {
+  if (target.error == 0 && EnterHostDir(target) == 0) {
     NoteEnteredDir(drive, drives::Dir(drive));
     return 0;
   }
@@ -69,7 +65,8 @@ ShortString GetCurrentDir(int drive) {
   if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(root.c_str(), X_OK) != 0) {
     return out;
   }
-  out.Append(path::UpperCase(drives::Dir(d)));
+  // The names in DOS's character set, so that the answer typed back finds them again.
+  out.Append(names::DosSpelling(path::UpperCase(drives::Dir(d))));
   return out;
 }
 
@@ -101,7 +98,7 @@ void ChangeDir(std::string_view path) {
     SetIoError(kPathNotFound);
     return;
   }
-  if (EnterHostDir(target.host) != 0) {
+  if (EnterHostDir(target) != 0) {
     SetIoError(errno == EACCES ? kAccessDenied : kPathNotFound);
     FollowCurrentDir();
     return;

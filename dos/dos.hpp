@@ -17,6 +17,7 @@
 
 #include "console/console.hpp"
 #include "console/short_string.hpp"
+#include "dos/descriptor.hpp"
 
 namespace dos {
 
@@ -87,7 +88,7 @@ class TextFile {
   char name_[80];
   uint8_t name_length_ = 0;
   Mode mode_ = Mode::kClosed;
-  int fd_ = -1;
+  Fd fd_;
   int buffer_used_ = 0;  // bytes in buffer_ (writing: to be written; reading: held)
   int buffer_pos_ = 0;   // reading: next byte in buffer_
   bool at_end_ = false;  // reading: Ctrl-Z or the physical end reached

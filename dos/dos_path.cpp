@@ -53,7 +53,8 @@ std::string_view DropTrailingDotsAndBlanks(std::string_view name) {
 bool IsDeviceName(std::string_view name) {
   std::string base = UpperCase(name.substr(0, name.find('.')));
   while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+  // CLOCK$ is the DOS clock device: a name that no file can have, as the others.
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) {
     if (base == device) return true;
   }
   if (base.size() != 4 || base[3] < '1') return false;

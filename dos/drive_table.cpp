@@ -6,9 +6,11 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -37,10 +39,19 @@ void CopyInto(char* dest, size_t size, std::string_view text) {
 }  // namespace
 
 std::string CanonicalDir(const std::string& host_path) {
+  // A boot resolves the start directory several times over (the settings, the drive table,
+  // the check that its DOS path leads back to it): the last answer stands for the same
+  // question, and for its own answer, which is canonical.
+  static std::string last_asked, last_answer;
+  if (!last_answer.empty() && (host_path == last_asked || host_path == last_answer)) {
+    return last_answer;
+  }
   char resolved[PATH_MAX];
   if (realpath(host_path.c_str(), resolved) == nullptr) return "";
   struct stat st {};
   if (stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+  last_asked = host_path;
+  last_answer = resolved;
   return resolved;
 }
 
@@ -69,14 +80,16 @@ void SetDir(int drive, std::string_view dos_dir) {
 
 namespace {
 
-// True when the DOS path of `dir` on the drive leads back to the host directory `host_dir`.
-// It does not when a name on the way holds a character that DOS refuses ("BBS:OLD"), is a
-// device's name or ends in a dot or blank, or when it leads through a link out of the drive.
-bool Reaches(int drive, const std::string& dir, const std::string& host_dir) {
+// True when the DOS path of `dir` (the names of a canonical host path below the drive's root)
+// can be typed: it cannot when a name on the way holds a character that DOS refuses
+// ("BBS:OLD"), is a device's name or ends in a dot or blank. Being canonical, the path holds
+// no link; it is not walked again here, since a directory on the way that someone swaps for a
+// link at that moment would make the start directory a drive of its own, whose root, a host
+// path through that directory, could then lead anywhere.
+bool CanBeTyped(const std::string& dir) {
   for (char c : dir) {
     if (c == ':' || path::IsRefused(static_cast<unsigned char>(c))) return false;
   }
-  // Names that DOS cannot type (a device's, one ending in a dot or blank) lead nowhere either.
   size_t start = 0;
   for (size_t i = 0; i <= dir.size(); ++i) {
     if (i < dir.size() && dir[i] != '\\') continue;
@@ -86,11 +99,7 @@ bool Reaches(int drive, const std::string& dir, const std::string& host_dir) {
     }
     start = i + 1;
   }
-  SetDir(drive, dir);
-  std::string dos_path = std::string(1, static_cast<char>('A' + drive)) + ":.";
-  HostPath found = ToHost(dos_path, Want::kDirectory);
-  SetDir(drive, "");
-  return found.error == 0 && CanonicalDir(found.host) == host_dir;
+  return true;
 }
 
 }  // namespace
@@ -130,8 +139,65 @@ int DriveOfHostDir(const std::string& host_dir, std::string& dir) {
   return best;
 }
 
+namespace {
+
+constexpr char kDrivePrefix[] = "DOSDRIVE";
+constexpr char kDrivesThereAre[] = "the drives are DOSDRIVE_C to DOSDRIVE_Z";
+
+// What is wrong with the name of a setting that starts like a drive's (DOSDRIVE, in any case),
+// or nullptr when it is one: DOSDRIVE_, then one upper-case letter from C to Z. A misspelt
+// one would otherwise be ignored without a word, and the programs would work on another drive
+// than the one the user meant.
+const char* NameProblem(std::string_view name) {
+  constexpr size_t kLetterAt = sizeof kDrivePrefix;  // after "DOSDRIVE_"
+  bool shaped = name.size() == kLetterAt + 1 && name[kLetterAt - 1] == '_' &&
+                std::isalpha(static_cast<unsigned char>(name[kLetterAt]));
+  if (!shaped || name.substr(0, kLetterAt - 1) != kDrivePrefix) {
+    return "not the name of a drive";
+  }
+  char letter = name[kLetterAt];
+  char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (upper == 'A') return "drive A: cannot be set";
+  if (upper == 'B') return "drive B: cannot be set";
+  if (letter != upper) return "the drive letter must be upper case";
+  return nullptr;
+}
+
+// The first setting of the environment whose name starts like a drive's but is none, as one
+// line; "" when there is none. Settings that are set empty are left out, as empty drive
+// settings are.
+std::string MisnamedSetting(char* const* environment) {
+  if (environment == nullptr) return "";
+  for (char* const* entry = environment; *entry != nullptr; ++entry) {
+    std::string_view text = *entry;
+    size_t equals = text.find('=');
+    if (equals == std::string_view::npos || equals + 1 == text.size()) continue;
+    std::string_view name = text.substr(0, equals);
+    if (name.size() < sizeof kDrivePrefix - 1 ||
+        strncasecmp(name.data(), kDrivePrefix, sizeof kDrivePrefix - 1) != 0) {
+      continue;
+    }
+    if (const char* why = NameProblem(name)) {
+      return std::string(text) + ": " + why + "; " + kDrivesThereAre;
+    }
+  }
+  return "";
+}
+
+// A root longer than the machine's table holds would be dropped, and the drive with it.
+const char* TooLong() {
+  static const std::string text = "the path is longer than the " +
+                                  std::to_string(machine::kHostPathMax - 1) +
+                                  " characters a drive's root can have";
+  return text.c_str();
+}
+
+}  // namespace
+
 std::string SettingProblem(const std::function<const char*(const char*)>& setting,
-                           const std::string& start_dir) {
+                           const std::string& start_dir, char* const* environment) {
+  std::string misnamed = MisnamedSetting(environment);
+  if (!misnamed.empty()) return misnamed;
   std::string start = CanonicalDir(start_dir);
   for (int d = 'C' - 'A'; d < machine::kDrives; ++d) {
     std::string name = "DOSDRIVE_";
@@ -143,14 +209,18 @@ std::string SettingProblem(const std::function<const char*(const char*)>& settin
     struct stat st {};
     const char* reason = nullptr;
     if (stat(host.c_str(), &st) != 0) {
-      reason = errno == ENOENT    ? "no such directory"
-               : errno == ENOTDIR ? "not a directory"
-               : errno == EACCES  ? "permission denied"
-                                  : "cannot be read";
+      reason = errno == ENOENT         ? "no such directory"
+               : errno == ENAMETOOLONG ? TooLong()
+               : errno == ENOTDIR      ? "not a directory"
+               : errno == EACCES       ? "permission denied"
+                                       : "cannot be read";
     } else if (!S_ISDIR(st.st_mode)) {
       reason = "not a directory";
     } else if (access(host.c_str(), X_OK) != 0) {
       reason = "cannot be entered (no search permission)";
+    } else if (std::string root = CanonicalDir(host);
+               root.empty() || root.size() >= machine::kHostPathMax) {
+      reason = TooLong();
     }
     if (reason != nullptr) return name + "=" + value + ": " + reason;
   }
@@ -158,7 +228,11 @@ std::string SettingProblem(const std::function<const char*(const char*)>& settin
 }
 
 void Boot(const std::function<const char*(const char*)>& setting, const std::string& start_dir) {
+  // An absolute start directory is taken as it is (the program's own comes from getcwd, which
+  // gives the canonical path): resolved again, a directory on its way that has just been
+  // swapped for a link would lead the machine's start elsewhere.
   std::string start = CanonicalDir(start_dir);
+  if (!start.empty() && start_dir.starts_with('/')) start = start_dir;
   for (int d = 0; d < machine::kDrives; ++d) SetRoot(d, "");
 
   bool any_set = false;
@@ -187,7 +261,7 @@ void Boot(const std::function<const char*(const char*)>& setting, const std::str
 
   std::string dir;
   int drive = DriveOfHostDir(start, dir);
-  if (drive >= 0 && dir.size() <= path::kMaxDirLength && Reaches(drive, dir, start)) {
+  if (drive >= 0 && dir.size() <= path::kMaxDirLength && CanBeTyped(dir)) {
     SetCurrent(drive);
     SetDir(drive, dir);
     return;

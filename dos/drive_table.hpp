@@ -18,12 +18,16 @@ namespace dos::drives {
 // free letter from C: to Y: (Z: is kept for the interpreter's directory).
 void Boot(const std::function<const char*(const char*)>& setting, const std::string& start_dir);
 
-// The first DOSDRIVE_ setting that names no directory a program can enter (missing, not a
-// directory, no search permission), as one line that names the setting and says why, such as
-// "DOSDRIVE_C=/srv/typo: no such directory"; "" when every one set is sound. A machine refuses
-// to boot on such a setting rather than run its programs somewhere else.
+// The first drive setting that the machine cannot use, as one line that names the setting and
+// says why; "" when every one set is sound. First, in `environment` (as environ), a setting
+// whose name starts with DOSDRIVE in any case but is no drive's ("DOSDRIVE_c=/srv/bbs/C: the
+// drive letter must be upper case; the drives are DOSDRIVE_C to DOSDRIVE_Z"); then a
+// DOSDRIVE_C ... DOSDRIVE_Z that names no directory a program can enter (missing, not a
+// directory, no search permission) or one whose path is longer than a drive's root can be,
+// such as "DOSDRIVE_C=/srv/typo: no such directory". A machine refuses to boot on such a
+// setting rather than run its programs somewhere else.
 std::string SettingProblem(const std::function<const char*(const char*)>& setting,
-                           const std::string& start_dir);
+                           const std::string& start_dir, char* const* environment);
 
 bool Exists(int drive);  // 0 = A:
 std::string_view Root(int drive);

@@ -14,7 +14,7 @@ bool IsFile(std::string_view dos_path) {
   HostPath found = ToHost(dos_path, Want::kExisting);
   if (found.error != 0 || found.parts.empty()) return false;
   struct stat st {};
-  return stat(found.host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return StatEntry(found, st) && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace

@@ -2,52 +2,33 @@
 // component is looked up in its directory: the spelling given, then upper case (how DOS
 // programs and this system create names), then a scan of the directory.
 //
-// Symbolic links are resolved here, one component at a time, rather than by the kernel: a link
-// is read and its target walked below the drive's root, so that no link (absolute, relative,
-// through "..", chained or dangling) can take a DOS path out of its drive. The path handed out
-// holds no link; opens of it then ask the kernel to follow none (openat2's RESOLVE_BENEATH and
-// RESOLVE_NO_SYMLINKS where the kernel has them, O_NOFOLLOW elsewhere).
+// The walk goes from a descriptor of the drive's root to a descriptor of each directory on the
+// way, one name at a time, each opened without following a link (O_PATH | O_NOFOLLOW: a link is
+// opened as itself and so seen for what it is). A link is read and its target walked below the
+// drive's root the same way, so that no link (absolute, relative, through "..", chained or
+// dangling) can take a DOS path out of its drive. What the walk hands out is the descriptor of
+// the directory that holds the entry: every operation on the entry (open, create, make,
+// remove, rename) is made relative to it with a name that is no link, so that a directory of
+// the drive swapped for a link after the check cannot lead it anywhere else.
 #include "dos/host_path.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 
 #include "dos/dos.hpp"
 #include "dos/dos_path.hpp"
 #include "dos/drive_table.hpp"
 #include "dos/host_errors.hpp"
+#include "dos/host_names.hpp"
+#include "dos/listing.hpp"
 
 namespace dos {
 namespace {
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// 0 when the entry exists; else the errno of lstat.
-int Probe(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 ? 0 : errno;
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string Join(const std::string& dir, std::string_view name) {
   std::string out = dir;
@@ -56,16 +37,22 @@ std::string Join(const std::string& dir, std::string_view name) {
   return out;
 }
 
-std::vector<std::string> SplitDir(std::string_view dir) {
+std::vector<std::string> SplitAt(std::string_view text, char separator) {
   std::vector<std::string> parts;
   size_t start = 0;
-  for (size_t i = 0; i <= dir.size(); ++i) {
-    if (i == dir.size() || dir[i] == '\\') {
-      if (i > start) parts.emplace_back(dir.substr(start, i - start));
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == separator) {
+      if (i > start) parts.emplace_back(text.substr(start, i - start));
       start = i + 1;
     }
   }
   return parts;
+}
+
+// 0 when the entry exists in the directory; else the errno of the look.
+int Probe(int dir, const std::string& name) {
+  struct stat st {};
+  return fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 // The directories this program has been in, the latest last: kept in the program, not in the
@@ -80,7 +67,7 @@ constexpr size_t kEnteredKept = 32;
 }  // namespace
 
 void NoteEnteredDir(int drive, std::string_view dir) {
-  std::vector<std::string> parts = SplitDir(dir);
+  std::vector<std::string> parts = SplitAt(dir, '\\');
   if (parts.empty()) return;
   for (auto it = g_entered.begin(); it != g_entered.end(); ++it) {
     if (it->drive == drive && it->parts == parts) {
@@ -92,30 +79,35 @@ void NoteEnteredDir(int drive, std::string_view dir) {
   g_entered.push_back({drive, std::move(parts)});
 }
 
-std::string FindEntry(const std::string& dir, std::string_view name, int& error) {
+std::string FindEntry(int dir, std::string_view name, int& error) {
   error = 0;
-  int probe = Probe(Join(dir, name));
-  if (probe == 0) return std::string(name);
+  std::string given(name);
+  int probe = Probe(dir, given);
+  if (probe == 0) return given;
   if (probe != ENOENT) {
     error = DosError(probe);
     return "";
   }
   std::string upper = path::UpperCase(name);
-  if (upper != name && Probe(Join(dir, upper)) == 0) return upper;
+  std::string tried[] = {given, names::HostSpelling(name), upper, names::HostSpelling(upper)};
+  for (size_t i = 1; i < std::size(tried); ++i) {
+    bool again = false;
+    for (size_t j = 0; j < i; ++j) again = again || tried[j] == tried[i];
+    if (!again && Probe(dir, tried[i]) == 0) return tried[i];
+  }
 
-  DIR* listing = opendir(dir.c_str());
-  if (listing == nullptr) {
+  Listing listing(dir);
+  if (!listing.Opened()) {
     if (errno != ENOENT) error = DosError(errno);
     return "";
   }
   std::string found;
-  while (dirent* entry = readdir(listing)) {
-    std::string_view entry_name = entry->d_name;
-    if (EqualIgnoringCase(entry_name, name) && (found.empty() || entry_name < found)) {
+  while (const char* entry = listing.Next()) {
+    std::string_view entry_name = entry;
+    if (names::SameName(entry_name, name) && (found.empty() || entry_name < found)) {
       found = entry_name;
     }
   }
-  closedir(listing);
   return found;
 }
 
@@ -129,93 +121,173 @@ int Missing(bool end, Want want) {
   return end && want != Want::kDirectory ? kFileNotFound : kPathNotFound;
 }
 
-std::string HostOf(const std::string& root, const std::vector<std::string>& real) {
-  std::string out = root;
-  for (const std::string& name : real) out = Join(out, name);
-  return out;
-}
+// A walk from a drive's root down its directories, holding a descriptor of each entry it has
+// stepped into. `real` names the entries below the root, none of them a link (a link is
+// replaced by its target); `held[k]` is the descriptor of the entry `real[k - 1]`, `held[0]`
+// the root's (an entry that is still to be made has none).
+class Walk {
+ public:
+  Walk(std::string root, Fd root_fd, Want want) : root_(std::move(root)), want_(want) {
+    held_.push_back(std::move(root_fd));
+  }
 
-// Steps from the directory `real` (names below the drive's root, none of them a link) into its
-// entry `name`, spelled as on the host. A link is replaced by its target, which must stay below
-// `root`: an absolute target has to begin with the root, and ".." never climbs above it.
-// `end` marks the last name of the whole path. On success `real` names the entry, and `exists`
-// says whether it is there (a new name is allowed only at the end of a kCreate path). Gives 0
-// or the DOS code.
-int Enter(const std::string& root, std::vector<std::string>& real, const std::string& name,
-          bool end, Want want, int& links, bool& exists) {
-  std::string here = Join(HostOf(root, real), name);
-  struct stat st {};
-  if (lstat(here.c_str(), &st) != 0) {
-    if (errno != ENOENT && errno != ENOTDIR) return DosError(errno);
-    if (end && want == Want::kCreate) {
-      real.push_back(name);
-      exists = false;
+  // The directory reached so far.
+  int Here() const { return held_.back().Get(); }
+  bool Exists() const { return exists_; }
+
+  // Steps into the entry `name` of the directory reached, spelled as on the host. `end` marks
+  // the last name of the whole path. A new name is allowed only at the end of a kCreate path.
+  // Gives 0 or the DOS code.
+  int Step(const std::string& name, bool end) {
+    Fd entry(openat(Here(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!entry.Valid()) {
+      if (errno != ENOENT && errno != ENOTDIR) return DosError(errno);
+      if (!end || want_ != Want::kCreate) return Missing(end, want_);
+      Push(name, Fd());
+      exists_ = false;
       return 0;
     }
-    return Missing(end, want);
-  }
-  if (!S_ISLNK(st.st_mode) || (end && want == Want::kProgram)) {
-    if ((!end || want == Want::kDirectory) && !S_ISDIR(st.st_mode)) return kPathNotFound;
-    real.push_back(name);
-    exists = true;
+    struct stat st {};
+    if (fstat(entry.Get(), &st) != 0) return DosError(errno);
+    if (S_ISLNK(st.st_mode) && !(end && want_ == Want::kProgram)) {
+      return FollowLink(entry, st, end);
+    }
+    if ((!end || want_ == Want::kDirectory) && !S_ISDIR(st.st_mode)) return kPathNotFound;
+    Push(name, std::move(entry));
+    exists_ = true;
     return 0;
   }
 
-  if (++links > kMaxLinks) return Missing(end, want);
-  std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-  ssize_t n = readlink(here.c_str(), target.data(), target.size());
-  if (n < 0) return DosError(errno);
-  if (static_cast<size_t>(n) >= target.size()) return Missing(end, want);  // changed meanwhile
-  target.resize(static_cast<size_t>(n));
+  // The walk's end handed out: the directory that holds the last entry, and its name.
+  void Finish(HostPath& out) {
+    out.host = root_;
+    for (const std::string& name : real_) out.host = Join(out.host, name);
+    out.exists = exists_;
+    if (real_.empty()) {
+      out.dir = std::move(held_.front());
+      out.name = ".";
+      return;
+    }
+    out.dir = std::move(held_[held_.size() - 2]);
+    out.name = real_.back();
+  }
 
-  std::vector<std::string> next;
-  std::string_view rest = target;
-  if (!rest.empty() && rest.front() == '/') {
-    std::string_view top = root == "/" ? std::string_view() : std::string_view(root);
-    bool inside = rest.compare(0, top.size(), top) == 0 &&
-                  (rest.size() == top.size() || rest[top.size()] == '/');
-    if (!inside) return Missing(end, want);
-    rest.remove_prefix(top.size());
-  } else {
-    next = real;
+ private:
+  void Push(const std::string& name, Fd entry) {
+    real_.push_back(name);
+    held_.push_back(std::move(entry));
   }
-  std::vector<std::string> steps;
-  size_t start = 0;
-  for (size_t i = 0; i <= rest.size(); ++i) {
-    if (i == rest.size() || rest[i] == '/') {
-      if (i > start) steps.emplace_back(rest.substr(start, i - start));
-      start = i + 1;
+
+  void Pop() {
+    real_.pop_back();
+    held_.pop_back();
+  }
+
+  // The link open as `link` replaced by its target, which must stay below the root: an
+  // absolute target has to begin with the root, and ".." never climbs above it.
+  int FollowLink(const Fd& link, const struct stat& st, bool end) {
+    if (++links_ > kMaxLinks) return Missing(end, want_);
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    ssize_t n = readlinkat(link.Get(), "", target.data(), target.size());
+    if (n < 0) return DosError(errno);
+    if (static_cast<size_t>(n) >= target.size()) return Missing(end, want_);  // changed meanwhile
+    target.resize(static_cast<size_t>(n));
+
+    std::string_view rest = target;
+    if (!rest.empty() && rest.front() == '/') {
+      std::string_view top = root_ == "/" ? std::string_view() : std::string_view(root_);
+      bool inside = rest.compare(0, top.size(), top) == 0 &&
+                    (rest.size() == top.size() || rest[top.size()] == '/');
+      if (!inside) return Missing(end, want_);
+      rest.remove_prefix(top.size());
+      while (!real_.empty()) Pop();
     }
-  }
-  exists = true;
-  for (size_t i = 0; i < steps.size(); ++i) {
-    const std::string& step = steps[i];
-    if (step == ".") continue;
-    if (step == "..") {
-      if (next.empty()) return Missing(end, want);  // above the drive's root
-      next.pop_back();
-      exists = true;
-      continue;
+    std::vector<std::string> steps = SplitAt(rest, '/');
+    exists_ = true;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const std::string& step = steps[i];
+      if (step == ".") continue;
+      if (step == "..") {
+        if (real_.empty()) return Missing(end, want_);  // above the drive's root
+        Pop();
+        exists_ = true;
+        continue;
+      }
+      int error = Step(step, end && i + 1 == steps.size());
+      if (error != 0) return error;
     }
-    int error = Enter(root, next, step, end && i + 1 == steps.size(), want, links, exists);
-    if (error != 0) return error;
+    return 0;
   }
-  real = std::move(next);
-  return 0;
+
+  std::string root_;
+  Want want_;
+  std::vector<std::string> real_;
+  std::vector<Fd> held_;
+  int links_ = 0;
+  bool exists_ = true;
+};
+
+// A file needs a name: "", "D:" or a path ending in a separator names none.
+bool NamesNoFile(std::string_view dos_path) {
+  std::string_view name =
+      dos_path.size() >= 2 && dos_path[1] == ':' ? dos_path.substr(2) : dos_path;
+  return name.empty() || name.back() == '\\' || name.back() == '/';
+}
+
+// The directories this program has been in on a drive, the current one first, in their host
+// spelling. A path in DOS's upper case that runs along one of them names the very directories
+// that were entered: "C:\BBS", as GetCurrentDir gave it, leads back to the Bbs that was
+// entered, not to a BBS beside it.
+class EnteredSpellings {
+ public:
+  explicit EnteredSpellings(int drive) {
+    entered_.push_back(SplitAt(drives::Dir(drive), '\\'));
+    for (auto it = g_entered.rbegin(); it != g_entered.rend(); ++it) {
+      if (it->drive == drive) entered_.push_back(it->parts);
+    }
+    along_.assign(entered_.size(), true);
+  }
+
+  // The spelling to look for as the component `i` of the path, given as `part`. Only a name
+  // in the form DOS gives (upper case) is taken for an entered one: one typed in another case
+  // is the host spelling asked for.
+  const std::string& For(size_t i, const std::string& part) {
+    const std::string* spelling = &part;
+    bool dos_form = part == path::UpperCase(part);
+    for (size_t e = 0; e < entered_.size(); ++e) {
+      along_[e] = along_[e] && i < entered_[e].size() && names::SameName(entered_[e][i], part);
+      if (along_[e] && dos_form && spelling == &part) spelling = &entered_[e][i];
+    }
+    return *spelling;
+  }
+
+ private:
+  std::vector<std::vector<std::string>> entered_;
+  std::vector<bool> along_;
+};
+
+// The host name of the component `part` in the directory `dir`: the entry found, or for the
+// last name of a kCreate path that is not there, the name DOS would give it. Empty with the
+// DOS code in `error` when there is none.
+std::string HostName(int dir, const std::string& part, bool last, Want want, int& error) {
+  std::string name = FindEntry(dir, part, error);
+  if (!name.empty()) return name;
+  if (error != 0 && error != kFileNotFound) return "";
+  if (!last || want != Want::kCreate) {
+    error = Missing(last, want);
+    return "";
+  }
+  error = 0;
+  return names::HostSpelling(path::UpperCase(part));
 }
 
 }  // namespace
 
 HostPath ToHost(std::string_view dos_path, Want want) {
   HostPath out;
-  if (want != Want::kDirectory) {
-    // A file needs a name: "", "D:" or a path ending in a separator names none.
-    std::string_view name =
-        dos_path.size() >= 2 && dos_path[1] == ':' ? dos_path.substr(2) : dos_path;
-    if (name.empty() || name.back() == '\\' || name.back() == '/') {
-      out.error = kFileNotFound;
-      return out;
-    }
+  if (want != Want::kDirectory && NamesNoFile(dos_path)) {
+    out.error = kFileNotFound;
+    return out;
   }
   path::Kind kind = want == Want::kDirectory ? path::Kind::kDirectory : path::Kind::kFile;
   path::Resolved resolved = path::Resolve(dos_path, drives::Current(), drives::Dir, kind);
@@ -229,61 +301,27 @@ HostPath ToHost(std::string_view dos_path, Want want) {
     return out;
   }
   std::string root(drives::Root(resolved.drive));
-  if (!IsDirectory(root)) {
+  Fd root_fd(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!root_fd.Valid()) {
     out.error = kDriveNotReady;  // the drive's host directory has gone, like a removed disk
     return out;
   }
 
-  // The directories this program has been in on the drive, the current one first, in their
-  // host spelling. A path in DOS's upper case that runs along one of them names the very
-  // directories that were entered: "C:\BBS", as GetCurrentDir gave it, leads back to the Bbs
-  // that was entered, not to a BBS beside it.
-  std::vector<std::vector<std::string>> entered;
-  entered.push_back(SplitDir(drives::Dir(resolved.drive)));
-  for (auto it = g_entered.rbegin(); it != g_entered.rend(); ++it) {
-    if (it->drive == resolved.drive) entered.push_back(it->parts);
-  }
-  std::vector<bool> along(entered.size(), true);
-
-  std::vector<std::string> real;   // the host entries below the root, links replaced
-  std::vector<std::string> names;  // the DOS components in their host spelling
-  int links = 0;
-  bool exists = true;
+  EnteredSpellings entered(resolved.drive);
+  Walk walk(root, std::move(root_fd), want);
   size_t count = resolved.parts.size();
   for (size_t i = 0; i < count; ++i) {
     bool last = i + 1 == count;
-    // Only a name in the form DOS gives (upper case) is taken for an entered one: one typed in
-    // another case is the host spelling asked for.
-    const std::string* spelling = &resolved.parts[i];
-    bool dos_form = resolved.parts[i] == path::UpperCase(resolved.parts[i]);
-    for (size_t e = 0; e < entered.size(); ++e) {
-      along[e] =
-          along[e] && i < entered[e].size() && EqualIgnoringCase(resolved.parts[i], entered[e][i]);
-      if (along[e] && dos_form && spelling == &resolved.parts[i]) spelling = &entered[e][i];
-    }
-    const std::string& part = *spelling;
     int error = 0;
-    std::string name = FindEntry(HostOf(root, real), part, error);
-    if (name.empty()) {
-      if (error != 0 && error != kFileNotFound) {
-        out.error = error;
-      } else if (!last || want != Want::kCreate) {
-        out.error = Missing(last, want);
-      } else {
-        name = path::UpperCase(part);
-      }
-      if (out.error != 0) return out;
-    }
-    names.push_back(name);
-    int error_entering = Enter(root, real, name, last, want, links, exists);
-    if (error_entering != 0) {
-      out.error = error_entering;
+    std::string name = HostName(walk.Here(), entered.For(i, resolved.parts[i]), last, want, error);
+    if (error == 0) error = walk.Step(name, last);
+    if (error != 0) {
+      out.error = error;
       return out;
     }
+    out.parts.push_back(std::move(name));
   }
-  out.host = HostOf(root, real);
-  out.parts = std::move(names);
-  out.exists = exists;
+  walk.Finish(out);
   return out;
 }
 
@@ -291,91 +329,38 @@ namespace {
 
 // An open made with O_NONBLOCK added (so that opening a FIFO or device does not wait) gives
 // back a descriptor that blocks again unless the caller asked for O_NONBLOCK itself; on a
-// failure the descriptor is closed and -1 returned with errno kept.
-int BlockingAgain(int fd, int flags) {
-  if (fd < 0 || (flags & O_NONBLOCK) != 0) return fd;
-  int status = fcntl(fd, F_GETFL);
-  if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
-    int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
+// failure the descriptor is closed, errno kept.
+Fd BlockingAgain(Fd fd, int flags) {
+  if (!fd.Valid() || (flags & O_NONBLOCK) != 0) return fd;
+  int status = fcntl(fd.Get(), F_GETFL);
+  if (status == -1 || fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) == -1) return Fd();
   return fd;
 }
 
 }  // namespace
 
 int OpenHostFile(const std::string& host_path, int flags, mode_t mode) {
-  return BlockingAgain(open(host_path.c_str(), flags | O_NONBLOCK, mode), flags);
+  return BlockingAgain(Fd(open(host_path.c_str(), flags | O_NONBLOCK, mode)), flags).Release();
 }
 
-}  // namespace dos
-
-namespace dos {
-namespace {
-
-// openat2(2) where the kernel has it (Linux 5.6 on); ENOSYS elsewhere.
-long OpenAt2(int dir, const char* path, int flags, mode_t mode, uint64_t resolve) {
-#ifdef SYS_openat2
-  open_how how{};
-  how.flags = static_cast<uint64_t>(flags);
-  bool makes = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
-  how.mode = makes ? mode : 0;
-  how.resolve = resolve;
-  return syscall(SYS_openat2, dir, path, &how, sizeof how);
-#else
-  (void)dir, (void)path, (void)flags, (void)mode, (void)resolve;
-  errno = ENOSYS;
-  return -1;
-#endif
-}
-
-bool g_no_openat2 = false;  // the kernel said ENOSYS once: the fallback from then on
-
-// The root of the drive that holds the host path, the deepest; "" for none.
-std::string_view RootHolding(std::string_view host) {
-  std::string_view best;
-  for (int d = 0; d < 26; ++d) {
-    std::string_view root = drives::Root(d);
-    if (root.empty() || root.size() <= best.size()) continue;
-    bool inside = host.compare(0, root.size(), root) == 0 &&
-                  (host.size() == root.size() || root.back() == '/' || host[root.size()] == '/');
-    if (inside) best = root;
+Fd OpenEntry(const HostPath& path, int flags, mode_t mode) {
+  if (!path.dir.Valid()) {
+    errno = EBADF;
+    return Fd();
   }
-  return best;
-}
-
-int OpenNoLinks(const std::string& host_path, int flags, mode_t mode) {
-  std::string_view root = RootHolding(host_path);
-  if (!g_no_openat2 && !root.empty()) {
-    int dir = open(std::string(root).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      std::string rest(std::string_view(host_path).substr(root.size()));
-      while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
-      if (rest.empty()) rest = ".";
-      long fd = OpenAt2(dir, rest.c_str(), flags, mode,
-                        RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS);
-      int error = errno;
-      close(dir);
-      if (fd >= 0 || error != ENOSYS) {
-        errno = error;
-        return static_cast<int>(fd);
-      }
-      g_no_openat2 = true;
-    }
-  }
-  // Without openat2 the path itself is free of links (ToHost made it so); O_NOFOLLOW keeps a
-  // link that has just replaced its last name from being followed.
-  return open(host_path.c_str(), flags | O_NOFOLLOW, mode);
-}
-
-}  // namespace
-
-int OpenResolved(const std::string& host_path, int flags, mode_t mode) {
+  flags |= O_NOFOLLOW | O_CLOEXEC;
+  const char* name = path.name.c_str();
   // O_PATH takes no other flags (and a path descriptor does not wait for anything anyway).
-  if ((flags & O_PATH) != 0) return OpenNoLinks(host_path, flags, mode);
-  return BlockingAgain(OpenNoLinks(host_path, flags | O_NONBLOCK, mode), flags);
+  if ((flags & O_PATH) != 0) return Fd(openat(path.dir.Get(), name, flags, mode));
+  return BlockingAgain(Fd(openat(path.dir.Get(), name, flags | O_NONBLOCK, mode)), flags);
+}
+
+bool StatEntry(const HostPath& path, struct stat& st) {
+  if (!path.dir.Valid()) {
+    errno = EBADF;
+    return false;
+  }
+  return fstatat(path.dir.Get(), path.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace dos

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 #include "dos/host_errors.hpp"
 #include "dos/host_output.hpp"
 #include "dos/host_path.hpp"
+#include "dos/text_files.hpp"
 #include "machine/machine.hpp"
 
 extern char** environ;
@@ -58,19 +60,20 @@ struct ChildStdio {
   int out = -1;
   int err = -1;
   int terminal = -1;
+  const char* terminal_name = nullptr;  // the path of `terminal`, opened again in the child
 };
 
 // A pseudo-terminal of our own for a host program, in the user's modes and the screen's size.
 struct Pty {
   int master = -1;
   int slave = -1;
+  char name[128] = "";
   ~Pty() {
     if (master >= 0) close(master);
     if (slave >= 0) close(slave);
   }
   bool Open() {
     master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    char name[128];
     if (master < 0 || fcntl(master, F_SETFL, O_NONBLOCK) != 0 || grantpt(master) != 0 ||
         unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
       return false;
@@ -87,31 +90,46 @@ struct Pty {
   }
 };
 
-// In the child: the descriptors, then exec the program; on failure report errno through the
-// pipe and end. Only async-signal-safe calls here.
-[[noreturn]] void StartChild(const std::string& program, const std::string& tail,
-                             const ChildStdio& stdio, int report) {
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigaction(SIGINT, &dfl, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (stdio.terminal >= 0) {
-    setsid();
-    ioctl(stdio.terminal, TIOCSCTTY, 0);
+// How the child starts: the signal mask emptied and SIGINT (ignored here while the child runs)
+// back to its default; its standard descriptors as `stdio` says. A child on a terminal of its
+// own leads a new session, and opening the terminal there makes it the controlling one.
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  explicit SpawnSetup(const ChildStdio& stdio) {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (stdio.terminal >= 0 && stdio.terminal_name != nullptr) {
+      flags |= POSIX_SPAWN_SETSID;
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stdio.terminal_name, O_RDWR, 0);
+    }
+    posix_spawnattr_setflags(&attributes, flags);
+    Place(stdio, stdio.in, STDIN_FILENO);
+    Place(stdio, stdio.out, STDOUT_FILENO);
+    if (stdio.err != stdio.terminal) Place(stdio, stdio.err, STDERR_FILENO);
   }
-  if (stdio.in >= 0) dup2(stdio.in, STDIN_FILENO);
-  if (stdio.out >= 0) dup2(stdio.out, STDOUT_FILENO);
-  if (stdio.err >= 0) dup2(stdio.err, STDERR_FILENO);
-  char* argv[3] = {const_cast<char*>(program.c_str()), nullptr, nullptr};
-  if (!tail.empty()) argv[1] = const_cast<char*>(tail.c_str());
-  execve(program.c_str(), argv, environ);
-  int error = errno;
-  ssize_t ignored = write(report, &error, sizeof error);
-  (void)ignored;
-  _exit(127);
-}
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+ private:
+  // The terminal opened again on standard error stands for the child's terminal.
+  void Place(const ChildStdio& stdio, int fd, int target) {
+    if (fd < 0) return;
+    bool reopened = fd == stdio.terminal && stdio.terminal_name != nullptr;
+    posix_spawn_file_actions_adddup2(&actions, reopened ? STDERR_FILENO : fd, target);
+  }
+};
 
 // Keys for the child; what its full input queue cannot take is lost, as on a full keyboard
 // buffer (the master does not block, so a child that reads nothing cannot stop the relay).
@@ -141,6 +159,7 @@ void Relay(pid_t pid, const Pty& pty, bool keys_to_child, int& status) {
       ssize_t got = read(pty.master, buffer, sizeof buffer);
       if (got > 0) {
         screen.Write(buffer, static_cast<size_t>(got));
+        terminal::Send();  // seen as it comes: the user may be asked something
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         break;  // EIO: nobody holds the terminal any more
       }
@@ -166,44 +185,35 @@ void Relay(pid_t pid, const Pty& pty, bool keys_to_child, int& status) {
   }
 }
 
-// Starts the program and waits for it. Whether it could be started comes back through a
-// close-on-exec pipe: silent when exec succeeds, exec's errno when it fails.
+// Starts the program and waits for it (relaying a terminal of our own meanwhile). posix_spawn
+// starts it without copying this program's memory (the C library uses vfork's way), and tells
+// whether exec failed.
 int Run(const std::string& program, const std::string& tail, const ChildStdio& stdio,
         const Pty* relay) {
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return DosError(errno);
+  SpawnSetup setup(stdio);
+  char* argv[3] = {const_cast<char*>(program.c_str()), nullptr, nullptr};
+  if (!tail.empty()) argv[1] = const_cast<char*>(tail.c_str());
   // No signal between the start and the moment this program knows whom to pass it on to.
   sigset_t all, previous;
   sigfillset(&all);
   sigprocmask(SIG_SETMASK, &all, &previous);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(report[0]);
-    StartChild(program, tail, stdio, report[1]);
-  }
-  int fork_error = errno;
-  if (pid > 0) terminal::SetRunningChild(pid);
+  pid_t pid = 0;
+  int spawn_error =
+      posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv, environ);
+  if (spawn_error == 0) terminal::SetRunningChild(pid);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
-  close(report[1]);
-  if (pid < 0) {
-    close(report[0]);
-    return fork_error == ENOMEM || fork_error == EAGAIN ? kNotEnoughMemory : DosError(fork_error);
+  if (spawn_error != 0) {
+    return spawn_error == EAGAIN ? kNotEnoughMemory : ExecError(spawn_error);
   }
-  int exec_error = 0;
-  ssize_t n;
-  do {
-    n = read(report[0], &exec_error, sizeof exec_error);
-  } while (n < 0 && errno == EINTR);
-  close(report[0]);
   int status = 0;
-  if (relay != nullptr && n == 0) {
+  if (relay != nullptr) {
     Relay(pid, *relay, stdio.in == relay->slave, status);
   } else {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
   terminal::SetRunningChild(0);
-  return n == static_cast<ssize_t>(sizeof exec_error) ? ExecError(exec_error) : 0;
+  return 0;
 }
 
 // A host program where the screen is shown whole (under INSTALL, or any program that draws
@@ -222,6 +232,7 @@ int RunOnPty(const std::string& program, const std::string& tail, int output_fd)
   if (!pty.Open()) return -1;
   ChildStdio stdio;
   stdio.terminal = pty.slave;
+  stdio.terminal_name = pty.name;
   // Scripted input (not a terminal) stays the child's standard input, as it is ours.
   stdio.in = isatty(STDIN_FILENO) ? pty.slave : -1;
   stdio.out = output_fd >= 0 ? output_fd : pty.slave;
@@ -257,6 +268,7 @@ void RunCommand(std::string_view program, std::string_view tail, int output_fd) 
     g_last_run_error = file.error;
     return;
   }
+  CommitWrittenFiles();  // the program may read what this one has written
   std::string tail_text(tail.substr(0, kTailMax));
   // A host program's arguments end at a NUL byte, so a tail cut there would name something
   // else: C:\DOORS\GO for C:\DOORS\GO<NUL>LD, a file the copy would then create. Each NUL
@@ -275,6 +287,7 @@ void RunCommand(std::string_view program, std::string_view tail, int output_fd) 
   // a child of ours, the keys already typed go into the shared type-ahead, where it reads them;
   // for a host program they stay unread, in the terminal or the script, for it to read.
   std::fflush(nullptr);
+  terminal::Send();
   if (ours) keyboard::Poll();
   uint32_t attaches = machine::Get().attach_count;
 

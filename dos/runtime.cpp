@@ -1,6 +1,7 @@
 // Start and end of every program: the console and the machine, the drive table and COMSPEC
 // when this program boots the machine, and a clean shut-down on every normal way out.
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include "dos/directories.hpp"
 #include "dos/dos.hpp"
 #include "dos/drive_table.hpp"
+#include "dos/host_path.hpp"
 #include "dos/temp_files.hpp"
 #include "dos/text_files.hpp"
 #include "machine/machine.hpp"
@@ -27,6 +29,13 @@ void ShutDownAtExit() {
   console::ShutDown();
 }
 
+bool IsHere(const std::string& dir) {
+  struct stat here {};
+  struct stat there {};
+  return stat(".", &here) == 0 && stat(dir.c_str(), &there) == 0 && here.st_dev == there.st_dev &&
+         here.st_ino == there.st_ino;
+}
+
 // The host directory the program was started in, canonical. When there is none to be had
 // (it was removed, or its path is longer than the host or the drive table can hold) the
 // program ends here, before the terminal is touched, with a message on standard error: work
@@ -35,14 +44,25 @@ std::string StartDirectory() {
   char buffer[PATH_MAX];
   const char* why = nullptr;
   std::string start;
-  if (getcwd(buffer, sizeof buffer) == nullptr) {
-    why = errno == ENOENT ? "it no longer exists" : "its path is too long";
-  } else {
-    start = drives::CanonicalDir(buffer);
-    if (start.empty()) {
+  // The path is taken again while it does not lead to the directory the program is in: a
+  // directory on the way renamed, or swapped for a link, between the two looks.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    why = nullptr;
+    if (getcwd(buffer, sizeof buffer) == nullptr) {
+      why = errno == ENOENT ? "it no longer exists" : "its path is too long";
+      break;
+    }
+    start = buffer;  // the kernel's own path to the directory: no link, no "." or ".."
+    if (start.front() != '/') {
       why = "it cannot be reached";
+      break;
     } else if (start.size() >= machine::kHostPathMax) {
       why = "its path is too long";
+      break;
+    } else if (IsHere(start)) {
+      break;
+    } else {
+      why = "it moved while the program started";
     }
   }
   if (why == nullptr) return start;
@@ -74,6 +94,21 @@ bool NoDrives() {
   return true;
 }
 
+// The ending clean-up (async-signal-safe).
+void CutShort() {
+  NoteCutShort();
+  temp_files::RemoveAll();
+}
+
+// Whether the current directory of the booted drive table is the directory the program is in.
+bool BootedHere() {
+  HostPath current = ToHost(".", Want::kDirectory);
+  struct stat there {};
+  struct stat here {};
+  return current.error == 0 && StatEntry(current, there) && stat(".", &here) == 0 &&
+         here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+}
+
 // A machine booting without COMSPEC gets Z:\COMMAND.COM, drive Z: being the directory of
 // the interpreter (beside this program) unless DOSDRIVE_Z has named it.
 void SetDefaultComspec() {
@@ -81,7 +116,9 @@ void SetDefaultComspec() {
   if (comspec != nullptr && *comspec != '\0') return;
   constexpr int kZ = 'Z' - 'A';
   if (!drives::Exists(kZ)) {
-    std::string dir = drives::CanonicalDir(ProgramDirectory());
+    // The kernel names the executable by its resolved path already.
+    std::string dir = ProgramDirectory();
+    if (dir.find(" (deleted)") != std::string::npos) dir = drives::CanonicalDir(dir);
     if (dir.empty()) return;
     drives::SetRoot(kZ, dir);
   }
@@ -95,22 +132,29 @@ void StartProgram() {
   g_started = true;
   // A drive setting that names no usable directory stops a booting machine before it draws
   // anything or touches a file: the user's terminal is left as it was, with one line saying
-  // which setting is wrong.
+  // which setting is wrong. Else a machine that this program booted (or one whose booter set
+  // up no drives) gets its drive table now; an attached child shares its parent's.
   if (machine::IsBooter() || NoDrives()) {
-    std::string problem = drives::SettingProblem(Setting, StartDirectory());
+    std::string start = StartDirectory();
+    std::string problem = drives::SettingProblem(Setting, start, environ);
     if (!problem.empty()) {
       std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, problem.c_str());
       std::_Exit(kBadSettingExitCode);
     }
-  }
-  // A machine that this program booted (or one whose booter set up no drives) gets its
-  // drive table now; an attached child shares its parent's.
-  if (machine::IsBooter() || NoDrives()) {
-    drives::Boot(Setting, StartDirectory());
+    // The drive table is made from host paths: should a directory on the way be renamed or
+    // swapped for a link meanwhile, the current directory it gives may not be the directory
+    // the program is in, so the table is made again (from the start directory resolved anew)
+    // until it is.
+    for (int attempt = 0; attempt < 30; ++attempt) {
+      if (attempt > 0) start = StartDirectory();
+      drives::Boot(Setting, start);
+      if (BootedHere()) break;
+    }
     SetDefaultComspec();
   }
-  // Whatever way the program is cut short, it leaves no temporary file behind.
-  terminal::SetEndingCleanup(temp_files::RemoveAll);
+  // Whatever way the program is cut short, it leaves no temporary file behind, and no new text
+  // in the place of an old file.
+  terminal::SetEndingCleanup(CutShort);
   console::StartUp();
   FollowCurrentDir();
   std::atexit(ShutDownAtExit);

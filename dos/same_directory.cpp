@@ -15,7 +15,7 @@ namespace {
 
 bool HostIdentity(std::string_view dos_path, struct stat& st) {
   HostPath host = ToHost(dos_path, Want::kDirectory);
-  return host.error == 0 && stat(host.host.c_str(), &st) == 0;
+  return host.error == 0 && StatEntry(host, st);
 }
 
 }  // namespace

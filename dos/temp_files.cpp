@@ -1,7 +1,8 @@
-// The table of this program's temporary files. It is plain fixed storage, so that a signal
-// handler can walk it and unlink(2) each file without taking a lock or allocating.
+// The table of this program's named temporary files. It is plain fixed storage, so that a
+// signal handler can walk it and unlinkat(2) each file without taking a lock or allocating.
 #include "dos/temp_files.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,18 +12,25 @@ namespace dos::temp_files {
 namespace {
 
 constexpr int kSlots = 16;
-constexpr size_t kPathMax = 4096;
+constexpr size_t kNameMax = 256;
 
-char g_paths[kSlots][kPathMax];
+struct Slot {
+  int dir;
+  char name[kNameMax];
+};
+Slot g_slots[kSlots];
 volatile sig_atomic_t g_used[kSlots];
 
 }  // namespace
 
-int Add(const std::string& host_path) {
-  if (host_path.size() >= kPathMax) return -1;
+int Add(int dir, const std::string& name) {
+  if (name.size() >= kNameMax) return -1;
   for (int i = 0; i < kSlots; ++i) {
     if (g_used[i] != 0) continue;
-    std::memcpy(g_paths[i], host_path.c_str(), host_path.size() + 1);
+    int kept = fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) return -1;
+    g_slots[i].dir = kept;
+    std::memcpy(g_slots[i].name, name.c_str(), name.size() + 1);
     g_used[i] = 1;
     return i;
   }
@@ -30,22 +38,17 @@ int Add(const std::string& host_path) {
 }
 
 void Forget(int slot) {
-  if (slot >= 0 && slot < kSlots) g_used[slot] = 0;
+  if (slot < 0 || slot >= kSlots || g_used[slot] == 0) return;
+  g_used[slot] = 0;
+  close(g_slots[slot].dir);
 }
 
 void RemoveAll() {
   for (int i = 0; i < kSlots; ++i) {
     if (g_used[i] == 0) continue;
-    unlink(g_paths[i]);
+    unlinkat(g_slots[i].dir, g_slots[i].name, 0);
     g_used[i] = 0;
   }
-}
-
-std::string Pattern(const std::string& host_path) {
-  size_t slash = host_path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash);
-  std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-  return dir + "/." + name.substr(0, 200) + "-XXXXXX";  // within the host's 255 for a name
 }
 
 }  // namespace dos::temp_files

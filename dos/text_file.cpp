@@ -6,11 +6,23 @@
 // the physical end, ends the text. A host file with no write permission at all is what DOS
 // calls a read-only file: it is never opened for writing nor erased, not even by root.
 //
-// A file made by CreateText is written beside the old one, as a hidden temporary in the same
-// directory, and takes the old one's place (a rename) only at its CloseText; an AppendText on
-// the same TextFile before that goes on writing the new file. A run cut short in between (a
-// run-time error, Ctrl-Break, a signal, input that ran out) leaves the old file whole and no
-// temporary behind. A device or named pipe is written directly, as there is nothing to keep.
+// What a program writes reaches a file's name by one rule, which keeps the files it replaced
+// whole whenever it does not end normally:
+// - A file that did not exist is created, empty, by CreateText, as DOS creates it; its text is
+//   written into it as DOS writes it (by CloseText at the latest), since nothing older can be
+//   lost. A program cut short leaves what it had closed, as DOS would.
+// - A file that was there before is not touched while the program runs: its new text is
+//   written into an unnamed file beside it (new_file.hpp) and takes the file's place only at
+//   the program's normal end, or before the program starts another program, which may read
+//   it. A CreateText or AppendText of it in between goes on with that new text. A program that
+//   ends any other way (a run-time error, Ctrl-Break, a signal, input that ran out, even
+//   SIGKILL) leaves the old file as it was, and no temporary behind. So TALLYCFG, which closes
+//   its file after every door, cannot leave a previous TALLY.CFG half rewritten.
+// - Once a program has started another program, the files it writes are the common work of
+//   the programs of the run (the installer's order form, filled after its interpreter copied
+//   the blank one in, and printed by another program): a new text then takes the old file's
+//   place at each CloseText, whole.
+// A device or named pipe is written directly, as there is nothing to keep.
 //
 // File sharing, as DOS gives it: from its CreateText until it ends, a program holds the file
 // against other programs' CreateText and AppendText, which get access denied (5); readers are
@@ -21,13 +33,15 @@
 // SIGKILL), so no stale lock can stay, and it needs no lock file lying in the BBS directory.
 // The locks are advisory: programs that do not ask are not stopped.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <map>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -35,8 +49,8 @@
 #include "dos/host_errors.hpp"
 #include "dos/host_path.hpp"
 #include "dos/io_error.hpp"
+#include "dos/new_file.hpp"
 #include "dos/read_integer.hpp"
-#include "dos/temp_files.hpp"
 #include "dos/text_files.hpp"
 
 namespace dos {
@@ -45,23 +59,90 @@ constexpr uint8_t kCtrlZ = 26;
 
 namespace {
 
-// A new file being written in place of `target`: the temporary, its slot in the table of
-// temporaries, and whether writing it failed (then it never replaces anything).
-struct Replacement {
-  std::string temp;
-  std::string target;
-  int slot = -1;
-  bool failed = false;
+// Where a file is: its directory (by device and inode) and its name there.
+struct Place {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string name;
+  bool operator==(const Place&) const = default;
 };
 
-std::map<const TextFile*, Replacement> g_replacements;
+Place PlaceOf(const HostPath& path) {
+  struct stat st {};
+  if (fstat(path.dir.Get(), &st) != 0) return {};
+  return {st.st_dev, st.st_ino, path.name};
+}
+
+// A file that existed before the run, being rewritten: its new text waits in `text` until the
+// commit. `writer` is the TextFile writing it now (none between a CloseText and the next
+// CreateText or AppendText); `failed` marks a write that failed, after which it replaces
+// nothing.
+struct Replacement {
+  Place place;
+  Fd dir;
+  NewFile text;
+  struct stat old {};
+  const TextFile* writer = nullptr;
+  bool failed = false;
+  bool at_close = false;  // takes the old file's place at each CloseText
+};
+
+std::list<Replacement> g_replacements;
+bool g_abandoned = false;  // the run was cut short: nothing more reaches a file
+// The same, noted from a signal handler or on the way out of Ctrl-Break or ended input, so
+// that no exit handler that may run afterwards takes the new texts for a normal end's.
+volatile sig_atomic_t g_cut_short = 0;
+
+Replacement* ReplacementAt(const Place& place) {
+  for (Replacement& r : g_replacements) {
+    if (r.place == place) return &r;
+  }
+  return nullptr;
+}
+
+Replacement* ReplacementOpen() {
+  for (Replacement& r : g_replacements) {
+    if (r.writer != nullptr) return &r;
+  }
+  return nullptr;
+}
+
+Replacement* ReplacementWrittenBy(const TextFile& f) {
+  for (Replacement& r : g_replacements) {
+    if (r.writer == &f) return &r;
+  }
+  return nullptr;
+}
+
+// Whether this program has started another program: from then on the files it writes are
+// the run's common work, which the programs it starts read.
+bool g_started_others = false;
+
+// The files this program created (they did not exist before it): written in place.
+struct Made {
+  Place place;
+  dev_t dev;
+  ino_t ino;
+};
+std::vector<Made> g_made;
+
+bool MadeThisRun(const Place& place, const struct stat& st) {
+  for (const Made& made : g_made) {
+    if (made.place == place && made.dev == st.st_dev && made.ino == st.st_ino) return true;
+  }
+  return false;
+}
+
+void ForgetMade(const Place& place) {
+  std::erase_if(g_made, [&](const Made& made) { return made.place == place; });
+}
 
 // The files this program holds, each by a descriptor with its lock, kept until the program
 // ends (or the file is erased or replaced).
 struct Hold {
   dev_t dev;
   ino_t ino;
-  int fd;
+  Fd fd;
 };
 std::vector<Hold> g_holds;
 
@@ -85,69 +166,83 @@ bool Lock(int fd) {
 // Keeps a descriptor of the open file `fd` (with the lock on it) until the program ends.
 void Keep(int fd) {
   struct stat st {};
-  int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (kept < 0) return;
-  if (fstat(kept, &st) != 0 || Held(st)) {
-    close(kept);
-    return;
-  }
-  g_holds.push_back({st.st_dev, st.st_ino, kept});
+  Fd kept(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!kept.Valid() || fstat(kept.Get(), &st) != 0 || Held(st)) return;
+  g_holds.push_back({st.st_dev, st.st_ino, std::move(kept)});
 }
 
 void Release(dev_t dev, ino_t ino) {
-  for (size_t i = 0; i < g_holds.size();) {
-    if (g_holds[i].dev == dev && g_holds[i].ino == ino) {
-      close(g_holds[i].fd);
-      g_holds.erase(g_holds.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
-    }
-  }
+  std::erase_if(g_holds, [&](const Hold& hold) { return hold.dev == dev && hold.ino == ino; });
 }
 
-// Claims the existing regular file at `host` for writing: true when this program holds it
-// already or could take the lock; false (access denied pending) when another program holds
-// it. `keep` holds it until the program ends.
-bool Claim(const std::string& host, bool keep) {
-  int fd = OpenResolved(host, O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+// Claims the existing regular file `name` in the directory `dir` for writing: true when this
+// program holds it already or could take the lock; false (access denied pending) when another
+// program holds it. `keep` holds it until the program ends.
+bool Claim(int dir, const std::string& name, bool keep) {
+  Fd fd(openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd.Valid()) {
     SetIoError(DosError(errno));
     return false;
   }
   struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && (Held(st) || Lock(fd));
+  bool ok = fstat(fd.Get(), &st) == 0 && (Held(st) || Lock(fd.Get()));
   if (!ok) SetIoError(kAccessDenied);
-  if (ok && keep) Keep(fd);
-  close(fd);
+  if (ok && keep) Keep(fd.Get());
   return ok;
 }
 
-void Discard(Replacement& r) {
-  unlink(r.temp.c_str());
-  temp_files::Forget(r.slot);
+void Drop(Replacement& r) {
+  g_replacements.remove_if([&](const Replacement& x) { return &x == &r; });
 }
 
-// Puts the finished new file in the old one's place.
+// Puts the finished new text in the old file's place.
 void Commit(Replacement& r) {
   if (r.failed) {
-    Discard(r);
+    Drop(r);
     return;
   }
-  // A file that another program made meanwhile (none was there at CreateText) and still holds
-  // is not replaced.
-  struct stat old {};
-  bool had_old = lstat(r.target.c_str(), &old) == 0;
-  if (had_old && S_ISREG(old.st_mode) && !Held(old) && !Claim(r.target, false)) {
-    Discard(r);
+  // A file that another program has put there meanwhile and still holds is not replaced.
+  struct stat now {};
+  bool there = fstatat(r.dir.Get(), r.place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+  if (there && S_ISREG(now.st_mode) && !Held(now) && !Claim(r.dir.Get(), r.place.name, false)) {
+    Drop(r);
     return;
   }
-  if (rename(r.temp.c_str(), r.target.c_str()) != 0) {
-    SetIoError(DosError(errno));
-    Discard(r);
-    return;
+  // The new file gets the old one's owner, where that may be given.
+  if (geteuid() == 0 && fchown(r.text.Get(), r.old.st_uid, r.old.st_gid) != 0) {
+    // The owner could not be kept: the file is still written.
   }
-  temp_files::Forget(r.slot);
-  if (had_old) Release(old.st_dev, old.st_ino);
+  // What takes the place of an old file's content must be on the disk first, or a crash could
+  // leave the name empty with the old content gone; an empty old file loses nothing.
+  if (!r.text.Commit(r.old.st_mode & 07777, r.old.st_size > 0)) SetIoError(DosError(errno));
+  if (there) Release(now.st_dev, now.st_ino);
+  Drop(r);
+}
+
+// Copies the whole of `in` to the empty `out`. False with errno set.
+bool CopyContent(int in, int out) {
+  for (;;) {
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
+    if (n == 0) return true;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      return false;
+    }
+    break;
+  }
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return false;
+      done += w;
+    }
+  }
 }
 
 }  // namespace
@@ -157,13 +252,12 @@ struct TextFileAccess {
   static bool Flush(TextFile& f) {
     int done = 0;
     while (done < f.buffer_used_) {
-      ssize_t n = write(f.fd_, f.buffer_ + done, static_cast<size_t>(f.buffer_used_ - done));
+      ssize_t n = write(f.fd_.Get(), f.buffer_ + done, static_cast<size_t>(f.buffer_used_ - done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         SetIoError(n < 0 ? DosError(errno) : kDiskFull);
         f.buffer_used_ = 0;
-        auto replacing = g_replacements.find(&f);
-        if (replacing != g_replacements.end()) replacing->second.failed = true;
+        if (Replacement* r = ReplacementWrittenBy(f)) r->failed = true;
         return false;
       }
       done += static_cast<int>(n);
@@ -172,27 +266,21 @@ struct TextFileAccess {
     return true;
   }
 
-  // Closes the file; a new file made by CreateText takes the old one's place now.
+  // Closes the file. A replacement's new text waits for its commit (see the top of the file).
   static void Close(TextFile& f) {
-    if (f.mode_ == TextFile::Mode::kWriting) Flush(f);
-    auto replacing = g_replacements.find(&f);
-    if (replacing != g_replacements.end()) {
-      Replacement& r = replacing->second;
-      // What reaches the name must be on the disk first, or a crash could leave it empty.
-      if (!r.failed && fdatasync(f.fd_) != 0 && errno != EINVAL) {
-        SetIoError(DosError(errno));
-        r.failed = true;
-      }
-      if (close(f.fd_) != 0 && errno != EINTR) {
-        SetIoError(DosError(errno));
-        r.failed = true;
-      }
-      Commit(r);
-      g_replacements.erase(replacing);
-    } else if (close(f.fd_) != 0 && errno != EINTR) {
+    if (f.mode_ == TextFile::Mode::kWriting && !g_abandoned) Flush(f);
+    Replacement* r = ReplacementWrittenBy(f);
+    if (!f.fd_.Close()) {
       SetIoError(DosError(errno));
+      if (r != nullptr) r->failed = true;
     }
-    f.fd_ = -1;
+    if (r != nullptr) r->writer = nullptr;
+    if (r != nullptr && r->at_close) Commit(*r);
+    Reset(f);
+  }
+
+  static void Reset(TextFile& f) {
+    f.fd_.Reset();
     f.mode_ = TextFile::Mode::kClosed;
     f.buffer_used_ = 0;
     f.buffer_pos_ = 0;
@@ -200,7 +288,7 @@ struct TextFileAccess {
   }
 
   static void Opened(TextFile& f, int fd, TextFile::Mode mode) {
-    f.fd_ = fd;
+    if (f.fd_.Get() != fd) f.fd_.Reset(fd);
     f.mode_ = mode;
     f.buffer_used_ = 0;
     f.buffer_pos_ = 0;
@@ -243,7 +331,7 @@ struct TextFileAccess {
     if (f.buffer_pos_ >= f.buffer_used_) {
       ssize_t n;
       do {
-        n = read(f.fd_, f.buffer_, TextFile::kBufferSize);
+        n = read(f.fd_.Get(), f.buffer_, TextFile::kBufferSize);
       } while (n < 0 && errno == EINTR);
       if (n <= 0) {
         if (n < 0) SetIoError(DosError(errno));
@@ -265,20 +353,13 @@ struct TextFileAccess {
     if (f.buffer_pos_ < f.buffer_used_) f.buffer_pos_++;
   }
 
-  // Ends the file without putting a new file in the old one's place.
+  // Ends the file without putting its new text in the old one's place.
   static void Abandon(TextFile& f) {
-    auto replacing = g_replacements.find(&f);
-    if (replacing != g_replacements.end()) {
-      Discard(replacing->second);
-      g_replacements.erase(replacing);
-    }
-    if (f.fd_ >= 0) close(f.fd_);
-    f.fd_ = -1;
-    f.mode_ = TextFile::Mode::kClosed;
-    f.buffer_used_ = 0;
+    if (Replacement* r = ReplacementWrittenBy(f)) Drop(*r);
+    Reset(f);
   }
 
-  static int Fd(const TextFile& f) { return f.fd_; }
+  static int Descriptor(const TextFile& f) { return f.fd_.Get(); }
 };
 
 namespace {
@@ -289,9 +370,80 @@ bool ReadOnly(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
 
-// Opens the file named by f for writing; -1 with the code pending on failure. CreateText of a
-// regular file (or of a new one) gives the hidden temporary that is to replace it, noted as
-// f's replacement; anything else is opened itself.
+// A descriptor of its own (for the TextFile to close) on a replacement's new text, which the
+// TextFile `f` writes from now on: emptied first for a CreateText.
+int WriteReplacement(Replacement& r, TextFile& f, bool create) {
+  Fd fd(fcntl(r.text.Get(), F_DUPFD_CLOEXEC, 0));
+  if (!fd.Valid() || (create && ftruncate(fd.Get(), 0) != 0)) {
+    SetIoError(DosError(errno));
+    return -1;
+  }
+  if (create) r.failed = false;
+  r.writer = &f;
+  return fd.Release();
+}
+
+// A file written where it is: a device or named pipe, or a file this program made. AppendText
+// opens it for reading too, to find a Ctrl-Z at its end.
+int OpenInPlace(const HostPath& target, bool create) {
+  int flags = O_NOCTTY | (create ? O_WRONLY | O_CREAT | O_TRUNC : O_RDWR);
+  Fd fd = OpenEntry(target, flags);
+  if (!fd.Valid() && !create && errno == EACCES) fd = OpenEntry(target, O_WRONLY | O_NOCTTY);
+  if (!fd.Valid()) SetIoError(DosError(errno));
+  return fd.Release();
+}
+
+// CreateText of a missing file: it exists, empty, from now on, held against other programs.
+int CreateMissing(const HostPath& target, const Place& place) {
+  Fd fd(openat(target.dir.Get(), target.name.c_str(),
+               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+  struct stat st {};
+  if (!fd.Valid() || fstat(fd.Get(), &st) != 0) {
+    // Another program made it in the meantime.
+    SetIoError(errno == EEXIST ? kAccessDenied : DosError(errno));
+    return -1;
+  }
+  Lock(fd.Get());
+  Keep(fd.Get());
+  g_made.push_back({place, st.st_dev, st.st_ino});
+  return fd.Release();
+}
+
+// The first CreateText or AppendText of a file that existed before: the old file is held from
+// now on (this also proves it may be written), and the new text is begun beside it, as a copy
+// of the old for an AppendText.
+int BeginReplacement(TextFile& f, HostPath& target, const Place& place, const struct stat& old,
+                     bool create) {
+  // CreateText holds the file against other programs until this one ends; AppendText alone
+  // does not.
+  if (!Claim(target.dir.Get(), target.name, create)) return -1;
+  Replacement& r = g_replacements.emplace_back();
+  r.place = place;
+  r.old = old;
+  r.at_close = g_started_others;
+  if (!r.text.Make(target.dir.Get(), target.name)) {
+    int error = errno;
+    Drop(r);
+    // A directory that takes no new file, holding a file that may be written: the file is
+    // written in place, as there is no room beside it.
+    if (error == EACCES || error == EPERM || error == EROFS) return OpenInPlace(target, create);
+    SetIoError(DosError(error));
+    return -1;
+  }
+  if (create) Keep(r.text.Get());
+  if (!create) {
+    Fd in = OpenEntry(target, O_RDONLY | O_NOCTTY);
+    if (!in.Valid() || !CopyContent(in.Get(), r.text.Get())) {
+      SetIoError(DosError(errno));
+      Drop(r);
+      return -1;
+    }
+  }
+  r.dir = std::move(target.dir);
+  return WriteReplacement(r, f, create);
+}
+
+// Opens the file named by f for writing; -1 with the code pending on failure.
 int OpenForWriting(TextFile& f, bool create) {
   HostPath target = ToHost(f.Name(), create ? Want::kCreate : Want::kExisting);
   if (target.error != 0) {
@@ -299,56 +451,17 @@ int OpenForWriting(TextFile& f, bool create) {
     return -1;
   }
   struct stat st {};
-  bool existed = target.exists && stat(target.host.c_str(), &st) == 0;
+  bool existed = target.exists && StatEntry(target, st);
   if (existed && (S_ISDIR(st.st_mode) || ReadOnly(st))) {
     SetIoError(kAccessDenied);
     return -1;
   }
-  bool regular = !existed || S_ISREG(st.st_mode);
-  if (!create || !regular) {
-    // Another program's file is not written while it holds it.
-    if (existed && regular && !Claim(target.host, false)) return -1;
-    int flags = O_CLOEXEC | O_NOCTTY | (create ? O_WRONLY | O_CREAT | O_TRUNC : O_RDWR);
-    int fd = OpenResolved(target.host, flags);
-    if (fd < 0 && !create && errno == EACCES) {
-      fd = OpenResolved(target.host, O_WRONLY | O_CLOEXEC);
-    }
-    if (fd < 0) SetIoError(DosError(errno));
-    return fd;
-  }
-
-  // The old file is held from now on (this also proves it may be written), then the new one
-  // is made beside it.
-  if (existed && !Claim(target.host, true)) return -1;
-  std::string temp = temp_files::Pattern(target.host);
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0 && existed && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    // A directory that takes no new file, holding a file that may be written: the file is
-    // written in place, as there is no room beside it.
-    fd = OpenResolved(target.host, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) SetIoError(DosError(errno));
-    return fd;
-  }
-  if (fd < 0) {
-    SetIoError(DosError(errno));
-    return -1;
-  }
-  int slot = temp_files::Add(temp);
-  // The new file gets the old one's permissions (and owner, where that may be given), or
-  // those a new file gets.
-  mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(fd, existed ? st.st_mode & 07777 : 0666 & ~mask) != 0 && existed) {
-    // Not the owner of the old file: the new one keeps the usual permissions.
-    fchmod(fd, 0666 & ~mask);
-  }
-  if (existed && geteuid() == 0 && fchown(fd, st.st_uid, st.st_gid) != 0) {
-    // The owner could not be kept: the file is still written.
-  }
-  Lock(fd);
-  Keep(fd);
-  g_replacements[&f] = Replacement{temp, target.host, slot, false};
-  return fd;
+  Place place = PlaceOf(target);
+  if (Replacement* r = ReplacementAt(place)) return WriteReplacement(*r, f, create);
+  if (!existed) return CreateMissing(target, place);
+  if (!S_ISREG(st.st_mode)) return OpenInPlace(target, create);
+  if (MadeThisRun(place, st)) return OpenInPlace(target, create);
+  return BeginReplacement(f, target, place, st, create);
 }
 
 // A Ctrl-Z among the last 128 bytes of a file ends its text: AppendText cuts the file at the
@@ -399,11 +512,11 @@ void CreateText(TextFile& f) {
 
 void AppendText(TextFile& f) {
   int fd = -1;
-  if (f.State() == TextFile::Mode::kWriting && g_replacements.count(&f) != 0) {
-    // The file that CreateText is making has not replaced the old one yet: the text goes on
-    // after what was written to it.
+  if (f.State() == TextFile::Mode::kWriting && ReplacementWrittenBy(f) != nullptr) {
+    // The new text has not replaced the old file yet: the text goes on after what was
+    // written to it.
     Access::Flush(f);
-    fd = Access::Fd(f);
+    fd = Access::Descriptor(f);
   } else {
     if (f.State() != TextFile::Mode::kClosed) Access::Close(f);
     fd = OpenForWriting(f, false);
@@ -412,15 +525,26 @@ void AppendText(TextFile& f) {
   CutAtCtrlZ(fd);
   if (lseek(fd, 0, SEEK_END) < 0 && errno != ESPIPE) {
     SetIoError(DosError(errno));
-    if (g_replacements.count(&f) != 0) {
-      Access::Abandon(f);
-    } else {
-      close(fd);
-    }
+    Access::Opened(f, fd, TextFile::Mode::kWriting);
+    Access::Abandon(f);
     return;
   }
   Access::Opened(f, fd, TextFile::Mode::kWriting);
 }
+
+namespace {
+
+// A descriptor for reading the new text of a replacement, with an offset of its own.
+Fd ReadReplacement(const Replacement& r) {
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", r.text.Get());
+  Fd fd(open(self, O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) fd.Reset(fcntl(r.text.Get(), F_DUPFD_CLOEXEC, 0));
+  if (fd.Valid()) lseek(fd.Get(), 0, SEEK_SET);
+  return fd;
+}
+
+}  // namespace
 
 void OpenText(TextFile& f) {
   if (f.State() != TextFile::Mode::kClosed) Access::Close(f);
@@ -429,18 +553,19 @@ void OpenText(TextFile& f) {
     SetIoError(target.error);
     return;
   }
-  int fd = OpenResolved(target.host, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+  // A file this program is rewriting reads as it has written it.
+  const Replacement* r = ReplacementAt(PlaceOf(target));
+  Fd fd = r != nullptr ? ReadReplacement(*r) : OpenEntry(target, O_RDONLY | O_NOCTTY);
+  if (!fd.Valid()) {
     SetIoError(DosError(errno));
     return;
   }
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
+  if (fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode)) {
     SetIoError(kAccessDenied);
     return;
   }
-  Access::Opened(f, fd, TextFile::Mode::kReading);
+  Access::Opened(f, fd.Release(), TextFile::Mode::kReading);
 }
 
 void CloseText(TextFile& f) {
@@ -463,15 +588,19 @@ void EraseFile(TextFile& f) {
     return;
   }
   struct stat st {};
-  if (lstat(target.host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || ReadOnly(st))) {
+  if (StatEntry(target, st) && (S_ISDIR(st.st_mode) || ReadOnly(st))) {
     SetIoError(kAccessDenied);
     return;
   }
-  if (unlink(target.host.c_str()) != 0) {
+  if (unlinkat(target.dir.Get(), target.name.c_str(), 0) != 0) {
     SetIoError(DosError(errno));
     return;
   }
-  Release(st.st_dev, st.st_ino);  // an erased file is held no longer
+  // An erased file is held no longer, and a new text that was to replace it goes with it.
+  Place place = PlaceOf(target);
+  if (Replacement* r = ReplacementAt(place)) Drop(*r);
+  ForgetMade(place);
+  Release(st.st_dev, st.st_ino);
 }
 
 void WriteText(TextFile& f, std::string_view text, int width) {
@@ -514,18 +643,39 @@ int16_t ReadInteger(TextFile& f) {
   return ReadIntegerFrom(source);
 }
 
-void CommitOpenFiles() {
-  while (!g_replacements.empty()) {
-    TextFile& f = *const_cast<TextFile*>(g_replacements.begin()->first);
-    Access::Close(f);
+namespace {
+
+void CommitClosedFiles() {
+  for (auto it = g_replacements.begin(); it != g_replacements.end();) {
+    Replacement& r = *it++;
+    if (r.writer == nullptr) Commit(r);
   }
 }
 
-void AbandonOpenFiles() {
-  while (!g_replacements.empty()) {
-    TextFile& f = *const_cast<TextFile*>(g_replacements.begin()->first);
-    Access::Abandon(f);
+}  // namespace
+
+void CommitWrittenFiles() {
+  g_started_others = true;
+  CommitClosedFiles();
+}
+
+void CommitOpenFiles() {
+  if (g_cut_short != 0) {
+    AbandonOpenFiles();
+    return;
   }
+  while (Replacement* r = ReplacementOpen()) Access::Close(*const_cast<TextFile*>(r->writer));
+  CommitClosedFiles();
+}
+
+void NoteCutShort() {
+  g_cut_short = 1;
+}
+
+void AbandonOpenFiles() {
+  g_abandoned = true;
+  while (Replacement* r = ReplacementOpen()) Access::Abandon(*const_cast<TextFile*>(r->writer));
+  g_replacements.clear();
 }
 
 }  // namespace dos

@@ -16,7 +16,7 @@ int g_slot = -1;
 void EraseIfCutShort(std::string_view name) {
   StepFinished();
   HostPath file = ToHost(name, Want::kExisting);
-  if (file.error == 0) g_slot = temp_files::Add(file.host);
+  if (file.error == 0) g_slot = temp_files::Add(file.dir.Get(), file.name);
 }
 
 void StepFinished() {

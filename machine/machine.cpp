@@ -18,8 +18,6 @@
 namespace machine {
 namespace {
 
-constexpr uint32_t kMagic = 0x4D534F44;  // "DOSM"
-constexpr uint32_t kVersion = 2;
 constexpr const char* kEnvName = "DOSMACHINE";
 
 // The mark of a program of this system (IsMachineProgram): kept in every executable that
@@ -49,8 +47,63 @@ void OpenStandardDescriptors() {
   }
 }
 
+// A bool of the segment holds 0 or 1; any other byte is no bool at all (and reading it as
+// one is undefined), so it is looked at as the byte it is.
+bool IsBool(const bool& flag) {
+  unsigned char byte;
+  std::memcpy(&byte, &flag, 1);
+  return byte <= 1;
+}
+
+bool Terminated(const char* text, size_t size) {
+  return std::memchr(text, '\0', size) != nullptr;
+}
+
+template <typename T>
+bool Within(T value, long low, long high) {
+  return value >= low && value <= high;
+}
+
+// What does not add up in a machine of this build's layout, or nullptr when everything that
+// is used as an index, a count or a flag holds a value it can have: the segment comes from
+// another program, which a fault or a hand may have damaged.
+const char* Damage(const Machine& m) {
+  const TerminalView& v = m.view;
+  for (const bool* flag : {&v.valid, &v.too_small, &v.bell_changed, &v.drawing, &v.drawn,
+                           &v.at_fresh_row, &v.transcript, &v.lines, &v.show_questions,
+                           &m.input_ended, &m.input_after_cr, &m.input_ran_out, &m.modes_saved}) {
+    if (!IsBool(*flag)) return "a flag";
+  }
+  if (m.booter <= 0) return "the program that booted it";
+  if (m.cursor_col >= kColumns || m.cursor_row >= kRows) return "the cursor";
+  if (m.key_head >= kTypeAhead || m.key_tail >= kTypeAhead) return "the keyboard buffer";
+  if (m.current_drive >= kDrives) return "the current drive";
+  for (int d = 0; d < kDrives; ++d) {
+    if (!Terminated(m.drive_root[d], kHostPathMax) || !Terminated(m.drive_dir[d], kDosPathMax)) {
+      return "the drive table";
+    }
+  }
+  for (const RunningProgram& program : m.programs) {
+    if (program.pid < 0) return "the table of running programs";
+  }
+  // What the terminal shows: -1 where it is unknown.
+  if (!Within(v.cursor_col, -1, kColumns) || !Within(v.cursor_row, -1, kRows) ||
+      !Within(v.attr, -1, 255) || !Within(v.cursor_visible, -1, 1) ||
+      !Within(v.cursor_style, -1, 6)) {
+    return "what the terminal shows";
+  }
+  if (!Within(v.stream_row, 0, kRows - 1) || !Within(v.stream_col, 0, kColumns) ||
+      !Within(v.logged_rows, 0, kRows)) {
+    return "how far the output has gone";
+  }
+  return nullptr;
+}
+
 // Attaches to the segment that a parent named in DOSMACHINE; nullptr when there is none or it
-// is not a machine of this build.
+// is not a machine of this build. A machine of this build that does not add up ends the
+// program with a line on standard error: booting a machine of its own instead would take the
+// terminal, which a running program of the session has made raw, for the user's own, and
+// leave the session's drives and directories behind.
 Machine* TryAttach() {
   const char* value = std::getenv(kEnvName);
   if (value == nullptr || *value == '\0') return nullptr;
@@ -69,6 +122,13 @@ Machine* TryAttach() {
   if (m->magic != kMagic || m->version != kVersion || m->size != sizeof(Machine)) {
     munmap(p, sizeof(Machine));
     return nullptr;
+  }
+  if (const char* damage = Damage(*m)) {
+    std::fprintf(stderr,
+                 "%s: the machine that %s=%s names is damaged (%s does not add up); start the "
+                 "program anew.\n",
+                 program_invocation_short_name, kEnvName, value, damage);
+    std::_Exit(kDamagedExitCode);
   }
   return m;
 }
@@ -144,13 +204,25 @@ bool IsMachineProgram(const char* host_path) {
   if (fd < 0) return false;
   struct stat st {};
   bool found = false;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      st.st_size >= static_cast<off_t>(kProgramMarkLength) && st.st_size <= kLargestProgram) {
+  // The installer starts the same interpreter for every command: the file it searched last
+  // time, unchanged since (the same inode, size and time of change), is not searched again.
+  static struct stat last {};
+  static bool last_found = false;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == last.st_dev &&
+      st.st_ino == last.st_ino && st.st_size == last.st_size &&
+      st.st_ctim.tv_sec == last.st_ctim.tv_sec && st.st_ctim.tv_nsec == last.st_ctim.tv_nsec) {
+    close(fd);
+    return last_found;
+  }
+  if (S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(kProgramMarkLength) &&
+      st.st_size <= kLargestProgram) {
     auto size = static_cast<size_t>(st.st_size);
     void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (p != MAP_FAILED) {
       found = memmem(p, size, kProgramMark, kProgramMarkLength) != nullptr;
       munmap(p, size);
+      last = st;
+      last_found = found;
     }
   }
   close(fd);

@@ -28,6 +28,14 @@ constexpr int kDosPathMax = 256;    // a drive's current directory, DOS form
 constexpr int kTypeAhead = 256;     // keys held in the keyboard buffer
 constexpr int kProgramSlots = 32;   // programs of a session that can run at once (nested)
 
+// The header of a machine of this build: a segment with another is none of ours.
+constexpr uint32_t kMagic = 0x4D534F44;  // "DOSM"
+constexpr uint32_t kVersion = 3;
+
+// The exit code of a program that found a machine of this build whose contents do not add up
+// (the reason is on standard error), the same as for a drive setting that cannot be used.
+constexpr int kDamagedExitCode = 3;
+
 // One character cell of text video memory: a CP437 code and its attribute byte
 // (bits 0-3 foreground, 4-6 background, 7 blink).
 struct Cell {
@@ -64,6 +72,9 @@ struct TerminalView {
   int16_t stream_row = 0;  // lines: the row the output has reached, and how much of it is out
   int16_t stream_col = 0;
   int16_t logged_rows = 0;  // transcript: top rows whose text is out already (left by lines)
+  // Transcript on a terminal (TERM dumb): what a program waits on is written out at once, and
+  // row logged_rows is then out up to column stream_col.
+  bool show_questions = false;
 };
 
 // A program of the session, told apart from a later process that gets the same pid by when

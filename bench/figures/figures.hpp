@@ -31,6 +31,7 @@ void ScreenBytes(Context& c);
 void DoorDeployment(Context& c);
 void CopySpeed(Context& c);
 void MakeDirectory(Context& c);
+void CopyFromShell(Context& c);
 void KeyLatency(Context& c);
 void PeakMemory(Context& c);
 

@@ -193,7 +193,8 @@ void ScreenBytes(Context& c) {
     screens.push_back(vt.Take());
     before = st.end;
   }
-  std::vector<long> theirs = NcursesScreens(screens);
+  long wrong_cells = 0;
+  std::vector<long> theirs = NcursesScreens(screens, &wrong_cells);
   // Sum both sides per screen, in the order the screens come.
   std::vector<std::string> order;
   std::vector<long> ours_sum, theirs_sum;
@@ -224,6 +225,9 @@ void ScreenBytes(Context& c) {
   double r = static_cast<double>(ours_total) / static_cast<double>(theirs_total);
   t.Add({"whole run vs ncurses", Bytes(ours_total), Bytes(theirs_total), Fixed(r, 2),
          Goal(r, 1.0, true), "1 run, " + std::to_string(states.size()) + " states", c.where});
+  t.Add({"peer check: cells of ncurses' screens that differ from ours", "0",
+         std::to_string(wrong_cells), "", wrong_cells == 0 ? "0: met" : "0: MISSED",
+         std::to_string(states.size()) + " states of 2000 cells", c.where});
   // 8 data bits, a start and a stop bit per byte.
   double ours_s = static_cast<double>(ours_total) * 10 / 9600;
   double theirs_s = static_cast<double>(theirs_total) * 10 / 9600;
@@ -368,7 +372,7 @@ void DoorDeployment(Context& c) {
            "not measured: INSTALL not built", "", "", "", "", c.where});
     return;
   }
-  std::vector<double> ours_ms, ours_cpu, dash_ms, dash_cpu;
+  std::vector<double> ours_ms, ours_cpu, dash_ms, dash_cpu, floor_ms, floor_cpu;
   std::string output;
   std::vector<Chunk> chunks;
   std::string dash = HostTool("dash");
@@ -398,14 +402,38 @@ void DoorDeployment(Context& c) {
     }
     dash_ms.push_back(Ms(s.Ended() - s.Started()));
     dash_cpu.push_back(UsageMs(usage));
+    // The floor: three static process starts a door, one copy each, into the same doors.
+    std::ofstream(dir / "TALLY/PUNCH.CFG") << "Door\r\n0";
+    PtySession f({.argv = {c.peers + "/floor_deploy", c.peers + "/floor_copy",
+                           std::to_string(kDoors), "../DOORS/D"},
+                  .cwd = dir / "TALLY",
+                  .feed_screen = false});
+    rusage floor_usage{};
+    if (f.WaitExit(120s, &floor_usage) != 0) {
+      t.Add(
+          {"floor deployment", "not measured: the floor's copies failed", "", "", "", "", c.where});
+      return;
+    }
+    floor_ms.push_back(Ms(f.Ended() - f.Started()));
+    floor_cpu.push_back(UsageMs(floor_usage));
   }
-  std::string runs = std::to_string(kRounds) + " + " + std::to_string(kRounds);
   double om = Median(ours_ms) / kDoors, dm = Median(dash_ms) / kDoors;
   double oc = Median(ours_cpu) / kDoors, dc = Median(dash_cpu) / kDoors;
-  t.Add({"DeployDoors time per door vs dash + 3 cp (ms)", Fixed(om, 2), Fixed(dm, 2),
-         Fixed(om / dm, 2), Goal(om / dm, 1.0, true), runs, c.where});
-  t.Add({"DeployDoors CPU per door vs dash + 3 cp (ms)", Fixed(oc, 2), Fixed(dc, 2),
-         Fixed(oc / dc, 2), Goal(oc / dc, 1.0, true), runs, c.where});
+  double fm = Median(floor_ms) / kDoors, fc = Median(floor_cpu) / kDoors;
+  auto row = [&](const std::string& figure, double mine, double peer, const std::vector<double>& a,
+                 const std::vector<double>& b, double bound) {
+    Spread sp = RoundSpread(a, b, kRounds);
+    t.Add({figure, Fixed(mine, 2), Fixed(peer, 2), Fixed(mine / peer, 2),
+           GoalOfRounds(sp.low, sp.high, bound), RoundsText(kRounds, sp.low, sp.high), c.where});
+  };
+  row("DeployDoors time per door vs dash + 3 cp (ms)", om, dm, ours_ms, dash_ms, 0.8);
+  row("DeployDoors time per door vs the floor: 3 static process starts, one copy each (ms)", om, fm,
+      ours_ms, floor_ms, 2.0);
+  row("DeployDoors CPU per door vs dash + 3 cp (ms)", oc, dc, ours_cpu, dash_cpu, 0.8);
+  row("DeployDoors CPU per door vs the floor (ms)", oc, fc, ours_cpu, floor_cpu, 2.0);
+  t.Add({"floor: dash + 3 cp vs 3 static process starts (ms per door)", Fixed(dm, 2), Fixed(fm, 2),
+         Fixed(dm / fm, 2), "", std::to_string(kRounds) + " + " + std::to_string(kRounds),
+         c.where});
 
   // Bytes per scrolled line: the deployment's stretch of the first run's output, from the end
   // of TALLYCFG's "Done!" to the last copy's report.

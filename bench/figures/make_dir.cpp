@@ -4,6 +4,7 @@
 // name every time, so that all meet the same state of the machine.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ void MakeDirectory(Context& c) {
               dir / ("S" + n), ok));
   }
   Table& t = *c.table;
-  t.Section("5. One interpreter command (ms from fork to exit)");
+  t.Section("5. One interpreter command from a shell (ms from fork to exit)");
   if (!ok) {
     t.Add(
         {"COMMAND.COM /C MD X", "not measured: a directory was not made", "", "", "", "", c.where});
@@ -58,6 +59,75 @@ void MakeDirectory(Context& c) {
          "", runs, c.where});
   t.Add({"/C MD X vs dash -c \"mkdir X\", median", Fixed(m, 2), Fixed(s, 2), Fixed(m / s, 2), "",
          runs, c.where});
+}
+
+namespace {
+
+double CopyMs(const SpawnOptions& options, const std::string& made, size_t size, bool& ok) {
+  PtySession s(options);
+  int code = s.WaitExit(10s);
+  struct stat st {};
+  ok = ok && code == 0 && stat(made.c_str(), &st) == 0 && static_cast<size_t>(st.st_size) == size;
+  return Ms(s.Ended() - s.Started());
+}
+
+}  // namespace
+
+// One interpreter command from a shell: COMMAND.COM /C COPY of a 20 KB file to a new name, as a
+// sysop types it at the terminal (the interpreter a line tool, the terminal in its own modes),
+// beside cp and beside the floor: a static program that opens, copies inside the kernel and
+// closes. Taking turns, a new target name every time.
+void CopyFromShell(Context& c) {
+  constexpr size_t kSize = 20 * 1024;
+  constexpr int kGroups = 5;
+  ScratchDir dir;
+  {
+    std::string bytes(kSize, '\0');
+    for (size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+    FILE* f = std::fopen((dir / "A.BIN").c_str(), "wb");
+    if (f != nullptr) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+  }
+  std::string cp = HostTool("cp");
+  std::vector<double> ours, host, floor;
+  bool ok = true;
+  std::vector<std::pair<std::string, std::string>> env = {{"DOSDRIVE_C", dir.Path()}};
+  for (int i = 0; i < kRounds; ++i) {
+    std::string n = std::to_string(i);
+    ours.push_back(CopyMs({.argv = {c.Program("COMMAND.COM"), "/C", "COPY", "A.BIN", "O" + n},
+                           .cwd = dir.Path(),
+                           .env = env,
+                           .feed_screen = false},
+                          dir / ("O" + n), kSize, ok));
+    host.push_back(CopyMs({.argv = {cp, "A.BIN", "C" + n}, .cwd = dir.Path(), .feed_screen = false},
+                          dir / ("C" + n), kSize, ok));
+    floor.push_back(CopyMs({.argv = {c.peers + "/floor_copy", "A.BIN", "F" + n},
+                            .cwd = dir.Path(),
+                            .feed_screen = false},
+                           dir / ("F" + n), kSize, ok));
+  }
+  Table& t = *c.table;
+  if (!ok) {
+    t.Add({"COMMAND.COM /C COPY from a shell", "not measured: a copy was not made", "", "", "", "",
+           c.where});
+    return;
+  }
+  double m = Median(ours), h = Median(host), f = Median(floor);
+  Spread to_floor = RoundSpread(ours, floor, kGroups);
+  Spread to_cp = RoundSpread(ours, host, kGroups);
+  t.Add(
+      {"/C COPY of 20 KB from a shell vs the floor: static open + copy_file_range + close, "
+       "median",
+       Fixed(m, 2), Fixed(f, 2), Fixed(m / f, 2), GoalOfRounds(to_floor.low, to_floor.high, 1.3),
+       RoundsText(kGroups, to_floor.low, to_floor.high), c.where});
+  t.Add({"/C COPY of 20 KB from a shell vs the floor, 90th percentile",
+         Fixed(Percentile(ours, 90), 2), Fixed(Percentile(floor, 90), 2),
+         Fixed(Percentile(ours, 90) / Percentile(floor, 90), 2), "",
+         std::to_string(kRounds) + " each", c.where});
+  t.Add({"/C COPY of 20 KB from a shell vs cp, median", Fixed(m, 2), Fixed(h, 2), Fixed(m / h, 2),
+         "", RoundsText(kGroups, to_cp.low, to_cp.high), c.where});
 }
 
 }  // namespace bench

@@ -27,6 +27,7 @@ double FirstScreenMs(const SpawnOptions& options, const std::string& text) {
 namespace {
 
 constexpr int kRounds = 15;
+constexpr int kGroups = 5;  // rounds of three runs each, for the spread
 
 const char* kNoteText =
     "Note!\n\n"
@@ -96,9 +97,11 @@ void StartTime(Context& c) {
       continue;
     }
     double mine = Median(s.ms) - start;
+    // INSTALL's note screen is held to 0.45 of dialog's time, the two others to 0.50.
+    double bound = s.name.starts_with("INSTALL") ? 0.45 : 0.5;
+    Spread sp = RoundSpread(s.ms, dialog.ms, kGroups, start, start);
     t.Add({s.name + " vs " + dialog.name, Fixed(mine, 2), Fixed(peer, 2), Fixed(mine / peer, 2),
-           Goal(mine / peer, 0.5, true), std::to_string(kRounds) + " + " + std::to_string(kRounds),
-           c.where});
+           GoalOfRounds(sp.low, sp.high, bound), RoundsText(kGroups, sp.low, sp.high), c.where});
   }
   if (!c.install_whole) {
     t.Add({"INSTALL note screen vs " + dialog.name, "not measured: INSTALL not built", "", "", "",

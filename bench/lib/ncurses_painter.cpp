@@ -9,10 +9,12 @@
 #include <curses.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace bench {
@@ -21,6 +23,9 @@ namespace {
 class Painter {
  public:
   Painter() {
+    // The locale of the terminal the screens were taken on: without it ncurses sends no
+    // character beyond ASCII, and paints box drawing and shades as blanks.
+    std::setlocale(LC_ALL, "C.UTF-8");
     out_ = std::tmpfile();
     in_ = std::fopen("/dev/null", "r");
     setenv("LINES", "25", 1);
@@ -77,6 +82,12 @@ class Painter {
     refresh();
   }
   void End() { endwin(); }
+  std::string BytesFrom(long from) {
+    long to = Written();
+    std::string bytes(static_cast<size_t>(to > from ? to - from : 0), '\0');
+    if (!bytes.empty() && pread(fileno(out_), bytes.data(), bytes.size(), from) < 0) bytes.clear();
+    return bytes;
+  }
 
  private:
   FILE* out_ = nullptr;
@@ -86,19 +97,36 @@ class Painter {
   short next_ = 1;
 };
 
+// The cells of `b` whose glyph or colours are not those of `a`.
+long CellsDiffering(const Snapshot& a, const Snapshot& b) {
+  long n = 0;
+  for (size_t r = 0; r < a.rows.size() && r < b.rows.size(); ++r) {
+    for (size_t c = 0; c < a.rows[r].size() && c < b.rows[r].size(); ++c) {
+      const ScreenCell &x = a.rows[r][c], &y = b.rows[r][c];
+      if (x.glyph != y.glyph || x.fg != y.fg || x.bg != y.bg || x.blink != y.blink) ++n;
+    }
+  }
+  return n;
+}
+
 }  // namespace
 
-std::vector<long> NcursesScreens(const std::vector<Snapshot>& screens) {
+std::vector<long> NcursesScreens(const std::vector<Snapshot>& screens, long* wrong_cells) {
   Painter p;
+  VirtualTerminal check;
   std::vector<long> bytes;
   long before = 0;
+  long wrong = 0;
   for (size_t i = 0; i < screens.size(); ++i) {
     p.Show(screens[i]);
+    check.Feed(p.BytesFrom(before));
+    wrong += CellsDiffering(screens[i], check.Take());
     if (i + 1 == screens.size()) p.End();
     long now = p.Written();
     bytes.push_back(now - before);
     before = now;
   }
+  if (wrong_cells != nullptr) *wrong_cells = wrong;
   return bytes;
 }
 

@@ -11,8 +11,9 @@
 namespace bench {
 
 // Bytes ncurses writes for each screen in turn (the first includes its start-up, the last its
-// endwin).
-std::vector<long> NcursesScreens(const std::vector<Snapshot>& screens);
+// endwin). Each screen ncurses paints is read back through libvterm and checked cell by cell
+// (glyph, colours, blink) against the one given: `wrong_cells` counts the cells that differ.
+std::vector<long> NcursesScreens(const std::vector<Snapshot>& screens, long* wrong_cells = nullptr);
 
 // Bytes ncurses writes for lines added at the bottom of a scrolling screen: `start` is painted
 // first (not counted), then `lines` are written one by one from row `first_row` down, each

@@ -30,6 +30,17 @@ std::string Goal(double ratio, double bound, bool at_most) {
   return std::string(at_most ? "≤ " : "≥ ") + Fixed(bound, 2) + (met ? ": met" : ": MISSED");
 }
 
+std::string GoalOfRounds(double low, double high, double bound) {
+  std::string head = "≤ " + Fixed(bound, 2);
+  if (high <= bound) return head + ": met";
+  if (low > bound) return head + ": MISSED";
+  return head + ": not called (inside the spread)";
+}
+
+std::string RoundsText(int rounds, double low, double high) {
+  return std::to_string(rounds) + " rounds, ratio " + Fixed(low, 2) + "-" + Fixed(high, 2);
+}
+
 void Table::Add(Row row) {
   rows_.push_back(std::move(row));
 }

@@ -36,5 +36,11 @@ class Table {
 std::string Fixed(double value, int digits);
 // "ours / peer" against an upper bound (at_most) or a lower bound.
 std::string Goal(double ratio, double bound, bool at_most);
+// The same for an upper bound, judged by every round: met when the highest round's ratio is
+// within it, MISSED when the lowest is beyond it, and not called when the bound lies inside
+// the spread (the machine moved more than the figure).
+std::string GoalOfRounds(double low, double high, double bound);
+// "5 rounds, ratio 0.71-0.93".
+std::string RoundsText(int rounds, double low, double high);
 
 }  // namespace bench

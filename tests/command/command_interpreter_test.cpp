@@ -708,9 +708,10 @@ INSTANTIATE_TEST_SUITE_P(Commands, InterpreterCommand, ::testing::ValuesIn(kComm
                            return std::string(info.param.label);
                          });
 
-// A COPY cut short, however that comes, removes its hidden temporary file and leaves no
-// target. The copy is stopped (SIGSTOP) the moment its temporary shows, so that the way out
-// comes while it is surely under way.
+// A COPY cut short, however that comes, even by SIGKILL, leaves neither a target nor a
+// temporary file: the copy has no name until it is complete. The copy is stopped (SIGSTOP) the
+// moment the interpreter holds its unnamed file, so that the way out comes while it is surely
+// under way.
 struct CutCopyCase {
   const char* label;
   int signal;  // 0: Ctrl-C typed at the terminal
@@ -722,6 +723,7 @@ const CutCopyCase kCutCopyCases[] = {
     {"Sighup", SIGHUP, 128 + SIGHUP},
     {"Sigint", SIGINT, 255},
     {"CtrlBreak", 0, 255},
+    {"Sigkill", SIGKILL, 128 + SIGKILL},
 };
 
 class CutCopy : public Interpreter, public ::testing::WithParamInterface<CutCopyCase> {};
@@ -750,12 +752,10 @@ TEST_P(CutCopy, LeavesNoTemporary) {
   bool caught = false;
   for (auto until = std::chrono::steady_clock::now() + 20s;
        !caught && std::chrono::steady_clock::now() < until && screen.Running();) {
-    caught = !Entries(d_.Path()).empty() && kill(screen.Pid(), SIGSTOP) == 0;
+    caught = harness::HoldsUnnamedFile(screen.Pid(), d_.Path()) && kill(screen.Pid(), SIGSTOP) == 0;
   }
   if (!caught) GTEST_SKIP() << "the copy ended before it could be caught (a cloning file system)";
-  std::vector<std::string> during = Entries(d_.Path());
-  ASSERT_EQ(during.size(), 1u);
-  EXPECT_EQ(during[0].rfind(".COPY-", 0), 0u) << during[0];
+  EXPECT_EQ(Entries(d_.Path()), std::vector<std::string>{}) << "a copy under way has a name";
   if (c.signal != 0) {
     kill(screen.Pid(), c.signal);
   } else {

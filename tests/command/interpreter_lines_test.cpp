@@ -1,10 +1,14 @@
 // COMMAND.COM started from a host shell, as a sysop uses it to make a directory or try a
 // command: a line tool. Its messages come as plain lines at the terminal's cursor, below what
 // the shell has written, which stays; no clear, no colours, no control sequence at all.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/harness/harness.hpp"
@@ -90,6 +94,86 @@ TEST(InterpreterFromAShell, WritesPlainLinesToAPipe) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "File not found - NOPE.TXT\n        0 file(s) copied\n");
   EXPECT_EQ(r.err, "");
+}
+
+// The names in a directory, hidden ones included.
+std::vector<std::string> Names(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(path.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+// Waits until the file exists (a state the script or a preloaded stand-in makes).
+bool WaitFile(harness::Screen& s, const std::string& path) {
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!harness::FileExists(path)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "no " << path << "\n" << s.Dump() << s.Stderr();
+      return false;
+    }
+    s.Settle(5ms);
+  }
+  return true;
+}
+
+// A line typed while the shell has the interpreter copy a file is the next program's: the
+// copy reads no key, so it neither takes the line nor changes the terminal's modes.
+TEST(InterpreterFromAShell, LeavesTypeAheadForTheNextProgram) {
+  harness::TempDir dir;
+  harness::WriteFile(dir / "A.BIN", std::string(20 * 1024, 'a'));
+  harness::Options o;
+  o.cwd = dir.Path();
+  o.env = {{"DOSDRIVE_C", dir.Path()}, {"CMD", harness::Program("COMMAND.COM")}};
+  harness::Screen s({"/bin/sh", "-c",
+                     "printf 'ready\\n'; while [ ! -e GO ]; do sleep 0.01; done; "
+                     "\"$CMD\" /C COPY A.BIN X.DAT; read l; echo \"got:[$l]\""},
+                    o);
+  ASSERT_TRUE(s.WaitForText("ready"));
+  s.Type("hello\r");
+  ASSERT_TRUE(s.WaitForText("hello"));  // the terminal's own echo: the line waits in it
+  harness::WriteFile(dir / "GO", "");
+  EXPECT_TRUE(s.WaitForText("got:[hello]", 20s)) << s.Stderr();
+  EXPECT_EQ(s.WaitExit(20s), 0) << s.Dump();
+  EXPECT_EQ(harness::ReadFile(dir / "X.DAT"), harness::ReadFile(dir / "A.BIN"));
+  EXPECT_EQ(s.TerminalModes(), s.InitialModes());
+}
+
+// An interpreter killed outright in the middle of a copy leaves the terminal as the user had
+// it, and the next copy into that directory leaves no part of the killed one behind.
+TEST(InterpreterFromAShell, KilledDuringACopyLeavesModesAndNoPartialFile) {
+  harness::TempDir dir;
+  harness::WriteFile(dir / "A.BIN", std::string(64 * 1024, 'a'));
+  harness::WriteFile(dir / "B.BIN", "b");
+  ASSERT_EQ(mkdir((dir / "D").c_str(), 0755), 0);
+  harness::Options o;
+  o.cwd = dir.Path();
+  o.env = {{"DOSDRIVE_C", dir.Path()},
+           {"CMD", harness::Program("COMMAND.COM")},
+           {"HOLD", harness::TestBinDir() + "/libhold_copy.so"},
+           {"DT_HOLD_COPY_MARK", dir / "HELD"}};
+  harness::Screen s({"/bin/sh", "-c",
+                     "LD_PRELOAD=\"$HOLD\" \"$CMD\" /C COPY A.BIN D; echo \"first:$?\"; "
+                     "\"$CMD\" /C COPY B.BIN D; echo \"second:$?\""},
+                    o);
+  ASSERT_TRUE(WaitFile(s, dir / "HELD"));
+  pid_t copying = 0;
+  for (auto deadline = std::chrono::steady_clock::now() + 10s; copying <= 0;) {
+    copying = std::atoi(harness::ReadFile(dir / "HELD").c_str());
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+  }
+  ASSERT_EQ(kill(copying, SIGKILL), 0);
+  ASSERT_TRUE(s.WaitForText("first:137"));
+  EXPECT_EQ(s.TerminalModes(), s.InitialModes());
+  ASSERT_TRUE(s.WaitForText("second:0")) << s.Stderr();
+  EXPECT_EQ(s.WaitExit(20s), 0);
+  EXPECT_EQ(Names(dir / "D"), std::vector<std::string>{"B.BIN"});
+  EXPECT_EQ(s.TerminalModes(), s.InitialModes());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/terminal.hpp"
 #include "dos/dos.hpp"
 
 namespace {
@@ -100,7 +101,10 @@ void Step(std::string_view step) {
     dos::RunCommand(program, tail);
     LogNumber("run", dos::LastRunError());
   } else if (name == "sleep") {
-    // Busy for that many milliseconds, without a look at the keyboard.
+    // Busy for that many milliseconds, without a look at the keyboard. What it wrote before is
+    // sent first (the console would send it at the next key read, pause or command), so that
+    // a test sees when the busy time has begun.
+    terminal::Send();
     usleep(1000 * static_cast<useconds_t>(std::atoi(std::string(arg).c_str())));
   } else if (name == "moveto") {
     size_t comma = arg.find(',');

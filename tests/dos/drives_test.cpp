@@ -276,3 +276,49 @@ TEST(SystemDate, IsTodayInLocalTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host directory whose UTF-8 name holds letters beyond ASCII is found by the CP437 name that
+// the keyboard gives and GetCurrentDir reports ("\x9A" is Ü), and a name DOS makes gets the
+// UTF-8 spelling of its letters.
+TEST_F(DosTest, HostNamesInUtf8AreFoundByTheirCodePage437Spelling) {
+  MakeDir(
+      "\xC3\x9C"
+      "BER");  // ÜBER
+  BootC();
+  dos::ChangeDir(
+      "C:\\\x9A"
+      "BER");
+  EXPECT_EQ(dos::LastIoError(), 0);
+  EXPECT_EQ(dos::GetCurrentDir(),
+            "C:\\\x9A"
+            "BER");
+  dos::ChangeDir("\\");
+  dos::ChangeDir(dos::GetCurrentDir().View());  // the root, then what GetCurrentDir gave
+  dos::ChangeDir(
+      "\\\x9A"
+      "ber");  // another case of the ASCII letters
+  EXPECT_EQ(dos::LastIoError(), 0);
+  EXPECT_EQ(dos::GetCurrentDir(),
+            "C:\\\x9A"
+            "BER");
+
+  dos::TextFile f(
+      "\x81"
+      "BRIG.TXT");  // üBRIG.TXT
+  dos::CreateText(f);
+  dos::WriteText(f, "x");
+  dos::CloseText(f);
+  EXPECT_EQ(dos::LastIoError(), 0);
+  EXPECT_TRUE(harness::FileExists(dir / "\xC3\x9C"
+                                        "BER/\xC3\xBC"
+                                        "BRIG.TXT"));
+  EXPECT_EQ(dos::FindFile("\x81"
+                          "BRIG.TXT",
+                          ""),
+            "\x81"
+            "BRIG.TXT");
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "dos/text_files.hpp"
 #include "tests/dos/dos_fixture.hpp"
 
 namespace {
@@ -134,6 +135,7 @@ TEST_P(LinkTest, StaysInsideTheDrive) {
       if (c.error == 0) {
         dos::WriteText(f, "new");
         dos::CloseText(f);
+        dos::CommitOpenFiles();  // the program's normal end
         EXPECT_EQ(dos::LastIoError(), 0);
         EXPECT_EQ(harness::ReadFile(dir / c.result), c.op == Op::kCreate ? "new" : "inside\r\nnew");
       }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "dos/io_error.hpp"
+#include "dos/text_files.hpp"
 #include "tests/dos/dos_fixture.hpp"
 
 namespace {
@@ -99,6 +100,7 @@ TEST_F(TextFileTest, CreateTextEmptiesAndNamesNewFilesInUpperCase) {
   dos::CreateText(existing);
   dos::WriteText(existing, "new");
   dos::CloseText(existing);
+  dos::CommitOpenFiles();             // the program's normal end
   EXPECT_EQ(Read("old.txt"), "new");  // found whatever its case, not a second file
   EXPECT_FALSE(std::filesystem::exists(dir / "OLD.TXT"));
 
@@ -145,8 +147,39 @@ TEST_F(TextFileTest, AppendTextCutsAtAFinalCtrlZ) {
     dos::WriteText(f, "+");
     dos::WriteLine(f);
     dos::CloseText(f);
+    dos::CommitOpenFiles();  // the program's normal end
     EXPECT_EQ(dos::LastIoError(), 0);
     EXPECT_EQ(Read("LOG.TXT"), c.after) << "file of " << c.before.size() << " bytes";
+  }
+}
+
+// A file that was there keeps its old text, whatever is closed, until the program's normal end;
+// the program itself reads the new one meanwhile, and another end leaves the old one.
+TEST_F(TextFileTest, AReplacedFileTakesItsNewTextAtTheNormalEndOnly) {
+  for (bool normal : {true, false}) {
+    SCOPED_TRACE(normal ? "a normal end" : "a run cut short");
+    harness::WriteFile(dir / "TALLY.CFG", "old\r\n");
+    dos::TextFile f("TALLY.CFG");
+    dos::CreateText(f);
+    dos::WriteText(f, "new");
+    dos::WriteLine(f);
+    dos::CloseText(f);
+    dos::AppendText(f);
+    dos::WriteText(f, "door");
+    dos::WriteLine(f);
+    dos::CloseText(f);
+    EXPECT_EQ(Read("TALLY.CFG"), "old\r\n");
+    dos::OpenText(f);
+    EXPECT_EQ(dos::ReadLine(f), "new");
+    EXPECT_EQ(dos::ReadLine(f), "door");
+    dos::CloseText(f);
+    if (normal) {
+      dos::CommitOpenFiles();
+    } else {
+      dos::AbandonOpenFiles();
+    }
+    EXPECT_EQ(Read("TALLY.CFG"), normal ? "new\r\ndoor\r\n" : "old\r\n");
+    EXPECT_EQ(dos::LastIoError(), 0);
   }
 }
 

@@ -108,25 +108,29 @@ void PlantLinksOut(Bbs& m, harness::Options& o) {
   std::filesystem::create_symlink("/etc/passwd", m.Host("C/BBS/PW.TXT"));
 }
 
-// A copy of 512 MB (a sparse file, read fast) into C:\BBS, ended by SIGTERM as soon as its
-// hidden temporary file shows: neither the copy nor the temporary may be left.
-void SigtermWhileCopying(harness::Screen& s, Bbs& m) {
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  bool seen = false;
-  while (!seen && s.Running() && std::chrono::steady_clock::now() < deadline) {
+// A copy of 512 MB (a sparse file, read fast) into C:\BBS, ended by the signal as soon as the
+// interpreter holds the copy's unnamed file: neither the copy nor a temporary may be left.
+void PlantBigFile(Bbs& m, harness::Options&) {
+  harness::WriteFile(m.Host("D/BIG.DAT"), "");
+  std::filesystem::resize_file(m.Host("D/BIG.DAT"), 512 << 20);
+}
+
+std::function<void(harness::Screen&, Bbs&)> SignalWhileCopying(int sig) {
+  return [sig](harness::Screen& s, Bbs& m) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    bool seen = false;
+    while (!seen && s.Running() && std::chrono::steady_clock::now() < deadline) {
+      seen = harness::HoldsUnnamedFile(s.Pid(), m.Host("C/BBS"));
+      if (!seen) std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(seen) << "the copy never got under way\n" << s.Dump();
+    s.Signal(sig);
+    s.WaitExit(10s);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(m.Host("C/BBS"), ec)) {
-      if (entry.path().filename().string().front() == '.') seen = true;
+      ADD_FAILURE() << "left in C:\\BBS: " << entry.path().filename();
     }
-    if (!seen) std::this_thread::sleep_for(1ms);
-  }
-  EXPECT_TRUE(seen) << "the copy's temporary file never showed\n" << s.Dump();
-  s.Signal(SIGTERM);
-  s.WaitExit(10s);
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(m.Host("C/BBS"), ec)) {
-    ADD_FAILURE() << "left in C:\\BBS: " << entry.path().filename();
-  }
+  };
 }
 
 const std::vector<FaultRow> kPermissionRows = {
@@ -313,14 +317,29 @@ const std::vector<FaultRow> kRows = [] {
        .exit_code = 1,
        .last_lines = {"Unable to create directory"},
        .files = {{"OUT/MADE", std::nullopt}}},
+      // CLOCK$ is a device on DOS, like AUX: no file of that name is made, written or read.
+      {.name = "ClockDeviceIsNoCopyTarget",
+       .plant = PlantDoc,
+       .argv = Tail("/C COPY TALLY.DOC CLOCK$"),
+       .exit_code = 1,
+       .last_lines = {"Path not found", "        0 file(s) copied"},
+       .files = {{kDoc, kDocBytes}, {"C/BBS/CLOCK$", std::nullopt}}},
+      {.name = "ClockDeviceIsNoRedirectionTarget",
+       .plant = PlantDoc,
+       .argv = Tail("/C TYPE TALLY.DOC >CLOCK$"),
+       .exit_code = 1,
+       .last_lines = {"File creation error - CLOCK$"},
+       .files = {{kDoc, kDocBytes}, {"C/BBS/CLOCK$", std::nullopt}}},
+      {.name = "ClockDeviceIsNoFileToType",
+       .plant = [](Bbs& m, harness::Options&) { harness::WriteFile(m.Host("C/BBS/clock$"), "x"); },
+       .argv = Tail("/C TYPE CLOCK$"),
+       .exit_code = 1,
+       .last_lines = {"File not found - CLOCK$"},
+       .files = {{"C/BBS/clock$", "x"}}},
       {.name = "SigtermWhileCopyingLeavesNoTemporary",
-       .plant =
-           [](Bbs& m, harness::Options&) {
-             std::filesystem::resize_file(
-                 (harness::WriteFile(m.Host("D/BIG.DAT"), ""), m.Host("D/BIG.DAT")), 512 << 20);
-           },
+       .plant = PlantBigFile,
        .argv = Tail("/C COPY D:\\BIG.DAT C:\\BBS"),
-       .act = SigtermWhileCopying,
+       .act = SignalWhileCopying(SIGTERM),
        .exit_code = 128 + SIGTERM,
        .files = {{"C/BBS/BIG.DAT", std::nullopt}}},
       {.name = "BooterKilledWhileItsChildRunsTheChildGivesTheTerminalBack",

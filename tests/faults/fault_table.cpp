@@ -11,8 +11,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace faults {
@@ -199,7 +197,7 @@ void CheckAfterwards(harness::Screen& s, int code, const FaultRow& row,
       ADD_FAILURE() << "a temporary file is left: " << it->path();
     }
   }
-  ExpectTerminalGivenBack(s, row.restore_shown);
+  if (!row.killed) ExpectTerminalGivenBack(s, row.restore_shown);
 }
 
 std::vector<FaultRow> AlsoAsNobody(std::vector<FaultRow> rows) {
@@ -238,14 +236,52 @@ pid_t WaitJob(harness::Screen& s, const std::string& pid_file) {
   return job;
 }
 
-// Whether a process of the group runs the named program, by /proc.
+// A file of /proc; "" when it cannot be read (the process may be gone by now, and a read of
+// its record then fails).
+std::string ProcessRecord(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char buffer[1024];
+  ssize_t got = read(fd, buffer, sizeof buffer);
+  close(fd);
+  return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : "";
+}
+
+bool WaitPolling(pid_t pid) {
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::string path = "/proc/" + std::to_string(pid) + "/wchan";
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ProcessRecord(path).find("poll") != std::string::npos) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+bool WaitStopped(pid_t pid) {
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string stat = ProcessRecord(path);
+    size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T') {
+      return true;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
 bool GroupRuns(pid_t group, std::string_view program) {
+  return GroupMember(group, program) != 0;
+}
+
+// The process of the group that runs the named program, by /proc.
+pid_t GroupMember(pid_t group, std::string_view program) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");  // a process may be gone by now
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string stat = ProcessRecord(entry.path() / "stat");
     size_t open = stat.find('(');
     size_t close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos) continue;
@@ -253,10 +289,10 @@ bool GroupRuns(pid_t group, std::string_view program) {
     int ppid = 0, pgrp = 0;
     if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) != 3) continue;
     if (pgrp == group && state != 'Z' && stat.substr(open + 1, close - open - 1) == program) {
-      return true;
+      return std::stoi(name);
     }
   }
-  return false;
+  return 0;
 }
 
 // Waits until no process of the group runs the program.

@@ -87,6 +87,9 @@ struct FaultRow {
   // The terminal took the restore's bytes (false when it had stopped taking output: then only
   // the modes can be given back).
   bool restore_shown = true;
+  // Ended by SIGKILL: no program is left to give the terminal back, so its modes are not
+  // looked at (the files and the temporaries still are).
+  bool killed = false;
 };
 
 // A row is shown by its name in test listings and failure messages.
@@ -136,6 +139,16 @@ bool GroupGone(pid_t group, std::chrono::milliseconds timeout = 5s);
 // wait of up to 10 s until none does.
 bool GroupRuns(pid_t group, std::string_view program);
 bool WaitGone(pid_t group, std::string_view program);
+
+// Waits (10 s at most) until the process sleeps in poll, as a program waiting for a key does:
+// the way to know that a program whose output goes to a file has reached its question.
+bool WaitPolling(pid_t pid);
+
+// Waits (10 s at most) until the process has stopped (SIGTSTP, SIGSTOP).
+bool WaitStopped(pid_t pid);
+
+// The process of the group that runs the program of that name (as /proc shows it), 0 for none.
+pid_t GroupMember(pid_t group, std::string_view program);
 
 // Ctrl-C as the keyboard types it.
 inline constexpr char kCtrlC[] = "\x03";

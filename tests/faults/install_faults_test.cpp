@@ -4,10 +4,12 @@
 // TALLY.CFG shapes for the door deployment; a flood of keys at every question; and SIGHUP,
 // SIGTERM and Ctrl-C at every stage, also while a child runs. Each row says what must hold
 // afterwards (see fault_table.hpp).
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/faults/fault_table.hpp"
@@ -47,6 +49,9 @@ const std::string kHeader = "7 March 1994\r\nA.ANS\r\nA.ASC\r\n";
 const std::string kForm = install_test::ExpectedForm(install_test::PlainOwner());
 const std::string kShippedForm = install_test::PackageBytes("REGISTER.FRM");
 constexpr char kJobPid[] = "JOB.PID";
+// An unattended run's keys (a named pipe) and its log.
+constexpr char kKeys[] = "D/KEYS";
+constexpr char kLog[] = "D/INSTALL.LOG";
 
 // The last lines of the closing text for C:\TALLY.
 const std::vector<std::string> kClosing = {
@@ -453,13 +458,16 @@ std::vector<InstallRow> CtrlCRows() {
                   .files = {{"C/TALLY/REGISTER.FRM", kForm}}}},
       {.plant = [](InstallMachine&, harness::Options&) {},
        .act = ctrl_c_at(WhileTallycfgAsks),
+       // A fresh machine: TALLY.CFG exists, empty, from TALLYCFG's CreateText on, so the
+       // installer reads no door from it and goes on to its closing text.
        .expect = {.name = "CtrlCWhileTallycfgAsks",
-                  .exit_code = 2,
-                  .last_lines = {"       Path & Name Of Ansi Bulletin: ^C",
-                                 "Runtime error 002 at *"},
+                  .exit_code = 0,
+                  .last_lines = kClosing,
                   .files = {{"C/TALLY/REGISTER.FRM", kForm},
-                            {"C/TALLY/TALLY.CFG", std::nullopt},
-                            {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
+                            {"C/TALLY/TALLY.CFG", ""},
+                            {"C/TALLY/PUNCH.CFG", std::nullopt},
+                            {"C/BBS/DOORS/GOLD/PUNCH.CFG", std::nullopt},
+                            {"C/BBS/DOORS/GOLD/PUNCH.EXE", std::nullopt}}}},
       {.plant = Both(Leaves(kOneDoor), HoldAt(15)),
        .act =
            [](Screen& s, InstallMachine& m) {
@@ -656,24 +664,62 @@ std::vector<InstallRow> Rows() {
   };
   // The terminal stops taking output while TALLYCFG asks; SIGTERM ends all three programs,
   // and the modes are given back though none of the restore's bytes can be.
+  rows.push_back({.plant = [](InstallMachine&, harness::Options&) {},
+                  .act =
+                      [](Screen& s, InstallMachine& m) {
+                        WhileTallycfgAsks(s, m);
+                        s.StopOutput();
+                        s.Signal(SIGTERM);
+                        auto deadline = std::chrono::steady_clock::now() + 15s;
+                        while (s.Running() && std::chrono::steady_clock::now() < deadline) {
+                          s.Settle(20ms);
+                        }
+                        EXPECT_FALSE(s.Running()) << "SIGTERM did not end the installer";
+                        s.ResumeOutput();
+                      },
+                  .expect = {.name = "SigtermWhileTheTerminalTakesNoOutputAndTallycfgAsks",
+                             .exit_code = 128 + SIGTERM,
+                             .files = {{"C/TALLY/REGISTER.FRM", kForm}, {"C/TALLY/TALLY.CFG", ""}},
+                             .restore_shown = false}});
+  // An unattended installation with its output to a log, ended by SIGTERM while TALLYCFG
+  // waits for its first answer: the log ends with TALLYCFG's screen, once.
   rows.push_back(
-      {.plant = [](InstallMachine&, harness::Options&) {},
+      {.plant = [](InstallMachine& m,
+                   harness::Options&) { ASSERT_EQ(mkfifo(m.Host(kKeys).c_str(), 0600), 0); },
        .act =
            [](Screen& s, InstallMachine& m) {
-             WhileTallycfgAsks(s, m);
-             s.StopOutput();
-             s.Signal(SIGTERM);
-             auto deadline = std::chrono::steady_clock::now() + 15s;
-             while (s.Running() && std::chrono::steady_clock::now() < deadline) {
-               s.Settle(20ms);
+             int keys = open(m.Host(kKeys).c_str(), O_WRONLY | O_CLOEXEC);
+             ASSERT_GE(keys, 0);
+             const install_test::Owner o = install_test::PlainOwner();
+             std::string script = "\r\r\r" + o.name + "\r" + o.address + "\r" + o.city + "\r" +
+                                  o.state + "\r" + o.zip + "\rY" + o.source + "\rNN";
+             EXPECT_EQ(write(keys, script.data(), script.size()),
+                       static_cast<ssize_t>(script.size()));
+             auto deadline = std::chrono::steady_clock::now() + 20s;
+             pid_t tallycfg = 0;
+             while (tallycfg == 0 && s.Running() && std::chrono::steady_clock::now() < deadline) {
+               tallycfg = GroupMember(s.Pid(), "TALLYCFG.EXE");
+               s.Settle(10ms);
              }
-             EXPECT_FALSE(s.Running()) << "SIGTERM did not end the installer";
-             s.ResumeOutput();
+             if (tallycfg != 0 && WaitPolling(tallycfg)) s.Signal(SIGTERM);
+             s.WaitExit(20s);
+             close(keys);
+             std::vector<std::string> lines = harness::Lines(harness::ReadFile(m.Host(kLog)));
+             for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+             while (!lines.empty() && lines.back().empty()) lines.pop_back();
+             ASSERT_FALSE(lines.empty()) << "the log is empty";
+             EXPECT_EQ(lines.back(), "       Path & Name Of Ansi Bulletin:");
+             EXPECT_EQ(std::count(lines.begin(), lines.end(), lines.back()), 1);
            },
-       .expect = {.name = "SigtermWhileTheTerminalTakesNoOutputAndTallycfgAsks",
+       .expect = {.name = "SigtermWhileTallycfgAsksWithTheOutputToALog",
                   .exit_code = 128 + SIGTERM,
-                  .files = {{"C/TALLY/REGISTER.FRM", kForm}, {"C/TALLY/TALLY.CFG", std::nullopt}},
-                  .restore_shown = false}});
+                  .files = {{"C/TALLY/REGISTER.FRM", kForm}, {"C/TALLY/TALLY.CFG", ""}}},
+       .argv =
+           [](InstallMachine& m) {
+             return std::vector<std::string>{
+                 "/bin/sh",        "-c",          "exec \"$0\" <\"$1\" >\"$2\"",
+                 m.Installer()[0], m.Host(kKeys), m.Host(kLog)};
+           }});
   rows.push_back(
       {.plant = [](InstallMachine&, harness::Options&) {},
        .act = KillInstallWhileTallycfgAsks,
@@ -773,6 +819,43 @@ TEST_P(InstallFault, HoldsAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, InstallFault, ::testing::ValuesIn(Rows()), InstallRowName());
+
+}  // namespace
+}  // namespace faults
+
+namespace faults {
+namespace {
+
+// A hand-edited TALLY.CFG whose DoorPath runs past 255 characters: the installer reads its
+// first 255, shows them whole, and each copy command, cut to 126 characters, does what its
+// cut path says and nothing else: it copies its one file to the name the cut leaves (the cut
+// falls inside the last name), no other file is made or left anywhere, and the run ends as
+// usual.
+TEST(InstallLongDoorPath, EachCopyDoesWhatItsCutPathSays) {
+  InstallMachine m;
+  const std::string door = "C:\\BBS\\DOORS\\GOLD\\" + std::string(300, 'X');
+  install_test::ScriptTallycfg(m, kHeader + "1\r\nGold Mine\r\n" + door + "\r\n");
+  Screen s(m.Installer(), m.Options());
+  ToTheDoors(s, m);
+  ASSERT_TRUE(s.WaitForText("Installation Complete.", 30s)) << s.Dump();
+  EXPECT_EQ(s.WaitExit(), 0);
+  // "/C COPY PUNCH.CFG " and "/C COPY PUNCH.EXE " leave 108 characters of the path, so both
+  // name one file (PUNCH.EXE's copy replaces PUNCH.CFG's); "/C COPY PUNCHCFG.EXE " 105.
+  const std::string cut108(90, 'X');
+  const std::string cut105(87, 'X');
+  EXPECT_EQ(m.List("C/BBS/DOORS/GOLD"), (std::vector<std::string>{cut105, cut108}));
+  EXPECT_TRUE(harness::ReadFile(m.Host("C/BBS/DOORS/GOLD/" + cut108)) ==
+              install_test::PackageBytes("PUNCH.EXE"));
+  EXPECT_TRUE(harness::ReadFile(m.Host("C/BBS/DOORS/GOLD/" + cut105)) ==
+              install_test::PackageBytes("PUNCHCFG.EXE"));
+  EXPECT_EQ(m.List("C/BBS/DOORS"), (std::vector<std::string>{"GOLD/", "SPACE/"}));
+  EXPECT_FALSE(harness::FileExists(m.Host("C/TALLY/PUNCH.CFG")));
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(m.Host(""), ec);
+       !ec && it != std::filesystem::end(it); it.increment(ec)) {
+    EXPECT_NE(it->path().filename().string().front(), '.') << "left: " << it->path();
+  }
+}
 
 }  // namespace
 }  // namespace faults

@@ -33,6 +33,9 @@ struct Dialogue {
   int exit_code_without_input;  // the interpreter's own: 0, as it ran the program
   std::vector<std::string> last_lines;
   std::vector<std::pair<std::string, std::optional<std::string>>> files;
+  // Without input: the files made before the first key is read (TALLYCFG's CreateText makes
+  // TALLY.CFG, empty, before its first question); every other file of `files` must not exist.
+  std::vector<std::pair<std::string, std::optional<std::string>>> files_without_input{};
 };
 
 const std::vector<Dialogue>& Dialogues() {
@@ -46,7 +49,8 @@ const std::vector<Dialogue>& Dialogues() {
        .exit_code = 0,
        .exit_code_without_input = console::kInputEndedExitCode,
        .last_lines = {"                                     Done!"},
-       .files = {{"C/BBS/TALLY.CFG", Today() + "\r\nA\r\nB\r\n0\r\n"}}},
+       .files = {{"C/BBS/TALLY.CFG", Today() + "\r\nA\r\nB\r\n0\r\n"}},
+       .files_without_input = {{"C/BBS/TALLY.CFG", ""}}},
       {.name = "Punchcfg",
        .start = "C/DOORS/GOLD",
        .argv = {harness::Program("PUNCHCFG.EXE")},
@@ -189,6 +193,7 @@ FaultRow Row(const Dialogue& d, int fd) {
     row.last_lines = {kInputEnded};
     row.lines_anywhere = true;
     for (auto& file : row.files) file.second = std::nullopt;
+    if (!d.files_without_input.empty()) row.files = d.files_without_input;
     return row;
   }
   row.act = [d, fd](harness::Screen& s, Bbs&) {

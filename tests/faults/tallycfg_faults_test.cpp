@@ -1,11 +1,14 @@
 // TALLYCFG run into faults: its file in the way or read-only, a full disk, ending signals and
 // Ctrl-C at its questions, a terminal that has stopped taking output, and a flood of keys at
 // every question. Each row says what must hold afterwards (see fault_table.hpp).
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 
 #include "machine/machine.hpp"
 #include "tests/faults/fault_table.hpp"
@@ -27,6 +30,58 @@ void PlantOld(Bbs& m, harness::Options&) {
   chmod(m.Host(kConfig).c_str(), 0666);
 }
 
+// A previous TALLY.CFG of two doors, as a sysop's running system has it.
+constexpr char kOldTwoDoors[] =
+    "7 March 1994\r\nOLD.ANS\r\nOLD.ASC\r\n2\r\nGold Mine\r\nC:\\DOORS\\GOLD\r\n"
+    "Space\r\nD:\\GAMES\r\n";
+
+void PlantOldTwoDoors(Bbs& m, harness::Options&) {
+  harness::WriteFile(m.Host(kConfig), kOldTwoDoors);
+  chmod(m.Host(kConfig).c_str(), 0666);
+}
+
+// What TALLYCFG has closed by door 2 of a run that answers A, B, 2 and door 1: the header and
+// door 1, as on DOS, where the file is closed after every door.
+std::string UpToDoorTwo() {
+  return Today() + "\r\nA\r\nB\r\n2\r\nGold\r\nC:\\DOORS\\GOLD\r\n";
+}
+
+// The answers up to door 2's name, then `end` (a key typed or a signal sent) while it is
+// asked.
+std::function<void(harness::Screen&, Bbs&)> AtDoorTwo(std::function<void(harness::Screen&)> end) {
+  return [end](harness::Screen& s, Bbs&) {
+    Answer(s, kAnsiPrompt, "A");
+    Answer(s, kAsciiPrompt, "B");
+    Answer(s, kCountPrompt, "2");
+    Answer(s, kNamePrompt, "Gold");
+    Answer(s, kPathPrompt, "C:\\DOORS\\GOLD");
+    if (WaitPrompt(s, kNamePrompt)) end(s);
+  };
+}
+
+void TypeCtrlC(harness::Screen& s) {
+  s.Type(kCtrlC);
+}
+void SendSigterm(harness::Screen& s) {
+  s.Signal(SIGTERM);
+}
+void SendSigkill(harness::Screen& s) {
+  s.Signal(SIGKILL);
+}
+
+// SIGKILL while the program waits at the question `prompt`, after the answers before it.
+std::function<void(harness::Screen&, Bbs&)> KillAt(std::string_view prompt) {
+  return [prompt](harness::Screen& s, Bbs&) {
+    const std::pair<const char*, const char*> answers[] = {
+        {kAnsiPrompt, "A"}, {kAsciiPrompt, "B"}, {kCountPrompt, "1"}, {kNamePrompt, "Gold"}};
+    for (const auto& [question, answer] : answers) {
+      if (question == prompt) break;
+      Answer(s, question, answer);
+    }
+    if (WaitPrompt(s, prompt)) s.Signal(SIGKILL);
+  };
+}
+
 // Ends the program with a signal once it waits at its first question.
 std::function<void(harness::Screen&, Bbs&)> SignalAtFirstQuestion(int sig) {
   return [sig](harness::Screen& s, Bbs&) {
@@ -35,26 +90,149 @@ std::function<void(harness::Screen&, Bbs&)> SignalAtFirstQuestion(int sig) {
 }
 
 // The terminal stops taking output at the first question; then, with `typed` bytes typed
-// (whose echo then waits for the terminal), SIGTERM. The terminal takes output again only
-// once the program has ended, so nothing of the restore reaches it, but the modes must.
-// The program reads no more keys than its type-ahead holds, and how many more it gets to once
-// its echo waits for the terminal depends on the moment that happens: the signal comes once
-// the type-ahead has been filled.
-std::function<void(harness::Screen&, Bbs&)> SigtermWithOutputStopped(int typed) {
-  return [typed](harness::Screen& s, Bbs&) {
+// (whose echo then waits for the terminal), SIGTERM (or `sig`). The terminal takes output
+// again only once the program has ended, so nothing of the restore reaches it, but the modes
+// must. The program reads no more keys than its type-ahead holds, and how many more it gets to
+// once its echo waits for the terminal depends on the moment that happens: the signal comes
+// once the type-ahead has been filled.
+std::function<void(harness::Screen&, Bbs&)> SigtermWithOutputStopped(int typed, int sig = SIGTERM) {
+  return [typed, sig](harness::Screen& s, Bbs&) {
     if (!WaitPrompt(s, kAnsiPrompt)) return;
     s.StopOutput();
     if (typed > 0) {
       s.Type(std::string(static_cast<size_t>(typed), 'x'));
       s.WaitInputLeft(std::max(typed - machine::kTypeAhead, 0), 10s);
     }
-    s.Signal(SIGTERM);
+    s.Signal(sig);
     auto deadline = std::chrono::steady_clock::now() + 15s;
     while (s.Running() && std::chrono::steady_clock::now() < deadline) s.Settle(20ms);
-    EXPECT_FALSE(s.Running()) << "SIGTERM did not end a program whose terminal takes no output";
+    EXPECT_FALSE(s.Running()) << "signal " << sig
+                              << " did not end a program whose terminal takes no output";
     s.ResumeOutput();
   };
 }
+
+// The terminal stops taking output at the first question, a paste is typed, and once the
+// program sleeps on the terminal to take the paste's echo (asleep, but not in poll, where it
+// waits for keys), SIGINT: a Ctrl-Break, which ends the program even so.
+void SigintWhileTheEchoWaits(harness::Screen& s, Bbs&) {
+  if (!WaitPrompt(s, kAnsiPrompt)) return;
+  s.StopOutput();
+  s.Type(std::string(300, 'x'));
+  std::string wchan = "/proc/" + std::to_string(s.Pid()) + "/wchan";
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::string where;
+  auto waits_for_the_terminal = [&] {
+    std::ifstream in(wchan);
+    where.clear();
+    std::getline(in, where);
+    return !where.empty() && where != "0" && where.find("poll") == std::string::npos;
+  };
+  while (!waits_for_the_terminal() && std::chrono::steady_clock::now() < deadline) {
+    s.Settle(10ms);
+  }
+  EXPECT_TRUE(waits_for_the_terminal()) << "the echo never waited for the terminal: " << where;
+  s.Signal(SIGINT);
+  deadline = std::chrono::steady_clock::now() + 15s;
+  while (s.Running() && std::chrono::steady_clock::now() < deadline) s.Settle(20ms);
+  EXPECT_FALSE(s.Running()) << "SIGINT did not end a program whose terminal takes no output";
+  s.ResumeOutput();
+}
+
+// Stopped at the first question (SIGTSTP to `stop`: the program, or one of its session), the
+// terminal is the user's again: its modes, the cursor shown. Going on (SIGCONT to `go_on`), it
+// is raw again and the whole screen is drawn anew; the questions are then answered to the end.
+// `stop` and `go_on` give the pids from the program's (the first of the session).
+std::function<void(harness::Screen&, Bbs&)> StoppedAndGoneOn(std::function<pid_t(pid_t)> stop,
+                                                             std::function<pid_t(pid_t)> go_on) {
+  return [stop, go_on](harness::Screen& s, Bbs&) {
+    if (!WaitPrompt(s, kAnsiPrompt)) return;
+    std::string raw = s.TerminalModes();
+    pid_t stopped = stop(s.Pid());
+    ASSERT_GT(stopped, 0);
+    kill(stopped, SIGTSTP);
+    // The whole session stops, the program that booted it last.
+    EXPECT_TRUE(WaitStopped(s.Pid())) << "the session did not stop";
+    EXPECT_TRUE(WaitStopped(stopped)) << "the program told to stop did not";
+    s.Settle(50ms);
+    EXPECT_EQ(s.TerminalModes(), s.InitialModes()) << "the modes were not given back";
+    EXPECT_TRUE(s.CursorVisible()) << "the cursor was left hidden";
+    size_t before = s.Output().size();
+    kill(go_on(s.Pid()), SIGCONT);
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (s.Output().find("Path & Name Of Ansi Bulletin:", before) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      s.Settle(20ms);
+    }
+    EXPECT_NE(s.Output().find("Path & Name Of Ansi Bulletin:", before), std::string::npos)
+        << "the screen was not drawn anew\n"
+        << s.Dump();
+    EXPECT_EQ(s.TerminalModes(), raw) << "the terminal is not raw again";
+    Answer(s, kAnsiPrompt, "A");
+    Answer(s, kAsciiPrompt, "B");
+    Answer(s, kCountPrompt, "0");
+  };
+}
+
+pid_t Itself(pid_t pid) {
+  return pid;
+}
+
+// The session's TALLYCFG, below the interpreter.
+pid_t ItsTallycfg(pid_t pid) {
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  pid_t found = 0;
+  while (found == 0 && std::chrono::steady_clock::now() < deadline) {
+    found = GroupMember(pid, "TALLYCFG.EXE");
+  }
+  return found;
+}
+
+// The whole process group, as a shell's job control goes on with a job.
+pid_t ItsGroup(pid_t pid) {
+  return -pid;
+}
+
+// A drive setting that the machine cannot use, in place of DOSDRIVE_C: the program refuses to
+// start with one line on standard error (naming the setting, what is wrong, and the drive
+// letters there are), exit code 3, nothing drawn and nothing created.
+FaultRow RefusedDriveSetting(std::string row_name, std::string setting,
+                             std::function<std::string(Bbs&)> value, std::string why) {
+  auto planted_value = std::make_shared<std::string>();
+  return {.name = std::move(row_name),
+          .plant =
+              [setting, value, planted_value](Bbs& m, harness::Options& o) {
+                *planted_value = value(m);
+                o.env.erase("DOSDRIVE_C");
+                o.env[setting] = *planted_value;
+              },
+          .act =
+              [setting, why, planted_value](harness::Screen& s, Bbs&) {
+                EXPECT_EQ(s.WaitExit(), 3);
+                EXPECT_EQ(s.Stderr(),
+                          "TALLYCFG.EXE: " + setting + "=" + *planted_value + ": " + why + "\n");
+                EXPECT_EQ(s.Output(), "") << "nothing drawn";
+              },
+          .exit_code = 3,
+          .files = {{kConfig, std::nullopt}, {"C/TALLY.CFG", std::nullopt}},
+          .restore_shown = false};  // it never takes the terminal over: only its modes count
+}
+
+// A directory below the machine whose path is longer than a drive's root can be.
+std::string LongRoot(Bbs& m) {
+  std::string path = m.Host("C");
+  while (path.size() < 1100) {
+    path += "/" + std::string(100, 'D');
+    std::filesystem::create_directory(path);
+  }
+  return path;
+}
+
+std::string DriveC(Bbs& m) {
+  return m.Host("C");
+}
+
+constexpr char kLettersAllowed[] = "the drives are DOSDRIVE_C to DOSDRIVE_Z";
 
 const std::vector<FaultRow> kPermissionRows = {
     {.name = "ReadOnlyTallyCfgIsNotWrittenOver",
@@ -98,6 +276,33 @@ const std::vector<FaultRow> kRows = [] {
        .exit_code = 253,
        .files = {{kConfig, std::nullopt}, {"C/TALLY.CFG", std::nullopt}},
        .restore_shown = false},  // it never takes the terminal over: only its modes are looked at
+      RefusedDriveSetting("DriveSettingInLowerCase", "DOSDRIVE_c", DriveC,
+                          std::string("the drive letter must be upper case; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveSettingWithTwoLetters", "DOSDRIVE_CC", DriveC,
+                          std::string("not the name of a drive; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveSettingWithoutTheUnderscore", "DOSDRIVEC", DriveC,
+                          std::string("not the name of a drive; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveSettingForDriveA", "DOSDRIVE_A", DriveC,
+                          std::string("drive A: cannot be set; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveSettingForDriveB", "DOSDRIVE_B", DriveC,
+                          std::string("drive B: cannot be set; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveSettingWithADigit", "DOSDRIVE_1", DriveC,
+                          std::string("not the name of a drive; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveRootLongerThanTheMachineHolds", "DOSDRIVE_C", LongRoot,
+                          "the path is longer than the 1023 characters a drive's root can have"),
+      // Settings whose names only look alike are none of the machine's business.
+      {.name = "SettingsThatNameNoDriveAreLeftAlone",
+       .plant =
+           [](Bbs& m, harness::Options& o) {
+             o.env["OLD_DOSDRIVE_c"] = m.Host("D");
+             o.env["DOSDRV_A"] = m.Host("D");
+           },
+       .act =
+           [](harness::Screen& s, Bbs&) {
+             if (WaitPrompt(s, kAnsiPrompt)) s.Type(kCtrlC);
+           },
+       .exit_code = 255,
+       .last_lines = {"       Path & Name Of Ansi Bulletin: ^C"}},
       {.name = "TallyCfgLinkDanglingOutOfTheDrive",
        .plant =
            [](Bbs& m, harness::Options&) {
@@ -133,6 +338,25 @@ const std::vector<FaultRow> kRows = [] {
        .last_lines = {"       Path & Name Of Ansi Bulletin:"},
        .files = {{kConfig, kOld}},
        .restore_shown = false},
+      {.name = "StoppedAndGoneOnAtTheFirstQuestion",
+       .plant = PlantOld,
+       .act = StoppedAndGoneOn(Itself, Itself),
+       .exit_code = 0,
+       .last_lines = {"                                     Done!"},
+       .files = {{kConfig, Today() + "\r\nA\r\nB\r\n0\r\n"}}},
+      // Below the interpreter, which booted the machine: TALLYCFG told to stop stops the whole
+      // session, and the session goes on together.
+      {.name = "StoppedAndGoneOnBelowTheInterpreter",
+       .plant = PlantOld,
+       .argv =
+           [](Bbs&) {
+             return std::vector<std::string>{harness::Program("COMMAND.COM"),
+                                             "/C Z:\\TALLYCFG.EXE"};
+           },
+       .act = StoppedAndGoneOn(ItsTallycfg, ItsGroup),
+       .exit_code = 0,
+       .last_lines = {"                                     Done!"},
+       .files = {{kConfig, Today() + "\r\nA\r\nB\r\n0\r\n"}}},
       {.name = "SigtermAtTheFirstQuestion",
        .plant = PlantOld,
        .act = SignalAtFirstQuestion(SIGTERM),
@@ -166,7 +390,97 @@ const std::vector<FaultRow> kRows = [] {
            },
        .exit_code = 255,
        .last_lines = {"          Door Full Path: ^C"},
-       .files = {{kConfig, Today() + "\r\nA\r\nB\r\n2\r\n"}}},
+       .files = {{kConfig, kOld}}},
+      // Ended at door 2: a previous TALLY.CFG stays as it was, byte for byte; without one,
+      // the file holds what was closed (the header and door 1).
+      {.name = "CtrlCAtDoorTwoKeepsThePreviousFile",
+       .plant = PlantOldTwoDoors,
+       .act = AtDoorTwo(TypeCtrlC),
+       .exit_code = 255,
+       .last_lines = {"          Door Name: ^C"},
+       .files = {{kConfig, kOldTwoDoors}}},
+      {.name = "SigtermAtDoorTwoKeepsThePreviousFile",
+       .plant = PlantOldTwoDoors,
+       .act = AtDoorTwo(SendSigterm),
+       .exit_code = 128 + SIGTERM,
+       .files = {{kConfig, kOldTwoDoors}}},
+      {.name = "CtrlCAtDoorTwoWithoutAPreviousFile",
+       .act = AtDoorTwo(TypeCtrlC),
+       .exit_code = 255,
+       .last_lines = {"          Door Name: ^C"},
+       .files = {{kConfig, UpToDoorTwo()}}},
+      {.name = "SigtermAtDoorTwoWithoutAPreviousFile",
+       .act = AtDoorTwo(SendSigterm),
+       .exit_code = 128 + SIGTERM,
+       .files = {{kConfig, UpToDoorTwo()}}},
+      {.name = "SigkillAtDoorTwoKeepsThePreviousFile",
+       .plant = PlantOldTwoDoors,
+       .act = AtDoorTwo(SendSigkill),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      // SIGKILL at each question: no temporary anywhere, the previous file whole.
+      {.name = "SigkillAtTheAnsiQuestion",
+       .plant = PlantOldTwoDoors,
+       .act = KillAt(kAnsiPrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      {.name = "SigkillAtTheAsciiQuestion",
+       .plant = PlantOldTwoDoors,
+       .act = KillAt(kAsciiPrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      {.name = "SigkillAtTheCountQuestion",
+       .plant = PlantOldTwoDoors,
+       .act = KillAt(kCountPrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      {.name = "SigkillAtADoorsName",
+       .plant = PlantOldTwoDoors,
+       .act = KillAt(kNamePrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      {.name = "SigkillAtADoorsPath",
+       .plant = PlantOldTwoDoors,
+       .act = KillAt(kPathPrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, kOldTwoDoors}},
+       .killed = true},
+      // Without a previous file, the one made by CreateText stays, empty: the header was
+      // never closed.
+      {.name = "SigkillAtTheCountQuestionWithoutAPreviousFile",
+       .act = KillAt(kCountPrompt),
+       .exit_code = 128 + SIGKILL,
+       .files = {{kConfig, ""}},
+       .killed = true},
+      // A door directory whose host name is UTF-8 (ÜBER), typed at a UTF-8 terminal: the
+      // typed Ü is code 154 of code page 437, and that name finds the directory; TALLY.CFG
+      // holds the path in code page 437, as typed.
+      {.name = "DoorDirectoryWithAUtf8HostNameTyped",
+       .plant =
+           [](Bbs& m, harness::Options&) {
+             std::filesystem::create_directory(
+                 m.Host("C/DOORS/\xC3\x9C"
+                        "BER"));
+           },
+       .act =
+           [](harness::Screen& s, Bbs&) {
+             Answer(s, kAnsiPrompt, "A");
+             Answer(s, kAsciiPrompt, "B");
+             Answer(s, kCountPrompt, "1");
+             Answer(s, kNamePrompt, "Gold");
+             Answer(s, kPathPrompt,
+                    "C:\\DOORS\\\xC3\x9C"
+                    "BER");
+           },
+       .exit_code = 0,
+       .last_lines = {"                                     Done!"},
+       .files = {{kConfig, Today() + "\r\nA\r\nB\r\n1\r\nGold\r\nC:\\DOORS\\\x9A"
+                                     "BER\r\n"}}},
       // A second TALLYCFG in the same directory while the first asks: the first holds its
       // TALLY.CFG against other writers, so the second stops with access denied; the first is
       // then ended by Ctrl-C, and the previous file is whole.
@@ -204,6 +518,19 @@ const std::vector<FaultRow> kRows = [] {
                                std::string(126, 'B') + "\r\n1\r\nGold\r\nC:\\DOORS\\GOLD\r\n"}}},
   };
   for (FaultRow& row : more) rows.push_back(std::move(row));
+  // SIGINT is Ctrl-Break, which ends the program at its next key read or screen write: bounded
+  // as SIGTERM is when the terminal takes no output.
+  for (auto [name, act] :
+       {std::pair{"SigintWhileTheTerminalTakesNoOutput", SigtermWithOutputStopped(0, SIGINT)},
+        {"SigintWhileTheEchoOfAPasteWaitsForTheTerminal", SigintWhileTheEchoWaits}}) {
+    rows.push_back({.name = name,
+                    .plant = PlantOld,
+                    .act = act,
+                    .exit_code = 255,
+                    .last_lines = {"       Path & Name Of Ansi Bulletin:"},
+                    .files = {{kConfig, kOld}},
+                    .restore_shown = false});
+  }
   return rows;
 }();
 
@@ -214,6 +541,55 @@ TEST_P(TallycfgFault, HoldsAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tallycfg, TallycfgFault, ::testing::ValuesIn(kRows), RowName());
+
+// A script whose answers run out at door 2: the previous TALLY.CFG stays as it was; without
+// one, the file holds what was closed (the header and door 1).
+TEST(TallycfgInputEnded, AtDoorTwoLeavesThePreviousFileOrWhatWasClosed) {
+  const std::string answers = "A\rB\r2\rGold\rC:\\DOORS\\GOLD\r";
+  for (bool previous : {true, false}) {
+    SCOPED_TRACE(previous ? "with a previous TALLY.CFG" : "without one");
+    Bbs m;
+    harness::Options o = m.Options();
+    if (previous) PlantOldTwoDoors(m, o);
+    harness::RunResult r = harness::RunPiped({harness::Program("TALLYCFG.EXE")}, answers, o);
+    EXPECT_EQ(r.exit_code, 254) << r.out << r.err;
+    EXPECT_EQ(harness::ReadFile(m.Host(kConfig)), previous ? kOldTwoDoors : UpToDoorTwo());
+  }
+}
+
+}  // namespace
+}  // namespace faults
+
+namespace faults {
+namespace {
+
+// A hidden temporary that a program killed at the moment of its commit left behind (named as
+// this system names them, and held by no one) is removed by the next program that writes a
+// file in that directory; one that a running program still holds (its lock) stays.
+TEST(TallycfgNextStart, RemovesATemporaryLeftByAKilledProgramOnly) {
+  Bbs m;
+  harness::Options o = m.Options();
+  PlantOldTwoDoors(m, o);
+  const std::string stale = m.Host("C/BBS/.TALLY.CFG-Ab12Cd.$$$");
+  const std::string held = m.Host("C/BBS/.TALLY.CFG-Ef34Gh.$$$");
+  const std::string other = m.Host("C/BBS/.KEEP.$$");
+  harness::WriteFile(stale, "Ann Sysop, 12 Modem Lane\r\n");
+  harness::WriteFile(held, "in use\r\n");
+  harness::WriteFile(other, "not ours\r\n");
+  int holder = open(held.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+  harness::RunResult r = harness::RunPiped({harness::Program("TALLYCFG.EXE")}, "A\rB\r0\r", o);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_FALSE(harness::FileExists(stale));
+  EXPECT_TRUE(harness::FileExists(held));
+  EXPECT_TRUE(harness::FileExists(other));
+  EXPECT_EQ(harness::ReadFile(m.Host(kConfig)), Today() + "\r\nA\r\nB\r\n0\r\n");
+  close(holder);
+}
 
 }  // namespace
 }  // namespace faults

@@ -150,6 +150,17 @@ bool FileExists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+bool HoldsUnnamedFile(pid_t pid, const std::string& dir) {
+  std::error_code ec;
+  std::string prefix = std::filesystem::canonical(dir, ec).string() + "/#";
+  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+    std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+    if (!ec && target.starts_with(prefix) && target.ends_with(" (deleted)")) return true;
+  }
+  return false;
+}
+
 std::vector<std::string> ChildEnvironment(const Options& options) {
   std::map<std::string, std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {

@@ -58,6 +58,9 @@ class TempDir {
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);
+// Whether the process holds an unnamed file (O_TMPFILE) of the host directory `dir` open: a
+// new file under way that has no name yet.
+bool HoldsUnnamedFile(pid_t pid, const std::string& dir);
 
 // Today's date as the programs write it in TALLY.CFG's first line ("24 December 2026"): the
 // day without a leading zero, the month's name, the year in four digits, in local time.
@@ -112,7 +115,7 @@ struct CellInfo {
 // "Ctrl-A".."Ctrl-Z", "Alt-A".."Alt-Z" (either case: Esc then the lower-case letter), and
 // "Shift-", "Ctrl-", "Alt-" (combinable) before an F-key or a cursor key, all as xterm sends
 // them (Backspace is DEL, 127). Key("Esc") also waits until the program has read the byte
-// and 50 ms more, so that a following key is not taken as part of an Esc sequence.
+// and 150 ms more, so that a following key is not taken as part of an Esc sequence.
 class Screen {
  public:
   Screen(std::vector<std::string> argv, Options options = {});

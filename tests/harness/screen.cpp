@@ -264,9 +264,13 @@ void Screen::Key(std::string_view name, Where where) {
   }
   Type(bytes);
   if (bytes == "\x1b") {
-    // A lone Esc is told from the start of a sequence by the time with nothing behind it.
+    // A lone Esc is told from the start of a sequence by the time with nothing behind it, and
+    // a '[' or 'O' that follows it within 50 ms is still taken as the rest of a key. The byte
+    // can reach the program's side of the pseudo-terminal a little after the queue looks
+    // empty from here (the kernel moves it in a work item of its own, late on a loaded
+    // machine), so the wait is three times that window.
     WaitInputTaken(5s, where);
-    auto until = Clock::now() + 50ms;
+    auto until = Clock::now() + 150ms;
     while (Clock::now() < until) Pump(5ms);
   }
 }

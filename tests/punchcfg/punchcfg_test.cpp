@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -38,14 +39,19 @@ std::vector<std::string> Punchcfg() {
   return {harness::Program("PUNCHCFG.EXE")};
 }
 
-// Types the name once the program waits for it (the cursor on the shaded field, column 25).
-void TypeName(Screen& s, std::string_view name) {
+// Waits until the program waits for the name (the cursor on the shaded field, column 25).
+void WaitField(Screen& s) {
   ASSERT_TRUE(s.WaitForTextAt(14, 5, "Door Name: "));
   auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!(s.CursorColumn() == 25 && s.CursorRow() == 5 && s.Cell(25, 5).ch == 177)) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << s.Dump();
     s.Settle(20ms);
   }
+}
+
+// Types the name once the program waits for it.
+void TypeName(Screen& s, std::string_view name) {
+  WaitField(s);
   s.Type(std::string(name) + "\r");
 }
 
@@ -138,6 +144,29 @@ TEST(PunchcfgNames, AreWrittenExactlyAsTyped) {
     }
     ExpectRestored(s);
   }
+}
+
+// Over a slow link an arrow key's bytes come apart: ESC alone, long enough to be the Esc key,
+// and its "[A" a few milliseconds later. The Esc clears the field; the rest is the arrow (which
+// the line editor ignores), never the text "[A". The 6 ms between the two writes are the input
+// itself, as the link delivers it.
+TEST(PunchcfgNames, AnArrowKeySplitBySlowLinkTypesNoText) {
+  DoorDir door;
+  Screen s(Punchcfg(), door.Options());
+  WaitField(s);
+  s.Type("ab");
+  s.Type("\x1b");
+  ASSERT_TRUE(s.WaitInputTaken());
+  std::this_thread::sleep_for(6ms);
+  s.Type("[A");
+  ASSERT_TRUE(s.WaitInputTaken());
+  s.Type("x\r");
+  ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+  // Esc cleared "ab" and the arrow did nothing; on a machine too busy to see the Esc alone the
+  // whole sequence was the arrow, and "ab" stays.
+  const std::string config = door.Config();
+  EXPECT_TRUE(config == "x\r\n0\r\n" || config == "abx\r\n0\r\n") << config;
+  EXPECT_EQ(s.Row(5).find('['), std::string::npos) << s.Dump();
 }
 
 TEST(PunchcfgFile, AnExistingFileIsReplacedNeverExtended) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -150,6 +151,47 @@ TEST_P(Transcript, OnATerminalNamedDumb) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, Transcript, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// TERM=dumb at a terminal (an editor's shell buffer): each question is on the screen, the
+// cursor right after it, before any key is typed; what is typed follows as plain text, and
+// the log still holds each row once, free of control sequences.
+TEST(TranscriptAtADumbTerminal, ShowsEachQuestionBeforeAnyKey) {
+  harness::TempDir dir;
+  harness::Options o;
+  o.cwd = dir.Path();
+  o.env = {{"DOSDRIVE_C", dir.Path()}, {"TERM", "dumb"}, {"DOSPAUSE_PERCENT", "0"}};
+  {
+    Screen s({harness::Program("PUNCHCFG.EXE")}, o);
+    ASSERT_TRUE(harness::WaitPrompt(s, "Door Name: "));
+    EXPECT_EQ(s.CursorRow(), 5) << s.Dump();
+    s.Type("Gold Mine\r");
+    ASSERT_EQ(s.WaitExit(), 0) << s.Stderr();
+    ExpectPlainText(s.Output());
+    EXPECT_EQ(Lines(s.Output()), PunchcfgLog());
+  }
+  Screen s({harness::Program("TALLYCFG.EXE")}, o);
+  const std::pair<const char*, const char*> answers[] = {
+      {"Path & Name Of Ansi Bulletin: ", "C:\\B.ANS"},
+      {"Path & Name Of Ascii Bulletin: ", "C:\\B.ASC"},
+      {"Number Of Doors On Your System: ", "1"},
+      {"Door Name: ", "One"},
+      {"Door Full Path: ", "C:\\"}};
+  for (const auto& [prompt, answer] : answers) {
+    ASSERT_TRUE(harness::WaitPrompt(s, prompt)) << prompt;
+    s.Type(std::string(answer) + "\r");
+  }
+  ASSERT_EQ(s.WaitExit(), 0) << s.Stderr();
+  ExpectPlainText(s.Output());
+  std::vector<std::string> lines = Lines(s.Output());
+  for (const auto& [prompt, answer] : answers) {
+    std::string row = std::string(prompt) + answer;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.ends_with(row); }),
+              1)
+        << row << " once, in:\n"
+        << s.Output();
+  }
+}
 
 // Programs of one session share the screen: through the interpreter, a full-screen program
 // and the interpreters before and after it write into one log, each row once and in order.
