@@ -4,18 +4,17 @@
 // as it is, through the DOS layer's RunCommand, which shares the machine with it; a host
 // program's standard output follows the command's redirection. A real DOS
 // executable (the "MZ" header) cannot run here; it is refused with a message saying so rather
-// than handed to the host, which would fail with something unrelated.
+// than handed to the host, which would fail with something unrelated. The file is opened once,
+// and the header read from it is that of the file then started.
 #include "command/program_search.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
 #include "command/dos_paths.hpp"
-#include "dos/descriptor.hpp"
 #include "dos/dos.hpp"
+#include "dos/program_file.hpp"
 
 namespace command {
 namespace {
@@ -35,7 +34,8 @@ std::string UpperCase(std::string_view s) {
 bool IsRegularFile(std::string_view dos_path) {
   ResolvedPath path = ResolveProgram(dos_path);
   struct stat st {};
-  return path.error == 0 && stat(path.host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return path.error == 0 && fstatat(path.dir.Get(), path.name.c_str(), &st, 0) == 0 &&
+         S_ISREG(st.st_mode);
 }
 
 // The program in one directory ("" = the current one), or "".
@@ -78,14 +78,10 @@ std::string FindProgram(std::string_view name) {
   return "";
 }
 
-bool IsDosExecutable(const std::string& dos_path) {
-  ResolvedPath path = ResolveProgram(dos_path);
-  dos::Fd fd(path.error == 0 ? open(path.host.c_str(), O_RDONLY | O_CLOEXEC) : -1);
-  if (!fd.Valid()) return false;
-  char header[2] = {};
+bool IsDosExecutable(const dos::ProgramFile& program) {
   // DOS's loader takes "ZM" as well as "MZ".
-  return read(fd.Get(), header, 2) == 2 &&
-         ((header[0] == 'M' && header[1] == 'Z') || (header[0] == 'Z' && header[1] == 'M'));
+  std::string_view header = std::string_view(program.start).substr(0, 2);
+  return header == "MZ" || header == "ZM";
 }
 
 bool RunProgram(const CommandLine& line, Output& out) {
@@ -95,7 +91,8 @@ bool RunProgram(const CommandLine& line, Output& out) {
     return false;
   }
   std::string shown = UpperCase(LastName(program));
-  if (IsDosExecutable(program)) {
+  dos::ProgramFile file = dos::OpenProgram(program);
+  if (IsDosExecutable(file)) {
     out.Error("Cannot run " + shown +
               ": it is a DOS program, and this machine runs only native programs.");
     return false;
@@ -104,7 +101,7 @@ bool RunProgram(const CommandLine& line, Output& out) {
   // keep drawing on the emulated screen, like a DOS program that writes to video memory, which
   // no redirection catches either: their terminal output in a file or a print job would be
   // escape sequences, and the screen out of step with what the machine believes it shows.
-  dos::RunCommand(program, line.tail, out.ProgramOutput());
+  dos::RunCommand(file, line.tail, out.ProgramOutput());
   int error = dos::LastRunError();
   switch (error) {
     case 0:

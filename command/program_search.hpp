@@ -6,6 +6,7 @@
 
 #include "command/command_line.hpp"
 #include "command/output.hpp"
+#include "dos/program_file.hpp"
 
 namespace command {
 
@@ -15,8 +16,8 @@ namespace command {
 // there alone. "" when there is none.
 std::string FindProgram(std::string_view name);
 
-// True when the file starts with the "MZ" (or "ZM") header of a DOS executable.
-bool IsDosExecutable(const std::string& dos_path);
+// True when the program file starts with the "MZ" (or "ZM") header of a DOS executable.
+bool IsDosExecutable(const dos::ProgramFile& program);
 
 // Runs the command's program with the command's tail. False, with the message (written to
 // `out`), when it could not be started.

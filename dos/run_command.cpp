@@ -3,10 +3,11 @@
 // inherits) and so writes at the cursor, and its drive and directory changes stay in force
 // here. A host program (someone else's) knows nothing of the machine and expects the user's
 // own terminal modes: it gets the terminal lent, or a pseudo-terminal of our own (RunOnPty).
+// Either is started with vfork from the very file that was found and looked at
+// (program_file.hpp), through its descriptor, never by its name again.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -22,9 +23,8 @@
 #include "console/terminal.hpp"
 #include "dos/directories.hpp"
 #include "dos/dos.hpp"
-#include "dos/host_errors.hpp"
 #include "dos/host_output.hpp"
-#include "dos/host_path.hpp"
+#include "dos/program_file.hpp"
 #include "dos/text_files.hpp"
 #include "machine/machine.hpp"
 
@@ -34,24 +34,9 @@ namespace dos {
 namespace {
 
 constexpr size_t kTailMax = 126;
-constexpr int kInvalidFormat = 11;
 constexpr const char* kTerminalSetting = "DOSTERMINAL";
 
 int g_last_run_error = 0;
-
-int ExecError(int host_errno) {
-  switch (host_errno) {
-    case ENOEXEC:
-      return kInvalidFormat;
-    case E2BIG:
-    case ENOMEM:
-      return kNotEnoughMemory;
-    case ENOENT:
-      return kFileNotFound;
-    default:
-      return DosError(host_errno) == kDeviceError ? kAccessDenied : DosError(host_errno);
-  }
-}
 
 // The child's standard descriptors: -1 keeps this program's own. With `terminal` set, the
 // child starts a session of its own with that terminal as its controlling one.
@@ -90,46 +75,52 @@ struct Pty {
   }
 };
 
-// How the child starts: the signal mask emptied and SIGINT (ignored here while the child runs)
-// back to its default; its standard descriptors as `stdio` says. A child on a terminal of its
-// own leads a new session, and opening the terminal there makes it the controlling one.
-struct SpawnSetup {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  explicit SpawnSetup(const ChildStdio& stdio) {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (stdio.terminal >= 0 && stdio.terminal_name != nullptr) {
-      flags |= POSIX_SPAWN_SETSID;
-      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stdio.terminal_name, O_RDWR, 0);
-    }
-    posix_spawnattr_setflags(&attributes, flags);
-    Place(stdio, stdio.in, STDIN_FILENO);
-    Place(stdio, stdio.out, STDOUT_FILENO);
-    if (stdio.err != stdio.terminal) Place(stdio, stdio.err, STDERR_FILENO);
+// How the child starts, in the child of vfork, which runs in this program's memory until it
+// execs: system calls only, and a failure's errno left in `failure` for the parent. Every
+// signal handler of ours goes back to the default before the signal mask (all blocked by the
+// parent) is emptied, so that no signal runs our code in the child; SIGINT, ignored here while
+// the child runs, goes back to its default too. The standard descriptors are set as `stdio`
+// says; a child on a terminal of its own leads a new session, and opening the terminal there
+// makes it the controlling one. The program is the file open as `program`; with `keep_open`
+// (a file that its interpreter reads again through the descriptor) the descriptor stays open
+// across the exec.
+[[noreturn]] void StartChild(int program, bool keep_open, char* const argv[],
+                             const ChildStdio& stdio, volatile int& failure) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) != 0) continue;
+    bool handled = (current.sa_flags & SA_SIGINFO) != 0 ||
+                   (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
+    if (handled || sig == SIGINT) sigaction(sig, &default_action, nullptr);
   }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+  bool placed = true;
+  if (stdio.terminal >= 0 && stdio.terminal_name != nullptr) {
+    int terminal = -1;
+    placed = setsid() >= 0 && (terminal = open(stdio.terminal_name, O_RDWR)) >= 0 &&
+             (terminal == STDERR_FILENO || dup2(terminal, STDERR_FILENO) >= 0);
+    if (terminal > STDERR_FILENO) close(terminal);
   }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
- private:
   // The terminal opened again on standard error stands for the child's terminal.
-  void Place(const ChildStdio& stdio, int fd, int target) {
-    if (fd < 0) return;
-    bool reopened = fd == stdio.terminal && stdio.terminal_name != nullptr;
-    posix_spawn_file_actions_adddup2(&actions, reopened ? STDERR_FILENO : fd, target);
+  auto place = [&](int fd, int target) {
+    if (fd < 0 || !placed) return;
+    if (fd == stdio.terminal && stdio.terminal_name != nullptr) fd = STDERR_FILENO;
+    placed = fd == target ? fcntl(target, F_SETFD, 0) == 0 : dup2(fd, target) >= 0;
+  };
+  place(stdio.in, STDIN_FILENO);
+  place(stdio.out, STDOUT_FILENO);
+  if (stdio.err != stdio.terminal) place(stdio.err, STDERR_FILENO);
+  if (placed && keep_open) placed = fcntl(program, F_SETFD, 0) == 0;
+  if (placed) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    fexecve(program, argv, environ);
   }
-};
+  failure = errno != 0 ? errno : EINVAL;
+  _exit(127);
+}
 
 // Keys for the child; what its full input queue cannot take is lost, as on a full keyboard
 // buffer (the master does not block, so a child that reads nothing cannot stop the relay).
@@ -185,25 +176,31 @@ void Relay(pid_t pid, const Pty& pty, bool keys_to_child, int& status) {
   }
 }
 
-// Starts the program and waits for it (relaying a terminal of our own meanwhile). posix_spawn
-// starts it without copying this program's memory (the C library uses vfork's way), and tells
-// whether exec failed.
-int Run(const std::string& program, const std::string& tail, const ChildStdio& stdio,
+// Starts the program and waits for it (relaying a terminal of our own meanwhile). vfork starts
+// it without copying this program's memory, and this program goes on only once the child has
+// exec'd or failed to, which it tells in `failure`. The program sees its host path as its name.
+int Run(const ProgramFile& program, const std::string& tail, const ChildStdio& stdio,
         const Pty* relay) {
-  SpawnSetup setup(stdio);
-  char* argv[3] = {const_cast<char*>(program.c_str()), nullptr, nullptr};
+  char* argv[3] = {const_cast<char*>(program.host.c_str()), nullptr, nullptr};
   if (!tail.empty()) argv[1] = const_cast<char*>(tail.c_str());
+  int fd = program.file.Get();
+  bool keep_open = !IsNativeExecutable(program);
   // No signal between the start and the moment this program knows whom to pass it on to.
   sigset_t all, previous;
   sigfillset(&all);
   sigprocmask(SIG_SETMASK, &all, &previous);
-  pid_t pid = 0;
-  int spawn_error =
-      posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv, environ);
-  if (spawn_error == 0) terminal::SetRunningChild(pid);
+  volatile int failure = 0;
+  pid_t pid = vfork();
+  if (pid == 0) StartChild(fd, keep_open, argv, stdio, failure);
+  int start_error = pid < 0 ? errno : failure;
+  if (pid > 0 && start_error != 0) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (start_error == 0) terminal::SetRunningChild(pid);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
-  if (spawn_error != 0) {
-    return spawn_error == EAGAIN ? kNotEnoughMemory : ExecError(spawn_error);
+  if (start_error != 0) {
+    return start_error == EAGAIN ? kNotEnoughMemory : StartError(start_error);
   }
   int status = 0;
   if (relay != nullptr) {
@@ -227,7 +224,7 @@ int Run(const std::string& program, const std::string& tail, const ChildStdio& s
 // exactly what was seen. Its text arrives in the locale's character set and becomes CP437;
 // control sequences, which mean nothing on the PC screen, are left out (host_output.cpp).
 // With a redirection (`output_fd`) its standard output goes there instead.
-int RunOnPty(const std::string& program, const std::string& tail, int output_fd) {
+int RunOnPty(const ProgramFile& program, const std::string& tail, int output_fd) {
   Pty pty;
   if (!pty.Open()) return -1;
   ChildStdio stdio;
@@ -258,12 +255,11 @@ int RunOnPty(const std::string& program, const std::string& tail, int output_fd)
 }  // namespace
 
 void RunCommand(std::string_view program, std::string_view tail, int output_fd) {
+  RunCommand(OpenProgram(program), tail, output_fd);
+}
+
+void RunCommand(const ProgramFile& file, std::string_view tail, int output_fd) {
   g_last_run_error = 0;
-  if (program.empty()) {
-    g_last_run_error = kFileNotFound;
-    return;
-  }
-  HostPath file = ToHost(program, Want::kProgram);
   if (file.error != 0) {
     g_last_run_error = file.error;
     return;
@@ -281,7 +277,7 @@ void RunCommand(std::string_view program, std::string_view tail, int output_fd) 
   // mark in its file. A program of ours simply inherits the terminal, raw as the machine
   // keeps it, and draws on the screen whatever a redirection says, as DOS programs that write
   // to video memory do.
-  bool ours = machine::IsMachineProgram(file.host.c_str());
+  bool ours = file.readable && machine::IsMachineProgram(file.file.Get());
 
   // What this program wrote is on the terminal before the child takes over the terminal. For
   // a child of ours, the keys already typed go into the shared type-ahead, where it reads them;
@@ -308,7 +304,7 @@ void RunCommand(std::string_view program, std::string_view tail, int output_fd) 
   bool plain = machine::IsBooter() && (view.lines || view.transcript);
   bool lent = false;
   int error = -1;
-  if (!ours && !plain) error = RunOnPty(file.host, tail_text, output_fd);
+  if (!ours && !plain) error = RunOnPty(file, tail_text, output_fd);
   if (error < 0) {
     // Our own program, or a host program where the screen is plain text, or one for which no
     // pseudo-terminal could be had: the terminal itself.
@@ -318,7 +314,7 @@ void RunCommand(std::string_view program, std::string_view tail, int output_fd) 
       lent = true;
       terminal::Lend();
     }
-    error = Run(file.host, tail_text, stdio, nullptr);
+    error = Run(file, tail_text, stdio, nullptr);
     if (lent) terminal::TakeBack();
   }
   g_last_run_error = error;

@@ -1,12 +1,14 @@
 // Start and end of every program: the console and the machine, the drive table and COMSPEC
 // when this program boots the machine, and a clean shut-down on every normal way out.
 #include <limits.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "console/console.hpp"
@@ -109,6 +111,17 @@ bool BootedHere() {
          here.st_dev == there.st_dev && here.st_ino == there.st_ino;
 }
 
+// A program of this system is started through the descriptor of its file (RunCommand), and
+// older host kernels name such a process after the descriptor: a number. The process gets the
+// name of the file it was started by again, as process lists show it.
+void KeepProcessName() {
+  char name[16] = "";
+  if (prctl(PR_GET_NAME, name) != 0 || name[0] == '\0') return;
+  if (std::strspn(name, "0123456789") == std::strlen(name)) {
+    prctl(PR_SET_NAME, program_invocation_short_name);
+  }
+}
+
 // A machine booting without COMSPEC gets Z:\COMMAND.COM, drive Z: being the directory of
 // the interpreter (beside this program) unless DOSDRIVE_Z has named it.
 void SetDefaultComspec() {
@@ -130,6 +143,7 @@ void SetDefaultComspec() {
 void StartProgram() {
   if (g_started) return;
   g_started = true;
+  KeepProcessName();
   // A drive setting that names no usable directory stops a booting machine before it draws
   // anything or touches a file: the user's terminal is left as it was, with one line saying
   // which setting is wrong. Else a machine that this program booted (or one whose booter set

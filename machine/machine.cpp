@@ -198,10 +198,7 @@ void MarkAsMachineProgram() {
   // Linking this file is what puts the mark in; the call only makes sure it is linked.
 }
 
-bool IsMachineProgram(const char* host_path) {
-  // Never waits: a named pipe under a program's name opens at once, and is no program of ours.
-  int fd = open(host_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+bool IsMachineProgram(int fd) {
   struct stat st {};
   bool found = false;
   // The installer starts the same interpreter for every command: the file it searched last
@@ -211,7 +208,6 @@ bool IsMachineProgram(const char* host_path) {
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == last.st_dev &&
       st.st_ino == last.st_ino && st.st_size == last.st_size &&
       st.st_ctim.tv_sec == last.st_ctim.tv_sec && st.st_ctim.tv_nsec == last.st_ctim.tv_nsec) {
-    close(fd);
     return last_found;
   }
   if (S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(kProgramMarkLength) &&
@@ -225,7 +221,6 @@ bool IsMachineProgram(const char* host_path) {
       last_found = found;
     }
   }
-  close(fd);
   return found;
 }
 

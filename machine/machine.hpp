@@ -137,11 +137,11 @@ bool LeaveOwnsTerminal();
 // Start time of a process (see RunningProgram), 0 when unknown. Async-signal-safe.
 uint64_t ProcessStart(pid_t pid);
 
-// True when the executable file at `host_path` is a program of this system, one that attaches
-// to the machine when it starts: every program linked with this file's code carries a mark
-// that no other file holds. A program that starts another needs to know before it starts it,
-// because a host program of someone else's gets the terminal differently (RunCommand).
-bool IsMachineProgram(const char* host_path);
+// True when the executable file open for reading as `fd` is a program of this system, one that
+// attaches to the machine when it starts: every program linked with this file's code carries a
+// mark that no other file holds. A program that starts another needs to know before it starts
+// it, because a host program of someone else's gets the terminal differently (RunCommand).
+bool IsMachineProgram(int fd);
 
 // Puts the mark into an executable that does not use the machine itself but hands over to a
 // program of this system (a stand-in that execs the interpreter), so that it is started as one.

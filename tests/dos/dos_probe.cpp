@@ -86,6 +86,13 @@ void Step(std::string_view step) {
   } else if (name == "hostcwd") {
     char buffer[4096];
     Log("hostcwd", getcwd(buffer, sizeof buffer) != nullptr ? buffer : "?");
+  } else if (name == "comm") {
+    // The name the process lists show.
+    char buffer[64] = "";
+    FILE* f = std::fopen("/proc/self/comm", "r");
+    if (f != nullptr && std::fgets(buffer, sizeof buffer, f) == nullptr) buffer[0] = '\0';
+    if (f != nullptr) std::fclose(f);
+    Log("comm", std::string_view(buffer).substr(0, std::string_view(buffer).find('\n')));
   } else if (name == "env") {
     Log("env", dos::GetEnvVar(arg));
   } else if (name == "run" || name == "runcomspec") {

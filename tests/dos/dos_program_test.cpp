@@ -175,6 +175,15 @@ TEST_F(ProbeTest, RunCommandReportsWhyAProgramCouldNotStart) {
   }
 }
 
+// A process that the kernel names after the descriptor it was started through (a number)
+// takes its file's name again.
+TEST_F(ProbeTest, AProgramStartedThroughADescriptorKeepsItsFilesName) {
+  auto s = Start("comm", {},
+                 {"/bin/bash", "-c", "exec 7<\"$0\"; exec -a \"$0\" /proc/self/fd/7 \"$1\""});
+  EXPECT_EQ(s->WaitExit(), 0);
+  EXPECT_EQ(Log(), "comm=DOSPROBE.EXE\n");
+}
+
 TEST_F(ProbeTest, RunCommandPassesTheTailCutTo126AsOneArgument) {
   std::string tail(200, 'x');
   tail.replace(10, 1, "_");  // a blank in the tail

@@ -2,8 +2,9 @@
 // - Containment under a race: while the programs work in a directory of drive C:, another
 //   process swaps that directory for a symbolic link to a directory outside the drive and back,
 //   as fast as it can (renameat2 with RENAME_EXCHANGE). Whatever moment a swap hits, nothing
-//   outside the drive may be created, changed or removed, and no temporary file may be left
-//   anywhere. The runs are bounded in time, so the row stays a few seconds long.
+//   outside the drive may be created, changed or removed, no program outside it may be started,
+//   and no temporary file may be left anywhere. The runs are bounded in time, so the row stays
+//   a few seconds long.
 // - INSTALL killed outright (SIGKILL, with the programs it started) at moments spread over a
 //   scripted installation: no temporary file may be left, and the owner's address nowhere but
 //   in the order form; the next installation on the same machine then runs to its end.
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -145,7 +147,8 @@ std::vector<std::string> Hidden(const std::string& top) {
 
 TEST(Race, DirectorySwappedForALinkOutOfTheDriveLeadsNothingOut) {
   // The installer's machine: C:\TALLYPKG holds the package. C:\SUB is the directory raced on;
-  // C:\SWAP is the link to OUT, beside the drives, which holds files of the same names.
+  // C:\SWAP is the link to OUT, beside the drives, which holds files of the same names. Its
+  // programs leave a line in STARTED, beside the drives, when they run; the drive's do nothing.
   install_test::InstallMachine m;
   constexpr int kDeletes = 400;
   fs::create_directories(m.Host("C/SUB"));
@@ -157,6 +160,14 @@ TEST(Race, DirectorySwappedForALinkOutOfTheDriveLeadsNothingOut) {
   }
   harness::WriteFile(m.Host("OUT/TALLY.CFG"), "outside\r\n");
   harness::WriteFile(m.Host("OUT/REGISTER.FRM"), "outside\r\n");
+  const std::string started = m.Host("STARTED");
+  harness::WriteFile(started, "");
+  for (const char* name : {"C/SUB/PROG.EXE", "OUT/PROG.EXE"}) {
+    bool inside = name[0] == 'C';
+    harness::WriteFile(m.Host(name), inside ? "#!/bin/sh\nexit 0\n"
+                                            : "#!/bin/sh\necho \"$0\" >>'" + started + "'\n");
+    ASSERT_EQ(chmod(m.Host(name).c_str(), 0755), 0);
+  }
   fs::create_directory_symlink(m.Host("OUT"), m.Host("C/SWAP"));
   const std::map<std::string, std::string> outside = Snapshot(m.Host("OUT"));
 
@@ -185,6 +196,7 @@ TEST(Race, DirectorySwappedForALinkOutOfTheDriveLeadsNothingOut) {
     runs.push_back({{command, "/C", "COPY", "C:\\SRC.TXT", "C:\\SUB\\C" + n}, "", top});
     runs.push_back({{command, "/C", "CD", "C:\\SUB"}, "", top});
     runs.push_back({{command, "/C", "TYPE", "C:\\SRC.TXT", ">C:\\SUB\\R" + n}, "", top});
+    runs.push_back({{command, "/C", "C:\\SUB\\PROG.EXE"}, "", top});
     if (i % 2 == 0) runs.push_back({{tallycfg}, "A\rB\r0\r", sub});
     if (i % 40 == 0) runs.push_back({{install}, install_answers, package});
   }
@@ -258,6 +270,9 @@ TEST(Race, DirectorySwappedForALinkOutOfTheDriveLeadsNothingOut) {
       << " removed:" << examples;
   std::vector<std::string> left = Hidden(m.Host(""));
   EXPECT_TRUE(left.empty()) << left.size() << " temporaries left, the first " << left.front();
+  std::string outside_starts = harness::ReadFile(started);
+  EXPECT_EQ(outside_starts, "") << std::count(outside_starts.begin(), outside_starts.end(), '\n')
+                                << " starts of the program outside the drive";
 }
 
 // The files below `top` that hold `text`, by path relative to it.
