@@ -3,7 +3,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench sanitize fuzz clean format install deb check-package
+.PHONY: all deps configure build test test-long demo bench sanitize fuzz clean format install deb \
+	check-package
 
 all: build
 
@@ -12,24 +13,30 @@ all: build
 NEEDS ?=
 test: NEEDS += test
 test: TESTS_FLAG = -DDT_TESTS=ON
+test-long: NEEDS += test
+test-long: TESTS_FLAG = -DDT_TESTS=ON
 screens: NEEDS += test
 screens: TESTS_FLAG = -DDT_TESTS=ON
 bench: NEEDS += bench
 deps:
 	@sh tools/ensure-deps.sh $(NEEDS)
 
-# The output is kept short enough to read in an 80-column terminal: no per-file build lines
-# (warnings and errors still show), no make directory lines, and of the tests only those that
-# fail, with their output, and the summary (tools/run-tests.sh).
+# The output is kept short enough to read in an 80-column terminal: no per-file or per-target
+# build lines (warnings and errors still show), no make directory lines, and of the tests a
+# count, those that fail, with their output, and the summary (tools/run-tests.sh).
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_RULE_MESSAGES=OFF \
-	  $(CMAKE_FLAGS) $(TESTS_FLAG) >/dev/null
+	  -DCMAKE_TARGET_MESSAGES=OFF $(CMAKE_FLAGS) $(TESTS_FLAG) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
+# The tests that run for minutes carry the label `long`: CI runs them with `make test-long`.
 test: build
-	@sh tools/run-tests.sh $(BUILD) $(JOBS)
+	@sh tools/run-tests.sh $(BUILD) $(JOBS) -LE long
+
+test-long: build
+	@sh tools/run-tests.sh $(BUILD) $(JOBS) -L long
 
 # Installs the commands, the DOS programs with the package, the documents and the manual
 # pages under PREFIX (staged under DESTDIR when it is set, as packaging does).

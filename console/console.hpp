@@ -1,7 +1,7 @@
 // The PC text console as a program sees it: an 80 x 25 colour text screen with a cursor, the
 // keyboard, the speaker and a millisecond wait. Positions are column, row from 1, 1.
 //
-// These operations know nothing of the DOS error convention; the DOS layer (dos/runtime.hpp)
+// These operations know nothing of the DOS error convention; the DOS layer (dos/dos.hpp)
 // wraps the text reads and writes so that they do nothing while an I/O error is pending.
 #pragma once
 

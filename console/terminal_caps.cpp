@@ -1,21 +1,5 @@
-// Learning what the real terminal can show (see terminal_caps.hpp).
-//
-// Character set, first match wins:
-//   - CP437 when TERM names a PC or BBS terminal: it contains "cp437", "ansi-bbs", "pcansi",
-//     "syncterm" or "ansi.sys", or is exactly "ansi" or "scoansi"; or when the locale's
-//     character set is code page 437 (LC_ALL, LC_CTYPE or LANG naming "437", or the
-//     process's locale codeset "IBM437"/"CP437").
-//   - UTF-8 when the locale says so: the first set of LC_ALL, LC_CTYPE, LANG contains
-//     "UTF-8" or "utf8" (any case), or the process's locale codeset is UTF-8.
-//   - Otherwise printable ASCII.
-// Colours: 24-bit when COLORTERM is "truecolor" or "24bit"; the 256-colour palette when TERM
-// contains "256color"; else the 16 ANSI colours.
-// REP (repeat the last character) only when the user asks for it with DOSTERM_REP=1: many
-// terminals that call themselves xterm (TERM=xterm-256color) draw REP wrongly, runs coming
-// out short or as stray letters, and a wrong screen costs far more than the bytes REP saves.
-// Even then only for ASCII characters (tmux, and several others, repeat no UTF-8 character),
-// and inside GNU screen (STY set, or TERM beginning with "screen") not at all.
-// A terminal that cannot position the cursor: TERM unset, empty or "dumb".
+// Learning what the real terminal can show (see terminal_caps.hpp), from TERM, COLORTERM, the
+// locale, DOSTERM_REP and the output's modes; each rule stands beside the code that applies it.
 #include "console/terminal_caps.hpp"
 
 #include <langinfo.h>
@@ -70,12 +54,20 @@ void DetectCaps() {
   // The codeset of the process's locale counts only when the program chose a locale itself.
   std::string codeset = Lower(nl_langinfo(CODESET));
 
+  // Character set, first match wins: CP437 when TERM names a PC or BBS terminal (it contains
+  // "cp437", "ansi-bbs", "pcansi", "syncterm" or "ansi.sys", or is exactly "ansi" or
+  // "scoansi") or when the locale's character set is code page 437 (LC_ALL, LC_CTYPE or LANG
+  // naming "437", or the codeset "IBM437"/"CP437"); UTF-8 when the first set of LC_ALL,
+  // LC_CTYPE, LANG contains "UTF-8" or "utf8" (any case), or the codeset is UTF-8; otherwise
+  // printable ASCII.
   if (TermIsCp437(term) || Contains(locale, "437") || Contains(codeset, "437")) {
     caps.charset = Charset::kCp437;
   } else if (Contains(locale, "utf-8") || Contains(locale, "utf8") || codeset == "utf-8") {
     caps.charset = Charset::kUtf8;
   }
 
+  // Colours: 24-bit when COLORTERM says so; the 256-colour palette when TERM contains
+  // "256color"; else the 16 ANSI colours.
   if (colorterm == "truecolor" || colorterm == "24bit") {
     caps.color = colors::Mode::kTrueColor;
   } else if (Contains(term, "256color")) {
@@ -83,7 +75,12 @@ void DetectCaps() {
   }
 
   caps.linux_console = term == "linux";
-  caps.dumb = term.empty() || term == "dumb";
+  caps.dumb = term.empty() || term == "dumb";  // cannot position the cursor
+  // REP (repeat the last character) only when the user asks for it with DOSTERM_REP=1: many
+  // terminals that call themselves xterm (TERM=xterm-256color) draw REP wrongly, runs coming
+  // out short or as stray letters, and a wrong screen costs far more than the bytes REP saves.
+  // Even then only for ASCII characters (tmux, and several others, repeat no UTF-8 character),
+  // and inside GNU screen (STY set, or TERM beginning with "screen") not at all.
   bool inside_tmux = std::getenv("TMUX") != nullptr || term.starts_with("tmux");
   bool inside_screen = std::getenv("STY") != nullptr || term.starts_with("screen");
   const char* rep = std::getenv("DOSTERM_REP");

@@ -85,10 +85,6 @@ std::string UpperCase(std::string_view text) {
   return out;
 }
 
-std::string DosForm(const std::vector<std::string>& parts) {
-  return UpperCase(Joined(parts));
-}
-
 std::string Joined(const std::vector<std::string>& parts) {
   std::string out;
   for (const std::string& part : parts) {

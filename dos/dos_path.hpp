@@ -42,7 +42,4 @@ bool IsDeviceName(std::string_view name);
 // so that it leads back to the very directory that was entered.
 std::string Joined(const std::vector<std::string>& parts);
 
-// Components joined with "\" in upper case: the form DOS reports ("BBS\DOORS").
-std::string DosForm(const std::vector<std::string>& parts);
-
 }  // namespace dos::path

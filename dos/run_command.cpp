@@ -1,41 +1,10 @@
 // RunCommand: runs a program file with a command tail and waits for it, as DOS's EXEC does.
-//
-// The child gets this program's environment, which names the shared machine (DOSMACHINE), so
-// a child of this system attaches to it: it writes at the cursor and its drive and directory
-// changes stay in force here. While it runs, this program's Ctrl-Break handling is suspended
-// and SIGINT ignored, so that a Ctrl-Break ends the child, not both; an ending signal (SIGTERM,
-// SIGHUP) ends the child first, then this program. The child is started with vfork, which
-// copies none of this program's memory, and starts the very file that was found and looked at
-// (program_file.hpp) through its descriptor, never by its name again.
-//
-// A host program (one of someone else's, which does not attach: a shell script named ASK.EXE)
-// knows nothing of the machine and uses its terminal as any Unix program does: it expects the
-// user's own modes (echo, line editing, Ctrl-C as SIGINT, autowrap, a visible cursor), and a
-// DOS user expects its output to stay on the screen like any program's. Which kind a program
-// is must be known before it starts, so every program of ours carries a mark in its file
-// (machine::IsMachineProgram). A program of ours simply inherits the terminal, raw as the
-// machine keeps it. A host program is run one of two ways:
-//
-//   - Where the machine's screen is plain text, written by the program that booted it (the
-//     interpreter started from a shell writes plain lines; a log gets a transcript), it gets
-//     the real terminal itself, lent in the user's own modes (terminal::Lend) and taken back
-//     into raw mode when it ends. Its output simply is on the terminal, or in the log.
-//   - Where the screen is shown whole (under INSTALL, or any program that draws it), the
-//     screen it writes on is the parent's, which must keep the program's output afterwards. It
-//     gets a pseudo-terminal of our own, set to the user's saved modes and 80 x 25, as its
-//     standard input, output and error (and controlling terminal). While it runs we pass the
-//     keys typed at the real terminal to it unchanged, and write everything the pseudo-terminal
-//     sends back, the echo of typed keys included, into the shared screen at the cursor through
-//     the console's write path, as DOS shows a program's output: the user sees it live, the
-//     line discipline gives the user's line editing and Ctrl-C, and the parent's screen holds
-//     exactly what was seen. Its text arrives in the locale's character set and becomes CP437;
-//     control sequences, which mean nothing on the PC screen, are left out (host_output.cpp).
-//     A program of ours that it starts in turn draws on the real terminal itself, named to it
-//     in DOSTERMINAL, and reads its keys from our pseudo-terminal, raw while it runs.
-//
-// With a redirection (`output_fd`), a host program's standard output goes there instead. Our
-// own programs draw on the screen whatever it says, as DOS programs that write to video memory
-// do.
+// A program of ours attaches to the shared machine (DOSMACHINE, in the environment it
+// inherits) and so writes at the cursor, and its drive and directory changes stay in force
+// here. A host program (someone else's) knows nothing of the machine and expects the user's
+// own terminal modes: it gets the terminal lent, or a pseudo-terminal of our own (RunOnPty).
+// Either is started with vfork from the very file that was found and looked at
+// (program_file.hpp), through its descriptor, never by its name again.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -244,7 +213,17 @@ int Run(const ProgramFile& program, const std::string& tail, const ChildStdio& s
   return 0;
 }
 
-// A host program under a parent's machine, on a pseudo-terminal of our own (see above).
+// A host program where the screen is shown whole (under INSTALL, or any program that draws
+// it): the screen it writes on is the parent's, which must keep the program's output
+// afterwards, as DOS keeps any program's. It gets a pseudo-terminal of our own, set to the
+// user's saved modes and 80 x 25, as its standard input, output and error (and controlling
+// terminal). While it runs, the keys typed at the real terminal go to it unchanged, and
+// everything the pseudo-terminal sends back, the echo of typed keys included, goes into the
+// shared screen at the cursor through the console's write path: the user sees it live, the
+// line discipline gives the user's line editing and Ctrl-C, and the parent's screen holds
+// exactly what was seen. Its text arrives in the locale's character set and becomes CP437;
+// control sequences, which mean nothing on the PC screen, are left out (host_output.cpp).
+// With a redirection (`output_fd`) its standard output goes there instead.
 int RunOnPty(const ProgramFile& program, const std::string& tail, int output_fd) {
   Pty pty;
   if (!pty.Open()) return -1;
@@ -294,6 +273,10 @@ void RunCommand(const ProgramFile& file, std::string_view tail, int output_fd) {
   for (char& c : tail_text) {
     if (c == '\0') c = '\x01';
   }
+  // Which kind a program is must be known before it starts: every program of ours carries a
+  // mark in its file. A program of ours simply inherits the terminal, raw as the machine
+  // keeps it, and draws on the screen whatever a redirection says, as DOS programs that write
+  // to video memory do.
   bool ours = file.readable && machine::IsMachineProgram(file.file.Get());
 
   // What this program wrote is on the terminal before the child takes over the terminal. For
@@ -304,6 +287,9 @@ void RunCommand(const ProgramFile& file, std::string_view tail, int output_fd) {
   if (ours) keyboard::Poll();
   uint32_t attaches = machine::Get().attach_count;
 
+  // While the child runs, our Ctrl-Break handling is suspended and SIGINT ignored, so that a
+  // Ctrl-Break ends the child, not both; an ending signal (SIGTERM, SIGHUP) ends the child
+  // first, then this program (terminal::SetRunningChild).
   console::SuspendBreak(true);
   struct sigaction ignore {
   }, previous{};
@@ -311,7 +297,9 @@ void RunCommand(const ProgramFile& file, std::string_view tail, int output_fd) {
   sigaction(SIGINT, &ignore, &previous);
 
   // The screen is shown whole unless the booter writes plain lines (the interpreter from a
-  // shell) or a transcript: there a host program's output simply goes where ours goes.
+  // shell) or a transcript: there a host program gets the real terminal itself, lent in the
+  // user's own modes and taken back into raw mode when it ends, and its output simply goes
+  // where ours goes.
   const machine::TerminalView& view = machine::Get().view;
   bool plain = machine::IsBooter() && (view.lines || view.transcript);
   bool lent = false;

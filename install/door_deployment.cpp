@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "install/console_routines.hpp"
+#include "install/door_passes.hpp"
 #include "install/stages.hpp"
 
 using namespace dos;
@@ -168,14 +169,6 @@ void DeployDoors() {
   DoorCount = ReadInteger(ConfigFile);
   stopping::ReadLine(ConfigFile, 255);
 
-  // The bound is taken once; the loop ends on reaching it, so 32767 doors do not run the
-  // 16-bit door number round.
-  int16_t last_door = DoorCount;
-  if (last_door >= 1) {
-    for (DoorNumber = 1;; ++DoorNumber) {
-      DeployDoor();
-      if (DoorNumber == last_door) break;
-    }
-  }
+  ForEachDoor(DoorCount, DoorNumber, DeployDoor);
   stopping::CloseText(ConfigFile);
 }

@@ -31,7 +31,6 @@ constexpr off_t kLargestProgram = off_t{256} << 20;
 
 Machine* g_machine = nullptr;
 bool g_booter = false;
-bool g_attached = false;
 
 // A standard descriptor closed when the program started (by a daemon, or "<&-") would be taken
 // by the next file opened, the machine's own among them: keys would be read from video memory
@@ -178,7 +177,6 @@ Machine& Get() {
     OpenStandardDescriptors();
     g_machine = TryAttach();
     if (g_machine != nullptr) {
-      g_attached = true;
       g_machine->attach_count++;
       JoinRunningPrograms(*g_machine);
     } else {
@@ -192,11 +190,6 @@ Machine& Get() {
 bool IsBooter() {
   Get();
   return g_booter;
-}
-
-bool Attached() {
-  Get();
-  return g_attached;
 }
 
 bool LeaveOwnsTerminal() {

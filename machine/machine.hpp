@@ -45,7 +45,7 @@ struct Cell {
 };
 
 // What the real terminal shows now, so that any program of the session draws only the
-// difference. Owned by the renderer (console/renderer.cpp).
+// difference. Owned by the renderer (console/renderer.cpp, cell_diff.cpp).
 struct TerminalView {
   bool valid = false;  // false: unknown, the next draw repaints everything
   Cell shown[kRows][kColumns];
@@ -127,9 +127,6 @@ Machine& Get();
 
 // True when this process booted the machine (and so must restore the terminal at the end).
 bool IsBooter();
-
-// True when this process attached to a machine booted by a parent.
-bool Attached();
 
 // Called once the program is ending: takes it off the machine's table of running programs and
 // tells whether it is the one to give the user's terminal back. The booter always is. When

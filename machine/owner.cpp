@@ -6,16 +6,6 @@
 // last of them would leave the terminal raw. So every attached program is noted in the
 // machine's table of running programs, and a program that ends looks: if the booter is gone
 // and no other program of the session runs, the duty is its own.
-//
-// "Gone" and "runs" are judged by the kernel's record of the process (/proc/<pid>/stat): its
-// state (a killed process that nobody has reaped yet is a zombie, gone for us) and its start
-// time, which tells a recycled pid from the program noted. Where the record cannot be read,
-// kill(pid, 0) is the best there is.
-//
-// Two programs ending at the same moment must not both leave the duty to the other. Each
-// takes itself off the table before it looks at the others (sequentially consistent atomic
-// operations), so of two that overlap at least the later sees the earlier gone; a terminal
-// given back twice is harmless, one given back never is not.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -81,6 +71,10 @@ ProcessRecord ReadRecord(pid_t pid) {
   return record;
 }
 
+// Whether the program noted with this pid and start time still runs, judged by the kernel's
+// record of the process (/proc/<pid>/stat): its state (a killed process that nobody has reaped
+// yet is a zombie, gone for us) and its start time, which tells a recycled pid from the
+// program noted. Where the record cannot be read, kill(pid, 0) is the best there is.
 bool Running(pid_t pid, uint64_t start) {
   if (pid <= 0) return false;
   if (start != 0) {
@@ -123,6 +117,10 @@ void JoinRunningPrograms(Machine& m) {
   // takes over the terminal, and the others do not wait for it.
 }
 
+// Two programs ending at the same moment must not both leave the duty to the other. Each takes
+// itself off the table before it looks at the others (sequentially consistent atomic
+// operations), so of two that overlap at least the later sees the earlier gone; a terminal
+// given back twice is harmless, one given back never is not.
 bool LeaveRunningPrograms(Machine& m, bool booter) {
   if (booter) return true;
   pid_t self = getpid();

@@ -86,7 +86,8 @@ TEST(DosPath, ResolvesAgainstTheCurrentDriveAndDirectories) {
     EXPECT_EQ(r.error, c.error) << "path \"" << c.text << "\"";
     if (c.error != 0 || r.error != 0) continue;
     EXPECT_EQ(r.drive, c.drive - 'A') << "path \"" << c.text << "\"";
-    EXPECT_EQ(dos::path::DosForm(r.parts), c.parts) << "path \"" << c.text << "\"";
+    EXPECT_EQ(dos::path::UpperCase(dos::path::Joined(r.parts)), c.parts)
+        << "path \"" << c.text << "\"";
   }
 }
 

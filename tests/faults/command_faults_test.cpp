@@ -32,28 +32,7 @@ void PlantDoc(Bbs& m, harness::Options&) {
 // first.
 void PlantStuckPrinter(Bbs& m, harness::Options& o) {
   PlantDoc(m, o);
-  o.env["DOSPRN"] = "|echo $$ >'" + m.Host(kJobPid) + "'; sleep 600; :";
-}
-
-// The pid that a process writes to the file (a line), once it is there; -1 when it does not
-// come while the program runs.
-pid_t WaitPid(harness::Screen& s, const std::string& file) {
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < deadline && s.Running()) {
-    if (harness::FileExists(file)) {
-      std::string text = harness::ReadFile(file);
-      if (!text.empty() && text.back() == '\n') return std::stoi(text);
-    }
-    s.Settle(10ms);
-  }
-  return -1;
-}
-
-// The print job's process group, once its shell has started.
-pid_t WaitJob(harness::Screen& s, Bbs& m) {
-  pid_t job = WaitPid(s, m.Host(kJobPid));
-  if (job <= 0) ADD_FAILURE() << "the print command did not start\n" << s.Dump();
-  return job;
+  o.env["DOSPRN"] = StuckPrintCommand(m.Host(kJobPid));
 }
 
 // Interrupts a print job that never finishes with `interrupt`; the job's whole process group
@@ -61,7 +40,7 @@ pid_t WaitJob(harness::Screen& s, Bbs& m) {
 std::function<void(harness::Screen&, Bbs&)> InterruptStuckJob(
     std::function<void(harness::Screen&)> interrupt) {
   return [interrupt](harness::Screen& s, Bbs& m) {
-    pid_t job = WaitJob(s, m);
+    pid_t job = WaitJob(s, m.Host(kJobPid));
     if (job <= 0) return;
     interrupt(s);
     s.WaitExit(10s);

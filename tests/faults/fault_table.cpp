@@ -214,15 +214,26 @@ void Answer(harness::Screen& s, std::string_view prompt, std::string_view answer
   if (harness::WaitPrompt(s, prompt)) s.Type(std::string(answer) + "\r");
 }
 
-std::string Today() {
-  static const char* const kMonths[] = {"January",   "February", "March",    "April",
-                                        "May",       "June",     "July",     "August",
-                                        "September", "October",  "November", "December"};
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return std::to_string(local.tm_mday) + " " + kMonths[local.tm_mon] + " " +
-         std::to_string(local.tm_year + 1900);
+std::string StuckPrintCommand(const std::string& pid_file) {
+  return "|echo $$ >'" + pid_file + "'; sleep 600; :";
+}
+
+pid_t WaitPid(harness::Screen& s, const std::string& file) {
+  auto deadline = std::chrono::steady_clock::now() + 15s;
+  while (std::chrono::steady_clock::now() < deadline && s.Running()) {
+    if (harness::FileExists(file)) {
+      std::string text = harness::ReadFile(file);
+      if (!text.empty() && text.back() == '\n') return std::stoi(text);
+    }
+    s.Settle(10ms);
+  }
+  return -1;
+}
+
+pid_t WaitJob(harness::Screen& s, const std::string& pid_file) {
+  pid_t job = WaitPid(s, pid_file);
+  if (job <= 0) ADD_FAILURE() << "the print command did not start\n" << s.Dump();
+  return job;
 }
 
 // A file of /proc; "" when it cannot be read (the process may be gone by now, and a read of

@@ -120,8 +120,17 @@ std::vector<FaultRow> AlsoAsNobody(std::vector<FaultRow> rows);
 using harness::WaitPrompt;
 void Answer(harness::Screen& s, std::string_view prompt, std::string_view answer);
 
-// Today's date as the programs write it in TALLY.CFG's first line: "24 December 2026".
-std::string Today();
+using harness::Today;
+
+// A print command (DOSPRN) that never finishes; its shell first writes its pid, which is the
+// job's process group, to `pid_file`.
+std::string StuckPrintCommand(const std::string& pid_file);
+// The pid that a process writes to the file (a line), once it is there; -1 when it does not
+// come within 15 s or the program ends first.
+pid_t WaitPid(harness::Screen& s, const std::string& file);
+// The print job's process group, once its shell has written it; -1, with a failure, when it
+// does not come.
+pid_t WaitJob(harness::Screen& s, const std::string& pid_file);
 
 // Waits until no process of the given group is left (a print job's), for up to `timeout`.
 bool GroupGone(pid_t group, std::chrono::milliseconds timeout = 5s);

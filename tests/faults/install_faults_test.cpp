@@ -126,21 +126,25 @@ Plant Unreadable(std::string path) {
 // first.
 Plant StuckPrinter() {
   return [](InstallMachine& m, harness::Options& o) {
-    o.env["DOSPRN"] = "|echo $$ >'" + m.Host(kJobPid) + "'; sleep 600; :";
+    o.env["DOSPRN"] = StuckPrintCommand(m.Host(kJobPid));
   };
 }
 
-pid_t WaitJob(Screen& s, InstallMachine& m) {
-  auto deadline = std::chrono::steady_clock::now() + 15s;
-  while (std::chrono::steady_clock::now() < deadline && s.Running()) {
-    if (harness::FileExists(m.Host(kJobPid))) {
-      std::string text = harness::ReadFile(m.Host(kJobPid));
-      if (!text.empty() && text.back() == '\n') return std::stoi(text);
-    }
-    s.Settle(10ms);
-  }
-  ADD_FAILURE() << "the print command did not start\n" << s.Dump();
-  return -1;
+// TALLY.CFG with three doors and a count beyond them: every door gets its logger, and the
+// passes past the end of the file leave nothing behind in the installation directory.
+InstallRow CountPastTheEndWithThreeDoors(int count, std::string name) {
+  return {.plant = Leaves(kHeader + std::to_string(count) +
+                          "\r\nGold Mine\r\nC:\\BBS\\DOORS\\GOLD\r\nSpace\r\n"
+                          "C:\\BBS\\DOORS\\SPACE\r\nLast\r\nC:\\BBS\r\n"),
+          .act = ToTheDoors,
+          .expect = {.name = std::move(name),
+                     .exit_code = 0,
+                     .last_lines = kClosing,
+                     .files = {{"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"},
+                               {"C/BBS/DOORS/SPACE/PUNCH.CFG", "Space\r\n0"},
+                               {"C/BBS/PUNCH.CFG", "Last\r\n0"},
+                               {"C/TALLY/PUNCH.CFG", std::nullopt}}},
+          .long_run = count > 1000};
 }
 
 // The stages, each reached by a function that returns with the installer (or its child)
@@ -172,7 +176,7 @@ void WhilePrinting(Screen& s, InstallMachine& m) {
   s.Type("Y");
   if (!s.WaitForText("Hit Enter To Continue", 15s)) return;
   s.Type("\r");
-  WaitJob(s, m);
+  WaitJob(s, m.Host(kJobPid));
 }
 void WhileTallycfgAsks(Screen& s, InstallMachine& m) {
   ToTheDoors(s, m);
@@ -441,7 +445,8 @@ std::vector<InstallRow> CtrlCRows() {
            [](Screen& s, InstallMachine& m) {
              WhilePrinting(s, m);
              s.Type(kCtrlC);
-             s.WaitForText("Printer not ready - print job cancelled by Ctrl-Break", 15s);
+             // The interpreter's message stands until the installer's next screen.
+             s.WaitForOutput("Printer not ready - print job cancelled by Ctrl-Break", 15s);
              std::string text = harness::ReadFile(m.Host(kJobPid));
              EXPECT_TRUE(GroupGone(std::stoi(text))) << "the print job runs on";
              if (!install_test::WaitManualQuestion(s)) return;
@@ -651,19 +656,11 @@ std::vector<InstallRow> Rows() {
                                        "C:\\BBS\\DOORS\\GOLD\r\n"},
                             {"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"},
                             {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
-      // Every pass runs, the 32,764 past the end of the file too (an empty name and
-      // directory), and the count is reached without running the door number round.
-      {.plant = Leaves(kHeader + "32767\r\nGold Mine\r\nC:\\BBS\\DOORS\\GOLD\r\nSpace\r\n"
-                                 "C:\\BBS\\DOORS\\SPACE\r\nLast\r\nC:\\BBS\r\n"),
-       .act = ToTheDoors,
-       .expect = {.name = "TallyCfgCountOf32767WithThreeDoors",
-                  .exit_code = 0,
-                  .last_lines = kClosing,
-                  .files = {{"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"},
-                            {"C/BBS/DOORS/SPACE/PUNCH.CFG", "Space\r\n0"},
-                            {"C/BBS/PUNCH.CFG", "Last\r\n0"},
-                            {"C/TALLY/PUNCH.CFG", std::nullopt}}},
-       .long_run = true},
+      // Every pass runs, those past the end of the file too (an empty name and directory).
+      CountPastTheEndWithThreeDoors(40, "TallyCfgCountOf40WithThreeDoors"),
+      // The largest count: 32,764 passes past the end, and the count is reached without
+      // running the door number round. Some 98,000 interpreter runs: labelled long.
+      CountPastTheEndWithThreeDoors(32767, "TallyCfgCountOf32767WithThreeDoors"),
   };
   // The terminal stops taking output while TALLYCFG asks; SIGTERM ends all three programs,
   // and the modes are given back though none of the restore's bytes can be.

@@ -71,7 +71,10 @@ bool RunOnce(const ProgramRun& run, const std::vector<std::string>& env,
     _exit(127);
   }
   close(in[0]);
-  // The answers are short: the pipe takes them all at once.
+  // The answers are short: the pipe takes them all at once. A program may end before it reads
+  // them (one started in a directory that is a link out of the drive just then): the write
+  // then fails instead of raising SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
   ssize_t written = write(in[1], run.input.data(), run.input.size());
   (void)written;
   close(in[1]);

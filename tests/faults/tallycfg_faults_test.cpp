@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "machine/machine.hpp"
 #include "tests/faults/fault_table.hpp"
 
 namespace faults {
@@ -90,15 +92,16 @@ std::function<void(harness::Screen&, Bbs&)> SignalAtFirstQuestion(int sig) {
 // The terminal stops taking output at the first question; then, with `typed` bytes typed
 // (whose echo then waits for the terminal), SIGTERM (or `sig`). The terminal takes output
 // again only once the program has ended, so nothing of the restore reaches it, but the modes
-// must.
-std::function<void(harness::Screen&, Bbs&)> SigtermWithOutputStopped(size_t typed,
-                                                                     int sig = SIGTERM) {
+// must. The program reads no more keys than its type-ahead holds, and how many more it gets to
+// once its echo waits for the terminal depends on the moment that happens: the signal comes
+// once the type-ahead has been filled.
+std::function<void(harness::Screen&, Bbs&)> SigtermWithOutputStopped(int typed, int sig = SIGTERM) {
   return [typed, sig](harness::Screen& s, Bbs&) {
     if (!WaitPrompt(s, kAnsiPrompt)) return;
     s.StopOutput();
     if (typed > 0) {
-      s.Type(std::string(typed, 'x'));
-      s.WaitInputTaken(10s);
+      s.Type(std::string(static_cast<size_t>(typed), 'x'));
+      s.WaitInputLeft(std::max(typed - machine::kTypeAhead, 0), 10s);
     }
     s.Signal(sig);
     auto deadline = std::chrono::steady_clock::now() + 15s;

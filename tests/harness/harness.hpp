@@ -62,6 +62,10 @@ bool FileExists(const std::string& path);
 // new file under way that has no name yet.
 bool HoldsUnnamedFile(pid_t pid, const std::string& dir);
 
+// Today's date as the programs write it in TALLY.CFG's first line ("24 December 2026"): the
+// day without a leading zero, the month's name, the year in four digits, in local time.
+std::string Today();
+
 // A log's lines, LF-separated, a CR before each line end dropped (a terminal's driver adds
 // it); a last line without its LF counts too.
 std::vector<std::string> Lines(const std::string& text);
@@ -129,6 +133,10 @@ class Screen {
   bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = 5s, Where where = {});
   bool WaitForTextAt(int column, int row, std::string_view text,
                      std::chrono::milliseconds timeout = 5s, Where where = {});
+  // Until the program has written `text` (plain ASCII, as it goes out): for a message that the
+  // next screen may replace before a look at the screen would find it.
+  bool WaitForOutput(std::string_view text, std::chrono::milliseconds timeout = 5s,
+                     Where where = {});
   void Settle(std::chrono::milliseconds quiet = 50ms);  // until no output for `quiet`
   // The exit code; 128+n for signal n; -1 on timeout.
   int WaitExit(std::chrono::milliseconds timeout = 10s, Where where = {});
@@ -136,8 +144,9 @@ class Screen {
   pid_t Pid() const { return pid_; }
   void Signal(int sig);
   // Waits until the program has read everything typed so far (the terminal's input queue is
-  // empty). False, with a failure, on timeout.
+  // empty), or all but `unread` bytes of it. False, with a failure, on timeout.
   bool WaitInputTaken(std::chrono::milliseconds timeout = 5s, Where where = {});
+  bool WaitInputLeft(int unread, std::chrono::milliseconds timeout = 5s, Where where = {});
   // Changes the terminal's size, as a user dragging the window would (the program gets
   // SIGWINCH).
   void Resize(int columns, int rows);
@@ -190,6 +199,10 @@ struct RunResult {
 };
 RunResult RunPiped(std::vector<std::string> argv, std::string_view input, Options options = {},
                    Where where = {});
+
+// BIOS key words (scan code and character) in hex, for failure messages: "1E61 1C0D ", or
+// "(none)".
+std::string KeyWords(const std::vector<uint16_t>& keys);
 
 // CP437 <-> Unicode as a UTF-8 terminal shows the 256 codes (control-code glyphs included).
 // Cp437FromGlyph gives -1 for a character that has no CP437 code.

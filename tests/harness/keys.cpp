@@ -4,6 +4,7 @@
 // Shift 1, Alt 2, Ctrl 4: Shift-F1 is ESC [ 1 ; 2 P, Ctrl-Up is ESC [ 1 ; 5 A, Alt-F5 is
 // ESC [ 1 5 ; 3 ~. Alt with a character key is Esc before the character ("meta sends escape").
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -83,6 +84,16 @@ std::string KeyBytes(std::string_view full_name, bool application_cursor) {
     return std::string("\x1b") + rest;
   }
   return {};
+}
+
+std::string KeyWords(const std::vector<uint16_t>& keys) {
+  std::string out;
+  for (uint16_t k : keys) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X ", k);
+    out += hex;
+  }
+  return out.empty() ? "(none)" : out;
 }
 
 }  // namespace harness

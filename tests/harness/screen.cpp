@@ -276,15 +276,19 @@ void Screen::Key(std::string_view name, Where where) {
 }
 
 bool Screen::WaitInputTaken(std::chrono::milliseconds timeout, Where where) {
+  return WaitInputLeft(0, timeout, where);
+}
+
+bool Screen::WaitInputLeft(int unread, std::chrono::milliseconds timeout, Where where) {
   auto deadline = Clock::now() + timeout;
   for (;;) {
     int pending = 0;
-    if (impl_->slave < 0 || ioctl(impl_->slave, FIONREAD, &pending) != 0 || pending == 0) {
+    if (impl_->slave < 0 || ioctl(impl_->slave, FIONREAD, &pending) != 0 || pending <= unread) {
       return true;
     }
     if (impl_->exited || Clock::now() >= deadline) {
       ADD_FAILURE_AT(where.file, where.line)
-          << "the program did not read " << pending << " typed byte(s) within "
+          << "the program did not read " << pending - unread << " typed byte(s) within "
           << Milliseconds(timeout) << "\n"
           << Dump();
       return false;
@@ -318,6 +322,23 @@ bool Screen::WaitForText(std::string_view text, std::chrono::milliseconds timeou
     }
     Pump(10ms);
   }
+}
+
+bool Screen::WaitForOutput(std::string_view text, std::chrono::milliseconds timeout, Where where) {
+  auto deadline = Clock::now() + timeout;
+  Pump(0ms);
+  while (output_.find(text) == std::string::npos) {
+    if (impl_->exited || Clock::now() >= deadline) {
+      std::string why = impl_->exited ? "it ended with exit code " + std::to_string(exit_code_)
+                                      : Milliseconds(timeout) + " passed";
+      ADD_FAILURE_AT(where.file, where.line)
+          << "the program did not write \"" << text << "\" (" << why << ")\n"
+          << Dump();
+      return false;
+    }
+    Pump(10ms);
+  }
+  return true;
 }
 
 bool Screen::WaitForTextAt(int column, int row, std::string_view text,

@@ -3,6 +3,7 @@
 // checked). Each test ends once the copy screen with "Done!" has been checked: what follows
 // belongs to later stages.
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -280,23 +281,40 @@ TEST(InstallDestination, EnterTwiceInstallsIntoCTally) {
   }
 }
 
-// The answers are taken as typed: a lower-case drive stays lower case, "D:" is used whole.
-struct AnswerCase {
+// The two answers typed at the destination questions, and the target as it must appear in the
+// commands' tails.
+struct Answers {
   std::string name;
   std::string drive;
   std::string directory;
-  std::string target;                   // as it appears in the tails
+  std::string target;
+};
+
+// A case by the two answers it types, in failure messages.
+void PrintTo(const Answers& a, std::ostream* os) {
+  *os << "drive \"" << a.drive << "\", directory \"" << a.directory << "\"";
+}
+
+// INSTALL on `m`, its commands recorded, with the two answers typed, up to "Done!" (null when
+// it does not come); the commands' tails must name the target.
+std::unique_ptr<Screen> InstallWith(InstallMachine& m, const Answers& a) {
+  m.RecordCommands();
+  auto s = std::make_unique<Screen>(m.Installer(), m.Options());
+  AnswerDestination(*s, a.drive, a.directory);
+  if (!WaitDone(*s)) return nullptr;
+  EXPECT_EQ(m.Commands(), Tails(a.target));
+  return s;
+}
+
+// The answers are taken as typed: a lower-case drive stays lower case, "D:" is used whole.
+struct AnswerCase {
+  Answers answers;
   std::string installed;                // the host directory that gets the package, or ""
   std::vector<std::string> d_contents;  // drive D: afterwards
 };
 
-// A case by the two answers it types, in failure messages.
-void PrintAnswers(const std::string& drive, const std::string& directory, std::ostream* os) {
-  *os << "drive \"" << drive << "\", directory \"" << directory << "\"";
-}
-
 void PrintTo(const AnswerCase& c, std::ostream* os) {
-  PrintAnswers(c.drive, c.directory, os);
+  PrintTo(c.answers, os);
 }
 
 class InstallAnswers : public testing::TestWithParam<AnswerCase> {};
@@ -304,42 +322,29 @@ class InstallAnswers : public testing::TestWithParam<AnswerCase> {};
 TEST_P(InstallAnswers, AreUsedAsTyped) {
   const AnswerCase& c = GetParam();
   InstallMachine m;
-  m.RecordCommands();
-  Screen s(m.Installer(), m.Options());
-  AnswerDestination(s, c.drive, c.directory);
-  ASSERT_TRUE(WaitDone(s));
-  EXPECT_EQ(m.Commands(), Tails(c.target));
+  std::unique_ptr<Screen> s = InstallWith(m, c.answers);
+  ASSERT_TRUE(s);
   if (!c.installed.empty()) ExpectPackageIn(m, c.installed);
   EXPECT_EQ(m.List("D"), c.d_contents);
-  EXPECT_EQ(s.Row(11), std::string(80, ' '));
+  EXPECT_EQ(s->Row(11), std::string(80, ' '));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Destination, InstallAnswers,
-    testing::Values(AnswerCase{"LowerCase", "d", "tally", "d:\\tally", "D/TALLY", {"TALLY/"}},
-                    AnswerCase{"DriveWithColon", "D:", "", "D::\\TALLY", "", {}},
-                    AnswerCase{"Subdirectory", "D", "GAMES\\TALLY", "D:\\GAMES\\TALLY", "", {}},
-                    AnswerCase{"NoSuchDrive", "Q", "", "Q:\\TALLY", "", {}}),
-    [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+    testing::Values(AnswerCase{{"LowerCase", "d", "tally", "d:\\tally"}, "D/TALLY", {"TALLY/"}},
+                    AnswerCase{{"DriveWithColon", "D:", "", "D::\\TALLY"}, "", {}},
+                    AnswerCase{{"Subdirectory", "D", "GAMES\\TALLY", "D:\\GAMES\\TALLY"}, "", {}},
+                    AnswerCase{{"NoSuchDrive", "Q", "", "Q:\\TALLY"}, "", {}}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.answers.name; });
 
 // An installation directory that the copies could not reach: MD and the copies fail with the
 // interpreter's messages, their tails as always; then an error screen names the directory and
-// the run ends with exit code 1, before anything else is asked, written or run.
-struct NotInstalledCase {
-  std::string name;
-  std::string drive;
-  std::string directory;
-  std::string target;  // as it appears in the tails and on the error screen
-};
-
-void PrintTo(const NotInstalledCase& c, std::ostream* os) {
-  PrintAnswers(c.drive, c.directory, os);
-}
-
-class InstallNotInstalled : public testing::TestWithParam<NotInstalledCase> {};
+// the run ends with exit code 1, before anything else is asked, written or run. The target
+// as it appears in the tails is the one on the error screen.
+class InstallNotInstalled : public testing::TestWithParam<Answers> {};
 
 TEST_P(InstallNotInstalled, HaltsWithAnErrorScreen) {
-  const NotInstalledCase& c = GetParam();
+  const Answers& c = GetParam();
   InstallMachine m;
   m.RecordCommands();
   Screen s(m.Installer(), m.Options());
@@ -365,12 +370,13 @@ TEST_P(InstallNotInstalled, HaltsWithAnErrorScreen) {
   EXPECT_EQ(s.TerminalModes(), s.InitialModes());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Halted, InstallNotInstalled,
-    testing::Values(NotInstalledCase{"DriveWithColon", "C:", "", "C::\\TALLY"},
-                    NotInstalledCase{"ParentMissing", "", "NEW\\SUB", "C:\\NEW\\SUB"},
-                    NotInstalledCase{"NoSuchDrive", "Q", "", "Q:\\TALLY"}),
-    [](const testing::TestParamInfo<NotInstalledCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Halted, InstallNotInstalled,
+                         testing::Values(Answers{"DriveWithColon", "C:", "", "C::\\TALLY"},
+                                         Answers{"ParentMissing", "", "NEW\\SUB", "C:\\NEW\\SUB"},
+                                         Answers{"NoSuchDrive", "Q", "", "Q:\\TALLY"}),
+                         [](const testing::TestParamInfo<Answers>& info) {
+                           return info.param.name;
+                         });
 
 // A directory answer shorter than the shown TALLY leaves the rest of it visible; the answer
 // alone is used. C:\BBS exists already: MD fails without a word from the installer, its
@@ -514,27 +520,13 @@ TEST(InstallDestination, TailsLongerThan126AreCut) {
 // A typed answer holding < > or | would act as a redirection or a pipe in the commands'
 // tails ("BBS>X" would create C:\BBS and a file X). Such a target goes into the tails in
 // quotes, each quote in it doubled, so that it stays one word that DOS refuses as a name.
-struct RedirectionCase {
-  std::string name;
-  std::string drive;
-  std::string directory;
-  std::string target;  // as it appears in the tails
-};
-
-void PrintTo(const RedirectionCase& c, std::ostream* os) {
-  PrintAnswers(c.drive, c.directory, os);
-}
-
-class InstallRedirection : public testing::TestWithParam<RedirectionCase> {};
+class InstallRedirection : public testing::TestWithParam<Answers> {};
 
 TEST_P(InstallRedirection, StaysOneRefusedName) {
-  const RedirectionCase& c = GetParam();
   InstallMachine m;
-  m.RecordCommands();
-  Screen s(m.Installer(), m.Options());
-  AnswerDestination(s, c.drive, c.directory);
-  ASSERT_TRUE(WaitDone(s));
-  EXPECT_EQ(m.Commands(), Tails(c.target));
+  std::unique_ptr<Screen> screen = InstallWith(m, GetParam());
+  ASSERT_TRUE(screen);
+  Screen& s = *screen;
   // Nothing made, nothing written, nothing printed: every command was refused.
   EXPECT_EQ(m.List("C"), (std::vector<std::string>{"BBS/", "TALLYPKG/"}));
   EXPECT_EQ(m.List("C/BBS"), std::vector<std::string>{"DOORS/"});
@@ -550,13 +542,13 @@ TEST_P(InstallRedirection, StaysOneRefusedName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Mended, InstallRedirection,
-    testing::Values(RedirectionCase{"OutputToAFile", "", "BBS>X", "\"C:\\BBS>X\""},
-                    RedirectionCase{"AppendToPrinter", "", "BBS>>PRN", "\"C:\\BBS>>PRN\""},
-                    RedirectionCase{"Input", "", "BBS<X", "\"C:\\BBS<X\""},
-                    RedirectionCase{"Pipe", "", "BBS|X", "\"C:\\BBS|X\""},
-                    RedirectionCase{"QuoteInside", "", "A\" >X", "\"C:\\A\"\" >X\""},
-                    RedirectionCase{"InTheDrive", "C>X", "", "\"C>X:\\TALLY\""}),
-    [](const testing::TestParamInfo<RedirectionCase>& info) { return info.param.name; });
+    testing::Values(Answers{"OutputToAFile", "", "BBS>X", "\"C:\\BBS>X\""},
+                    Answers{"AppendToPrinter", "", "BBS>>PRN", "\"C:\\BBS>>PRN\""},
+                    Answers{"Input", "", "BBS<X", "\"C:\\BBS<X\""},
+                    Answers{"Pipe", "", "BBS|X", "\"C:\\BBS|X\""},
+                    Answers{"QuoteInside", "", "A\" >X", "\"C:\\A\"\" >X\""},
+                    Answers{"InTheDrive", "C>X", "", "\"C>X:\\TALLY\""}),
+    [](const testing::TestParamInfo<Answers>& info) { return info.param.name; });
 
 // Quoted and then cut to 126 characters, a tail loses its closing quote; the rest of it is
 // still inside the quotes, so it is still one refused name.

@@ -1,7 +1,7 @@
 // The owner details screens and the order form they fill in: INSTALL run from its note screen
 // on the installer tests' machine, the two screens checked cell by cell, and REGISTER.FRM in
-// the installation directory checked byte for byte against the 61 lines written out in
-// stages.cpp.
+// the installation directory checked byte for byte against the shipped blank form with the
+// answers filled in (stages.cpp).
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -112,8 +112,8 @@ TEST(OrderFormLines, EmptyAnswersAndALongSource) {
   EXPECT_EQ(lines[60], "\f");
   std::string with_source = ExpectedForm({"", "", "", "", "", k80_source});
   EXPECT_EQ(with_source.size(), empty.size() + 80);
-  // The shipped blank form is the one the installer writes for empty answers.
-  EXPECT_EQ(PackageBytes("REGISTER.FRM"), empty);
+  // That the installer writes the shipped blank form for empty answers, the row AllEmpty of
+  // OrderForm shows.
 }
 
 // Expects the first screen as drawn before any answer: the heading, the five labels in light

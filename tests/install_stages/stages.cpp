@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace install_test {
@@ -12,59 +15,33 @@ Owner PlainOwner() {
 }
 
 std::string ExpectedForm(const Owner& kept) {
-  const std::string rule(80, '_');
-  const char* const lines[] = {
-      " ",
-      "                                  TALLY v1.0",
-      "                              Registration Form",
-      " ",
-      " ",
-      " ",
-      "                      Support shareware by registering it.",
-      " ",
-      " ",
-      " ",
-      " ",
-      "         The registered user will recieve the latest registered version",
-      "         of Tally.",
-      " ",
-      " ",
-      " ",
-      "                            Send payment to:",
-      " ",
-      "                            Brightwater Door Works",
-      "                            P.O. Box 1187",
-      "                            Harlow Springs, MN 55999",
-      " ",
-      " ",
-      "         Tally v1.0 Registration   Qty. _____ x  $10.00 ea. = _____",
-      " ",
-      "                      Disk Size       _____ 3.5   _____ 5.25",
-      " ",
-      "                    Payment by Check or Money Order Only.",
-      " ",
-      "                     * Allow 2 - 3 weeks for delivery *",
-      " ",
+  const std::string blank = PackageBytes("REGISTER.FRM");
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = blank.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    lines.push_back(blank.substr(start, end - start));
+  }
+  if (lines.size() != 61) {
+    ADD_FAILURE() << "the package's REGISTER.FRM has " << lines.size() << " lines, not 61";
+    return blank;
+  }
+  // An answer goes right after its label, in place of the blanks that stand for it.
+  auto fill = [&lines](int number, std::string_view label, const std::string& answer) {
+    std::string& line = lines[static_cast<size_t>(number - 1)];
+    size_t at = line.find(label);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "line " << number << " of the package's REGISTER.FRM has no \"" << label
+                    << "\": \"" << line << "\"";
+      return;
+    }
+    line = line.substr(0, at + label.size()) + answer;
   };
+  fill(32, "Name: ", kept.name);
+  fill(34, "Address: ", kept.address);
+  fill(36, "Zip: ", kept.city + " " + kept.state + " " + kept.zip);
+  fill(42, "    ", kept.source);
   std::string form;
-  for (const char* line : lines) form += std::string(line) + "\r\n";
-  form += "               Name: " + kept.name + "\r\n";  // 32
-  form += " \r\n";
-  form += "            Address: " + kept.address + "\r\n";  // 34
-  form += " \r\n";
-  form += "   City, State, Zip: " + kept.city + " " + kept.state + " " + kept.zip + "\r\n";
-  form += " \r\n";
-  form += "   Phone (Optional):                        Date: \r\n";  // 38
-  form += " \r\n";
-  form += "   Where did you get your copy of ZORBIUM?\r\n";  // 40
-  form += " \r\n";
-  form += "    " + kept.source + "\r\n";  // 42
-  form += " \r\n";
-  form += "           Please include your comments, suggestions, or criticisms.\r\n";  // 44
-  form += " \r\n";
-  for (int i = 0; i < 7; ++i) form += rule + "\r\n \r\n";       // 46 to 59
-  form += "                                   THANK YOU!\r\n";  // 60
-  form += "\f\r\n";                                             // 61
+  for (const std::string& line : lines) form += line + "\r\n";
   return form;
 }
 

@@ -28,7 +28,8 @@ struct Owner {
 Owner PlainOwner();
 
 // The order form the installer should write for these answers (as kept, i.e. already cut to
-// their bounds), byte for byte: the 61 lines written out here.
+// their bounds), byte for byte: the package's blank REGISTER.FRM, as shipped, with the
+// answers after their labels on lines 32, 34, 36 and 42.
 std::string ExpectedForm(const Owner& kept);
 
 // Enter on the note screen and at both destination questions, then waits for the name field

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/harness.hpp"
+
 namespace {
 
 using keyboard::DecodeKey;
@@ -68,15 +70,7 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
-std::string Keys(const std::vector<uint16_t>& keys) {
-  std::string out;
-  for (uint16_t k : keys) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%04X ", k);
-    out += hex;
-  }
-  return out.empty() ? "(none)" : out;
-}
+using harness::KeyWords;
 
 struct Case {
   std::string bytes;
@@ -85,7 +79,7 @@ struct Case {
 
 void CheckTable(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    EXPECT_EQ(Keys(Feed({c.bytes})), Keys(c.keys)) << "input: " << Printable(c.bytes);
+    EXPECT_EQ(KeyWords(Feed({c.bytes})), KeyWords(c.keys)) << "input: " << Printable(c.bytes);
   }
 }
 
@@ -148,7 +142,7 @@ TEST(KeyDecoder, Utf8IsTranslatedToCp437) {
       {"\xE2\x8C\x82", {127}},  // house, code 127
   });
   // A terminal that types CP437 sends the codes themselves.
-  EXPECT_EQ(Keys(Feed({"\x82\xB3"}, false)), Keys({0x82, 0xB3}));
+  EXPECT_EQ(KeyWords(Feed({"\x82\xB3"}, false)), KeyWords({0x82, 0xB3}));
 }
 
 TEST(KeyDecoder, AltLettersAndDigits) {
@@ -160,8 +154,8 @@ TEST(KeyDecoder, AltLettersAndDigits) {
       uint16_t want = static_cast<uint16_t>((first[r] + i) << 8);
       std::string lower = std::string("\x1B") + static_cast<char>(rows[r][i] + 32);
       std::string upper = std::string("\x1B") + rows[r][i];
-      EXPECT_EQ(Keys(Feed({lower})), Keys({want})) << "input: " << Printable(lower);
-      EXPECT_EQ(Keys(Feed({upper})), Keys({want})) << "input: " << Printable(upper);
+      EXPECT_EQ(KeyWords(Feed({lower})), KeyWords({want})) << "input: " << Printable(lower);
+      EXPECT_EQ(KeyWords(Feed({upper})), KeyWords({want})) << "input: " << Printable(upper);
     }
   }
   CheckTable({
@@ -351,7 +345,7 @@ TEST(KeyDecoder, EscAltAndSplitSequences) {
     for (const std::string& chunk : c.chunks) {
       shown += chunk == kSilence ? std::string("(silence) ") : Printable(chunk) + "| ";
     }
-    EXPECT_EQ(Keys(Feed(c.chunks)), Keys(c.keys)) << "input: " << shown;
+    EXPECT_EQ(KeyWords(Feed(c.chunks)), KeyWords(c.keys)) << "input: " << shown;
   }
 }
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/harness.hpp"
+
 namespace {
 
 constexpr uint16_t kEnded = 0xFFFF;  // WaitKey said no: input ended
@@ -25,15 +27,7 @@ constexpr uint16_t kBreak = 0xFFFE;  // WaitKey said no: Ctrl-Break
 
 using Clock = std::chrono::steady_clock;
 
-std::string Keys(const std::vector<uint16_t>& keys) {
-  std::string out;
-  for (uint16_t k : keys) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%04X ", k);
-    out += hex;
-  }
-  return out.empty() ? "(none)" : out;
-}
+using harness::KeyWords;
 
 // A child reading `count` keys (or until WaitKey says no) from `input` as its standard input.
 class KeyReader {
@@ -128,7 +122,7 @@ TEST(Keyboard, EscAloneAltAndArrowsFromATerminal) {
     Pty pty;
     KeyReader reader(pty.slave, 1);
     pty.Type(c.typed);
-    EXPECT_EQ(Keys(reader.Take(1)), Keys({c.key})) << "typed: " << c.typed + 1;
+    EXPECT_EQ(KeyWords(reader.Take(1)), KeyWords({c.key})) << "typed: " << c.typed + 1;
   }
 }
 
@@ -151,7 +145,7 @@ TEST(Keyboard, ArrowSplitAcrossTwoReadsIsNotEsc) {
     std::vector<uint16_t> keys = reader.Take(1);
     if (typed - last_unread > std::chrono::milliseconds(4)) continue;
     ++valid;
-    EXPECT_EQ(Keys(keys), Keys({0x4800}));
+    EXPECT_EQ(KeyWords(keys), KeyWords({0x4800}));
   }
   EXPECT_GT(valid, 0) << "the machine was too busy to type within the Esc delay";
 }
@@ -161,16 +155,16 @@ TEST(Keyboard, CtrlCIsCtrlBreakNotAKey) {
     Pty pty;
     KeyReader reader(pty.slave, 2);
     pty.Type("a");
-    EXPECT_EQ(Keys(reader.Take(1)), Keys({0x1E61}));
+    EXPECT_EQ(KeyWords(reader.Take(1)), KeyWords({0x1E61}));
     pty.Type("\x03");
-    EXPECT_EQ(Keys(reader.Take(1)), Keys({kBreak}));
+    EXPECT_EQ(KeyWords(reader.Take(1)), KeyWords({kBreak}));
   }
   {
     // A break comes before the keys typed ahead of it: they are to be discarded.
     Pty pty;
     KeyReader reader(pty.slave, 2);
     pty.Type("b\x03");
-    EXPECT_EQ(Keys(reader.Take(1)), Keys({kBreak}));
+    EXPECT_EQ(KeyWords(reader.Take(1)), KeyWords({kBreak}));
   }
 }
 
@@ -184,8 +178,9 @@ TEST(Keyboard, ScriptedLineEndsAndEsc) {
   const std::string script = "ab\r\ncd\n\r\r\n\x1B[A\xC3\xA9";
   ASSERT_EQ(write(fds[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
   close(fds[1]);
-  EXPECT_EQ(Keys(reader.Take(13)), Keys({0x1E61, 0x3062, 0x1C0D, 0x2E63, 0x2064, 0x1C0D, 0x1C0D,
-                                         0x1C0D, 0x011B, 0x1A5B, 0x1E41, 0x0082, kEnded}));
+  EXPECT_EQ(KeyWords(reader.Take(13)),
+            KeyWords({0x1E61, 0x3062, 0x1C0D, 0x2E63, 0x2064, 0x1C0D, 0x1C0D, 0x1C0D, 0x011B,
+                      0x1A5B, 0x1E41, 0x0082, kEnded}));
 }
 
 // The same bytes give the same keys, typed at a terminal or read from a script.
@@ -211,7 +206,7 @@ TEST(Keyboard, ScriptedBytesAreTypedBytes) {
       Pty pty;
       KeyReader reader(pty.slave, static_cast<int>(c.keys.size()), utf8_locale);
       pty.Type(c.bytes);
-      EXPECT_EQ(Keys(reader.Take(c.keys.size())), Keys(c.keys)) << "typed: " << c.what;
+      EXPECT_EQ(KeyWords(reader.Take(c.keys.size())), KeyWords(c.keys)) << "typed: " << c.what;
     }
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -222,7 +217,7 @@ TEST(Keyboard, ScriptedBytesAreTypedBytes) {
     close(fds[0]);
     ASSERT_EQ(write(fds[1], c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
     close(fds[1]);
-    EXPECT_EQ(Keys(reader.Take(c.keys.size())), Keys(c.keys)) << "scripted: " << c.what;
+    EXPECT_EQ(KeyWords(reader.Take(c.keys.size())), KeyWords(c.keys)) << "scripted: " << c.what;
   }
 }
 
@@ -235,11 +230,11 @@ TEST(Keyboard, ScriptedCharacterSplitAcrossReadsIsOneKey) {
     setenv("LC_ALL", "C.UTF-8", 1);
   });
   ASSERT_EQ(write(fds[1], "a\xC3", 2), 2);
-  EXPECT_EQ(Keys(reader.Take(1)), Keys({0x1E61}));
+  EXPECT_EQ(KeyWords(reader.Take(1)), KeyWords({0x1E61}));
   ASSERT_EQ(write(fds[1], "\xA9", 1), 1);
   close(fds[1]);
   close(fds[0]);
-  EXPECT_EQ(Keys(reader.Take(2)), Keys({0x0082, kEnded}));
+  EXPECT_EQ(KeyWords(reader.Take(2)), KeyWords({0x0082, kEnded}));
 }
 
 TEST(Keyboard, ScriptedCrLfSplitAcrossReadsIsOneEnter) {
@@ -247,11 +242,11 @@ TEST(Keyboard, ScriptedCrLfSplitAcrossReadsIsOneEnter) {
   ASSERT_EQ(pipe(fds), 0);
   KeyReader reader(fds[0], 10, [&] { close(fds[1]); });
   ASSERT_EQ(write(fds[1], "a\r", 2), 2);
-  EXPECT_EQ(Keys(reader.Take(2)), Keys({0x1E61, 0x1C0D}));  // read before the LF was there
+  EXPECT_EQ(KeyWords(reader.Take(2)), KeyWords({0x1E61, 0x1C0D}));  // read before the LF was there
   ASSERT_EQ(write(fds[1], "\nb", 2), 2);
   close(fds[1]);
   close(fds[0]);
-  EXPECT_EQ(Keys(reader.Take(2)), Keys({0x3062, kEnded}));
+  EXPECT_EQ(KeyWords(reader.Take(2)), KeyWords({0x3062, kEnded}));
 }
 
 TEST(Keyboard, EmptyInputEndsAtOnce) {
@@ -259,7 +254,7 @@ TEST(Keyboard, EmptyInputEndsAtOnce) {
   ASSERT_GE(null, 0);
   KeyReader reader(null, 3);
   close(null);
-  EXPECT_EQ(Keys(reader.Take(1)), Keys({kEnded}));
+  EXPECT_EQ(KeyWords(reader.Take(1)), KeyWords({kEnded}));
 }
 
 // Reading takes no more bytes than the type-ahead holds; the rest stay in the pipe, in order,

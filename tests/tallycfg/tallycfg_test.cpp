@@ -23,18 +23,7 @@ using namespace std::chrono_literals;
 using harness::Screen;
 using harness::WaitPrompt;
 
-// Today's date as TALLYCFG writes it: the day without a leading zero, the month's name, the
-// year in four digits, in local time.
-std::string Today() {
-  static const char* const kMonths[] = {"January",   "February", "March",    "April",
-                                        "May",       "June",     "July",     "August",
-                                        "September", "October",  "November", "December"};
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return std::to_string(local.tm_mday) + " " + kMonths[local.tm_mon] + " " +
-         std::to_string(local.tm_year + 1900);
-}
+using harness::Today;
 
 // Line 1 of TALLY.CFG when it is written today.
 std::string DateLine() {
@@ -288,8 +277,8 @@ TEST(TallycfgDoorCount, EnterAloneReadsTheNextLinesWithoutAskingAgain) {
   ExpectRestored(s);
 }
 
-// A count that is not a number used to leave TALLY.CFG without its line 4 and end silently;
-// it is refused with the invalid-entry tone and asked again on the next line.
+// A count that is not a number is refused with the invalid-entry tone and asked again on the
+// next line; TALLY.CFG gets its line 4 only from a number.
 TEST(TallycfgDoorCount, NotANumberIsRefusedWithAToneAndAskedAgain) {
   Machine m;
   Screen s(Tallycfg(), m.Options());
@@ -467,9 +456,9 @@ TEST(TallycfgFile, ARootThatCannotBeListedKeepsTheDoorsInTheStartDirectory) {
 }
 
 // A disk that fills while a door is appended. After any door but the last, the next door's
-// first line reports it; after the last door it used to be lost (exit 0, a cut file): now it
-// is reported the same way, and so is a disk that fills as lines 1 to 4 are closed when no
-// door is asked. The disk is "filled" with a file size limit, SIGXFSZ ignored so that the
+// first line reports it; after the last door it is reported the same way (not lost, with an
+// exit code of 0 and a cut file), and so is a disk that fills as lines 1 to 4 are closed when
+// no door is asked. The disk is "filled" with a file size limit, SIGXFSZ ignored so that the
 // write fails instead of killing the program.
 TEST(TallycfgFile, ADiskThatFillsWhileADoorIsAppendedIsReported) {
   struct FullCase {

@@ -1,0 +1,16 @@
+// The door passes of the deployment: one for each door number from 1 to the count that
+// TALLY.CFG gives, none for a count below 1. Count and number are 16-bit, as the file's reader
+// gives them; the loop ends on reaching the count instead of testing the number against it,
+// since a test of `number <= 32767` never fails and the number would run round.
+#pragma once
+
+#include <cstdint>
+
+template <typename Pass>
+void ForEachDoor(int16_t count, int16_t& number, Pass pass) {
+  if (count < 1) return;
+  for (number = 1;; ++number) {
+    pass();
+    if (number == count) return;
+  }
+}
