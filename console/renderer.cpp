@@ -21,12 +21,18 @@ namespace {
 
 Output& g_out = Out();
 
+// A terminal that reports no size (0 x 0) is asked again only after a SIGWINCH, not on every
+// draw.
+bool g_size_unreadable = false;
+
 void CheckSize(machine::TerminalView& v) {
   // Asked once, then only after a SIGWINCH; output that is no terminal has no size to ask.
   bool resized = TakeResize();
-  if ((!resized && v.term_columns != 0) || !CurrentCaps().output_is_terminal) return;
+  if (!resized && (v.term_columns != 0 || g_size_unreadable)) return;
+  if (!CurrentCaps().output_is_terminal) return;
   int columns = 0, rows = 0;
-  if (!ReadTerminalSize(columns, rows)) return;
+  g_size_unreadable = !ReadTerminalSize(columns, rows);
+  if (g_size_unreadable) return;
   if (columns != v.term_columns || rows != v.term_rows) {
     v.term_columns = static_cast<uint16_t>(columns);
     v.term_rows = static_cast<uint16_t>(rows);
