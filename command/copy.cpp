@@ -131,7 +131,7 @@ std::string ResolveTarget(std::string_view source_name, std::string_view target_
   if (target.error == dos::kInvalidDrive) return std::string(kInvalidDriveMessage);
   if (target.error != 0) return "Path not found";
   struct stat st {};
-  if (dos::StatEntry(target, st) && S_ISDIR(st.st_mode)) {
+  if (target.exists && dos::StatEntry(target, st) && S_ISDIR(st.st_mode)) {
     target = ResolvePath(JoinDosPath(target_name, LastName(source_name)));
     if (target.error != 0) return "Path not found";
   }
@@ -196,7 +196,8 @@ bool CopyCommand(const CommandLine& line, Output& out) {
   ResolvedPath target;
   std::string message = ResolveTarget(source_name, target_name, target);
   struct stat target_stat {};
-  if (message.empty() && dos::StatEntry(target, target_stat)) {
+  // A new name is looked at no further: the walk has found it missing already.
+  if (message.empty() && target.exists && dos::StatEntry(target, target_stat)) {
     if (target_stat.st_dev == source_stat.st_dev && target_stat.st_ino == source_stat.st_ino) {
       message = "File cannot be copied onto itself";
     } else if (S_ISDIR(target_stat.st_mode) || (target_stat.st_mode & 0222) == 0) {

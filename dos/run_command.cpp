@@ -21,6 +21,7 @@
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
 #include "console/terminal.hpp"
+#include "dos/descriptor.hpp"
 #include "dos/directories.hpp"
 #include "dos/dos.hpp"
 #include "dos/host_output.hpp"
@@ -50,27 +51,24 @@ struct ChildStdio {
 
 // A pseudo-terminal of our own for a host program, in the user's modes and the screen's size.
 struct Pty {
-  int master = -1;
-  int slave = -1;
+  Fd master;
+  Fd slave;
   char name[128] = "";
-  ~Pty() {
-    if (master >= 0) close(master);
-    if (slave >= 0) close(slave);
-  }
   bool Open() {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || fcntl(master, F_SETFL, O_NONBLOCK) != 0 || grantpt(master) != 0 ||
-        unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+    master.Reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!master.Valid() || fcntl(master.Get(), F_SETFL, O_NONBLOCK) != 0 ||
+        grantpt(master.Get()) != 0 || unlockpt(master.Get()) != 0 ||
+        ptsname_r(master.Get(), name, sizeof name) != 0) {
       return false;
     }
-    slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) return false;
+    slave.Reset(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!slave.Valid()) return false;
     machine::Machine& m = machine::Get();
-    if (m.modes_saved) tcsetattr(slave, TCSANOW, &m.saved_modes);
+    if (m.modes_saved) tcsetattr(slave.Get(), TCSANOW, &m.saved_modes);
     winsize size{};
     size.ws_row = machine::kRows;
     size.ws_col = machine::kColumns;
-    ioctl(slave, TIOCSWINSZ, &size);
+    ioctl(slave.Get(), TIOCSWINSZ, &size);
     return true;
   }
 };
@@ -143,11 +141,11 @@ void Relay(pid_t pid, const Pty& pty, bool keys_to_child, int& status) {
   bool keys = keys_to_child;
   char buffer[4096];
   for (;;) {
-    pollfd fds[2] = {{pty.master, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    pollfd fds[2] = {{pty.master.Get(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     int ready = poll(fds, keys ? 2 : 1, ended ? 0 : 100);
     if (ready < 0 && errno != EINTR) break;
     if (fds[0].revents != 0) {
-      ssize_t got = read(pty.master, buffer, sizeof buffer);
+      ssize_t got = read(pty.master.Get(), buffer, sizeof buffer);
       if (got > 0) {
         screen.Write(buffer, static_cast<size_t>(got));
         terminal::Send();  // seen as it comes: the user may be asked something
@@ -158,7 +156,7 @@ void Relay(pid_t pid, const Pty& pty, bool keys_to_child, int& status) {
     if (keys && fds[1].revents != 0) {
       ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
       if (got > 0) {
-        WriteKeys(pty.master, buffer, static_cast<size_t>(got));
+        WriteKeys(pty.master.Get(), buffer, static_cast<size_t>(got));
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         keys = false;  // the terminal has gone
       }
@@ -204,7 +202,7 @@ int Run(const ProgramFile& program, const std::string& tail, const ChildStdio& s
   }
   int status = 0;
   if (relay != nullptr) {
-    Relay(pid, *relay, stdio.in == relay->slave, status);
+    Relay(pid, *relay, stdio.in == relay->slave.Get(), status);
   } else {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -228,27 +226,26 @@ int RunOnPty(const ProgramFile& program, const std::string& tail, int output_fd)
   Pty pty;
   if (!pty.Open()) return -1;
   ChildStdio stdio;
-  stdio.terminal = pty.slave;
+  stdio.terminal = pty.slave.Get();
   stdio.terminal_name = pty.name;
   // Scripted input (not a terminal) stays the child's standard input, as it is ours.
-  stdio.in = isatty(STDIN_FILENO) ? pty.slave : -1;
-  stdio.out = output_fd >= 0 ? output_fd : pty.slave;
-  stdio.err = pty.slave;
+  stdio.in = isatty(STDIN_FILENO) ? pty.slave.Get() : -1;
+  stdio.out = output_fd >= 0 ? output_fd : pty.slave.Get();
+  stdio.err = pty.slave.Get();
   // A program of ours that the host program starts draws on the real terminal, as every
   // program of the machine does, not on ours: DOSTERMINAL names a descriptor of it
   // (console/terminal.cpp, Attach). Its keys come through our terminal, made raw meanwhile.
-  int real_terminal = isatty(STDOUT_FILENO) ? dup(STDOUT_FILENO) : -1;
-  if (real_terminal >= 0) setenv(kTerminalSetting, std::to_string(real_terminal).c_str(), 1);
+  Fd real_terminal(isatty(STDOUT_FILENO) ? dup(STDOUT_FILENO) : -1);
+  if (real_terminal.Valid()) {
+    setenv(kTerminalSetting, std::to_string(real_terminal.Get()).c_str(), 1);
+  }
   // The program's cursor is visible while it runs, whatever shape the parent chose.
   machine::Machine& m = machine::Get();
   uint8_t start = m.cursor_start, end = m.cursor_end;
   if (start & 0x20) console::SetCursorShape(6, 7);
   int error = Run(program, tail, stdio, &pty);
   if (start & 0x20) console::SetCursorShape(start, end);
-  if (real_terminal >= 0) {
-    close(real_terminal);
-    unsetenv(kTerminalSetting);
-  }
+  if (real_terminal.Valid()) unsetenv(kTerminalSetting);
   return error;
 }
 

@@ -31,11 +31,15 @@ void ShutDownAtExit() {
   console::ShutDown();
 }
 
-bool IsHere(const std::string& dir) {
+// Whether the directory `there` is the one the program is in.
+bool IsHere(const struct stat& there) {
   struct stat here {};
+  return stat(".", &here) == 0 && here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+}
+
+bool IsHere(const std::string& dir) {
   struct stat there {};
-  return stat(".", &here) == 0 && stat(dir.c_str(), &there) == 0 && here.st_dev == there.st_dev &&
-         here.st_ino == there.st_ino;
+  return stat(dir.c_str(), &there) == 0 && IsHere(there);
 }
 
 // The host directory the program was started in, canonical. When there is none to be had
@@ -106,9 +110,7 @@ void CutShort() {
 bool BootedHere() {
   HostPath current = ToHost(".", Want::kDirectory);
   struct stat there {};
-  struct stat here {};
-  return current.error == 0 && StatEntry(current, there) && stat(".", &here) == 0 &&
-         here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+  return current.error == 0 && StatEntry(current, there) && IsHere(there);
 }
 
 // A program of this system is started through the descriptor of its file (RunCommand), and
