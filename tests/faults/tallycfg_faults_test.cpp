@@ -104,8 +104,7 @@ std::function<void(harness::Screen&, Bbs&)> SigtermWithOutputStopped(int typed, 
       s.WaitInputLeft(std::max(typed - machine::kTypeAhead, 0), 10s);
     }
     s.Signal(sig);
-    auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (s.Running() && std::chrono::steady_clock::now() < deadline) s.Settle(20ms);
+    s.WaitExit(15s);
     EXPECT_FALSE(s.Running()) << "signal " << sig
                               << " did not end a program whose terminal takes no output";
     s.ResumeOutput();
@@ -133,8 +132,7 @@ void SigintWhileTheEchoWaits(harness::Screen& s, Bbs&) {
   }
   EXPECT_TRUE(waits_for_the_terminal()) << "the echo never waited for the terminal: " << where;
   s.Signal(SIGINT);
-  deadline = std::chrono::steady_clock::now() + 15s;
-  while (s.Running() && std::chrono::steady_clock::now() < deadline) s.Settle(20ms);
+  s.WaitExit(15s);
   EXPECT_FALSE(s.Running()) << "SIGINT did not end a program whose terminal takes no output";
   s.ResumeOutput();
 }
