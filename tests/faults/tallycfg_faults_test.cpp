@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "machine/machine.hpp"
 #include "tests/faults/fault_table.hpp"
@@ -180,8 +181,10 @@ pid_t Itself(pid_t pid) {
 pid_t ItsTallycfg(pid_t pid) {
   auto deadline = std::chrono::steady_clock::now() + 10s;
   pid_t found = 0;
-  while (found == 0 && std::chrono::steady_clock::now() < deadline) {
+  while (std::chrono::steady_clock::now() < deadline) {
     found = GroupMember(pid, "TALLYCFG.EXE");
+    if (found != 0) break;
+    std::this_thread::sleep_for(10ms);
   }
   return found;
 }
