@@ -670,10 +670,7 @@ std::vector<InstallRow> Rows() {
                         WhileTallycfgAsks(s, m);
                         s.StopOutput();
                         s.Signal(SIGTERM);
-                        auto deadline = std::chrono::steady_clock::now() + 15s;
-                        while (s.Running() && std::chrono::steady_clock::now() < deadline) {
-                          s.Settle(20ms);
-                        }
+                        s.WaitExit(15s);
                         EXPECT_FALSE(s.Running()) << "SIGTERM did not end the installer";
                         s.ResumeOutput();
                       },

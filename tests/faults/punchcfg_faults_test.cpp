@@ -154,8 +154,7 @@ const std::vector<FaultRow> kRows = [] {
              s.Type("Gold Mine");
              s.WaitInputTaken(10s);
              s.Signal(SIGTERM);
-             auto deadline = std::chrono::steady_clock::now() + 15s;
-             while (s.Running() && std::chrono::steady_clock::now() < deadline) s.Settle(20ms);
+             s.WaitExit(15s);
              EXPECT_FALSE(s.Running()) << "SIGTERM did not end it";
              s.ResumeOutput();
            },

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "machine/machine.hpp"
 #include "tests/faults/fault_table.hpp"
@@ -104,8 +105,7 @@ std::function<void(harness::Screen&, Bbs&)> SigtermWithOutputStopped(int typed, 
       s.WaitInputLeft(std::max(typed - machine::kTypeAhead, 0), 10s);
     }
     s.Signal(sig);
-    auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (s.Running() && std::chrono::steady_clock::now() < deadline) s.Settle(20ms);
+    s.WaitExit(15s);
     EXPECT_FALSE(s.Running()) << "signal " << sig
                               << " did not end a program whose terminal takes no output";
     s.ResumeOutput();
@@ -133,8 +133,7 @@ void SigintWhileTheEchoWaits(harness::Screen& s, Bbs&) {
   }
   EXPECT_TRUE(waits_for_the_terminal()) << "the echo never waited for the terminal: " << where;
   s.Signal(SIGINT);
-  deadline = std::chrono::steady_clock::now() + 15s;
-  while (s.Running() && std::chrono::steady_clock::now() < deadline) s.Settle(20ms);
+  s.WaitExit(15s);
   EXPECT_FALSE(s.Running()) << "SIGINT did not end a program whose terminal takes no output";
   s.ResumeOutput();
 }
@@ -182,8 +181,10 @@ pid_t Itself(pid_t pid) {
 pid_t ItsTallycfg(pid_t pid) {
   auto deadline = std::chrono::steady_clock::now() + 10s;
   pid_t found = 0;
-  while (found == 0 && std::chrono::steady_clock::now() < deadline) {
+  while (std::chrono::steady_clock::now() < deadline) {
     found = GroupMember(pid, "TALLYCFG.EXE");
+    if (found != 0) break;
+    std::this_thread::sleep_for(10ms);
   }
   return found;
 }
