@@ -81,19 +81,15 @@ void DrawHeader() {
 // The number of doors. A count that is not a number is refused with the invalid-entry tone and
 // asked again on the next line, so that the file always gets its line 4.
 void AskDoorCount() {
-  SetTextColor(kWhite);
-  WriteText("", 7);
-  WriteText("Number Of Doors On Your System: ");
-  SetTextColor(kYellow);
-  DoorCount = ReadInteger();
-  while (LastIoError() == kInvalidNumber) {
-    ReadLine();  // the rest of the refused line
-    Beep(1000, 25);
+  for (;;) {
     SetTextColor(kWhite);
     WriteText("", 7);
     WriteText("Number Of Doors On Your System: ");
     SetTextColor(kYellow);
     DoorCount = ReadInteger();
+    if (LastIoError() != kInvalidNumber) break;
+    ReadLine();  // the rest of the refused line
+    Beep(1000, 25);
   }
   ReadLine();  // whatever follows the number on its line
 }
