@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "dos/dos.hpp"
+#include "install/door_passes.hpp"
 
 using namespace dos;
 
@@ -169,16 +170,10 @@ int main() {
 
   SavedDir = GetCurrentDir(0);
 
-  // The bound is taken once. The loop ends on reaching it rather than by counting past it, so
-  // that a count of 32767 does not run the 16-bit door number round.
-  int16_t last_door = DoorCount;
-  if (last_door >= 1) {
-    for (DoorNumber = 1;; ++DoorNumber) {
-      AskDoor();
-      AppendDoor();
-      if (DoorNumber == last_door) break;
-    }
-  }
+  ForEachDoor(DoorCount, DoorNumber, [] {
+    AskDoor();
+    AppendDoor();
+  });
   // A failure while the last door was appended (a full disk), or while lines 1 to 4 were
   // closed when no door is asked, would otherwise go unnoticed: every earlier one is caught by
   // the next door's first line.
