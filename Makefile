@@ -11,12 +11,8 @@ all: build
 # Each target installs the packages it needs: tools/packages.txt for building the programs,
 # and tools/packages-NEED.txt for each NEED it adds here or names in its recipe.
 NEEDS ?=
-test: NEEDS += test
-test: TESTS_FLAG = -DDT_TESTS=ON
-test-long: NEEDS += test
-test-long: TESTS_FLAG = -DDT_TESTS=ON
-screens: NEEDS += test
-screens: TESTS_FLAG = -DDT_TESTS=ON
+test test-long screens: NEEDS += test
+test test-long screens: TESTS_FLAG = -DDT_TESTS=ON
 bench: NEEDS += bench
 deps:
 	@sh tools/ensure-deps.sh $(NEEDS)

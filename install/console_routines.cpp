@@ -16,13 +16,21 @@ constexpr std::string_view kBannerBar =
 constexpr std::string_view kNoticeLine = "Shareware - please register your copy";
 static_assert(kNoticeLine.size() == 37);
 
-}  // namespace
-
 // Only the start line changes: the end line is the one the BIOS holds, so the cursor keeps
 // the height it had.
 void SetCursorStart(uint8_t start) {
   SetCursorShape(start, BiosCursorEndLine());
 }
+
+// One of the banner's lines, at its column and row in its colour.
+void DrawBannerLine(int column, int row, int color, std::string_view text) {
+  MoveTo(column, row);
+  SetTextColor(color);
+  stopping::WriteText(text);
+  stopping::WriteLine();
+}
+
+}  // namespace
 
 void HideCursor() {
   SetCursorStart(32);
@@ -34,26 +42,11 @@ void ShowCursor() {
 
 void DrawBanner() {
   ClearScreen();
-  MoveTo(33, 1);
-  SetTextColor(kLightCyan);
-  stopping::WriteText(kBannerBar);
-  stopping::WriteLine();
-  MoveTo(33, 2);
-  SetTextColor(kWhite);
-  stopping::WriteText("    TALLY v1.0 ");
-  stopping::WriteLine();
-  MoveTo(33, 3);
-  SetTextColor(kLightCyan);
-  stopping::WriteText(kBannerBar);
-  stopping::WriteLine();
-  MoveTo(36, 4);
-  SetTextColor(kWhite);
-  stopping::WriteText("Installation");
-  stopping::WriteLine();
-  MoveTo(23, 23);
-  SetTextColor(kLightCyan);
-  stopping::WriteText(kNoticeLine);
-  stopping::WriteLine();
+  DrawBannerLine(33, 1, kLightCyan, kBannerBar);
+  DrawBannerLine(33, 2, kWhite, "    TALLY v1.0 ");
+  DrawBannerLine(33, 3, kLightCyan, kBannerBar);
+  DrawBannerLine(36, 4, kWhite, "Installation");
+  DrawBannerLine(23, 23, kLightCyan, kNoticeLine);
 }
 
 // An extended key comes as 0 and then its scan code; it is given as the scan code plus 128

@@ -16,9 +16,8 @@ extern bool Answered;
 // that wait for Enter, Esc or a letter take only character keys.
 extern bool ExtendedKey;
 
-// The cursor's start scan line through the video BIOS, the end line kept as the BIOS holds
-// it. Its two uses: start 32 hides the cursor, the end line minus one shows the normal one.
-void SetCursorStart(uint8_t start);
+// The cursor through the video BIOS, its end line kept as the BIOS holds it: the start line
+// 32 hides it, the end line minus one shows the normal one.
 void HideCursor();
 void ShowCursor();
 

@@ -8,25 +8,19 @@ using namespace dos;
 
 namespace {
 
-// The package file being searched for, named by the error screen.
-ShortString CheckedFile;
-
 // In the order of the check.
 constexpr std::string_view kPackageFiles[] = {
     "TALLY.EXE", "TALLYCFG.EXE", "PUNCH.EXE",    "PUNCHCFG.EXE",
     "TALLY.DOC", "FILE_ID.DIZ",  "REGISTER.FRM", "INSTALL.EXE",
 };
 
-[[noreturn]] void ShowMissingFile() {
-  ShowHalt("Program file ", CheckedFile, " is missing. Program has been halted.");
-}
-
 }  // namespace
 
 // Draws nothing when every file is there; the note screen stays.
 void CheckPackage() {
   for (std::string_view name : kPackageFiles) {
-    CheckedFile = name;
-    if (FindFile(CheckedFile, "\\").Empty()) ShowMissingFile();
+    if (FindFile(name, "\\").Empty()) {
+      ShowHalt("Program file ", name, " is missing. Program has been halted.");
+    }
   }
 }

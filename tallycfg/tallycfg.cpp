@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "dos/dos.hpp"
+#include "install/door_passes.hpp"
 
 using namespace dos;
 
@@ -81,19 +82,15 @@ void DrawHeader() {
 // The number of doors. A count that is not a number is refused with the invalid-entry tone and
 // asked again on the next line, so that the file always gets its line 4.
 void AskDoorCount() {
-  SetTextColor(kWhite);
-  WriteText("", 7);
-  WriteText("Number Of Doors On Your System: ");
-  SetTextColor(kYellow);
-  DoorCount = ReadInteger();
-  while (LastIoError() == kInvalidNumber) {
-    ReadLine();  // the rest of the refused line
-    Beep(1000, 25);
+  for (;;) {
     SetTextColor(kWhite);
     WriteText("", 7);
     WriteText("Number Of Doors On Your System: ");
     SetTextColor(kYellow);
     DoorCount = ReadInteger();
+    if (LastIoError() != kInvalidNumber) break;
+    ReadLine();  // the rest of the refused line
+    Beep(1000, 25);
   }
   ReadLine();  // whatever follows the number on its line
 }
@@ -173,16 +170,10 @@ int main() {
 
   SavedDir = GetCurrentDir(0);
 
-  // The bound is taken once. The loop ends on reaching it rather than by counting past it, so
-  // that a count of 32767 does not run the 16-bit door number round.
-  int16_t last_door = DoorCount;
-  if (last_door >= 1) {
-    for (DoorNumber = 1;; ++DoorNumber) {
-      AskDoor();
-      AppendDoor();
-      if (DoorNumber == last_door) break;
-    }
-  }
+  ForEachDoor(DoorCount, DoorNumber, [] {
+    AskDoor();
+    AppendDoor();
+  });
   // A failure while the last door was appended (a full disk), or while lines 1 to 4 were
   // closed when no door is asked, would otherwise go unnoticed: every earlier one is caught by
   // the next door's first line.

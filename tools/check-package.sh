@@ -35,12 +35,14 @@ sh "$root/tools/build-deb.sh" "$deb" >/dev/null
 package=$(ls "$deb"/tally_*.deb)
 
 step "lintian"
-lintian_out=$(lintian --fail-on error,warning "$package" 2>&1 | grep -v '^running with root privileges' || true)
+lintian_status=0
+lintian_out=$(lintian --fail-on error,warning "$package" 2>&1) || lintian_status=$?
+lintian_out=$(printf '%s\n' "$lintian_out" | grep -v '^running with root privileges' || true)
 [ -z "$lintian_out" ] || {
   echo "$lintian_out"
   fail "lintian found errors or warnings"
 }
-lintian --fail-on error,warning "$package" >/dev/null 2>&1 || fail "lintian failed"
+[ "$lintian_status" -eq 0 ] || fail "lintian failed"
 
 step "installing $package"
 apt-get install -y -q "$package" >"$deb/apt-install.log" 2>&1 || {

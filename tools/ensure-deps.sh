@@ -8,15 +8,14 @@
 # named (test, sanitize, fuzz, bench, deb), so that each make target installs only its own.
 set -eu
 here=$(dirname "$0")
+wanted=$(grep -v '^#' "$here/packages.txt")
 for need in "$@"; do
-  if [ ! -f "$here/packages-$need.txt" ]; then
-    echo "ensure-deps: no package list for '$need' ($here/packages-$need.txt)" >&2
+  list="$here/packages-$need.txt"
+  if [ ! -f "$list" ]; then
+    echo "ensure-deps: no package list for '$need' ($list)" >&2
     exit 1
   fi
-done
-wanted=$(grep -hv '^#' "$here/packages.txt")
-for need in "$@"; do
-  wanted="$wanted $(grep -hv '^#' "$here/packages-$need.txt")"
+  wanted="$wanted $(grep -v '^#' "$list")"
 done
 missing=""
 # shellcheck disable=SC2086 # the lists' names, one word each, split on purpose
