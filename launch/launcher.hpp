@@ -48,6 +48,12 @@ void Complain(const Command& command, const std::string& message);
 // having said what went wrong.
 int RunProgram(const Command& command);
 
+// Starts the DOS program from the installation as a child and waits for it to end. `code` is
+// its exit code, or 128 + n when signal n ended it (`by_signal`). SIGINT and SIGQUIT are the
+// program's to act on meanwhile (Ctrl-Break); SIGTERM and SIGHUP are passed on to it. False
+// when it could not be started, having said why; `code` is then the exit code to end with.
+bool RunAsChild(const Command& command, int& code, bool& by_signal);
+
 // The whole of a command that takes no operand and starts its program in the current
 // directory, environment unchanged (tallycfg, punchcfg).
 int RunHere(const Command& command, int argc, char** argv);

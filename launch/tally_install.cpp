@@ -6,6 +6,11 @@
 // directory. Drive Z: is the installation, which holds the package and the interpreter:
 // INSTALL starts there, as it starts from a package's directory, and COMSPEC names Z:'s
 // COMMAND.COM. Every other setting (the other drives, DOSPRN, the terminal's) passes through.
+//
+// INSTALL runs as a child; once it has ended, one line on standard error names the host
+// directory of drive C: and that of the installation, so that a sysop who typed C:\TALLY
+// knows it is BBS-DIR/TALLY.
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +37,8 @@ const launch::Command kCommand = {
     "C:\\TALLY, which is BBS-DIR/TALLY, and a door typed as C:\\DOORS\\GOLD is\n"
     "BBS-DIR/DOORS/GOLD. Drive Z: holds the package and its interpreter. Printing\n"
     "goes to lp as UTF-8 text, or where DOSPRN says (a file, or |command) as the\n"
-    "DOS printer's bytes.\n",
+    "DOS printer's bytes. When INSTALL has ended, a line on standard error names\n"
+    "the host directories of drive C: and of the installation.\n",
     "  0      installed\n"
     "  1      left at the note screen, or a package file missing\n"};
 
@@ -62,6 +68,27 @@ std::string BbsRoot(const std::string& dir) {
   return resolved;
 }
 
+// The line after INSTALL: where drive C: is on the host and, once INSTALL got beyond its
+// own package (drive Z:), the DOS directory it ended in and that directory on the host: the
+// installation, after a normal end.
+void TellWhere(const std::string& drive_c, int report, int status) {
+  std::string line = "drive C: is " + drive_c;
+  char text[2 * PATH_MAX + 8] = "";
+  ssize_t n = report >= 0 ? pread(report, text, sizeof text - 1, 0) : -1;
+  std::string ended(text, n > 0 ? static_cast<size_t>(n) : 0);
+  size_t first = ended.find('\n');
+  size_t second = first == std::string::npos ? first : ended.find('\n', first + 1);
+  if (second != std::string::npos && !ended.starts_with("Z:")) {
+    std::string dos = ended.substr(0, first);
+    std::string host = ended.substr(first + 1, second - first - 1);
+    line += status == 0 ? "; the installation, " + dos + ", is " + host
+                        : "; INSTALL stopped in " + dos + ", which is " + host;
+  } else if (status == 1) {
+    line += "; nothing was installed";
+  }
+  launch::Complain(kCommand, line);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,5 +114,12 @@ int main(int argc, char** argv) {
                                    " (is the package installed?)");
     return launch::kMissingExitCode;
   }
-  return launch::RunProgram(kCommand);
+  // INSTALL writes where it ended into this file (DOSENDDIR), for the closing line.
+  int report = memfd_create("tally-install-end", 0);
+  if (report >= 0) setenv("DOSENDDIR", std::to_string(report).c_str(), 1);
+  int code = 0;
+  bool by_signal = false;
+  if (!launch::RunAsChild(kCommand, code, by_signal)) return code;
+  if (!by_signal) TellWhere(drive_c, report, code);
+  return code;
 }

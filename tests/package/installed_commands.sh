@@ -52,10 +52,24 @@ status=0
 (cd "$work" && printf '\r\r\r%s\r%s\r%s\r%s\r%s\rY%s\rY\rN%s\r%s\r%s\r%s\r%s\r' \
   "$name" '12 Modem Lane' 'Baudville' 'OR' '97001' 'A friend' \
   'C:\BBS\BULL5.ANS' 'C:\BBS\BULL5.ASC' 1 'Gold Mine' 'C:\DOORS\GOLD' |
-  PATH="$work/lp-bin:$PATH" "$bin/tally-install" "$bbs" >"$work/install.log" 2>&1) ||
+  PATH="$work/lp-bin:$PATH" "$bin/tally-install" "$bbs" >"$work/install.log" 2>"$work/install.err") ||
   status=$?
-[ "$status" -eq 0 ] || fail "tally-install ended with $status: $(tail -n 30 "$work/install.log")"
+[ "$status" -eq 0 ] || fail "tally-install ended with $status: $(tail -n 30 "$work/install.log") $(cat "$work/install.err")"
 tail -n 1 "$work/install.log" | grep -qF 'C:\TALLY\TALLY' || fail "closing text: $(tail -n 5 "$work/install.log")"
+# After INSTALL, one line on standard error: where drive C: and the installation are.
+bbs_real=$(cd "$bbs" && pwd -P)
+[ "$(tail -n 1 "$work/install.err")" = "tally-install: drive C: is $bbs_real; the installation, C:\TALLY, is $bbs_real/TALLY" ] ||
+  fail "the closing line: $(cat "$work/install.err")"
+# Answers that end in TALLYCFG: INSTALL stops in the installation, and the line says where.
+mkdir -p "$work/short"
+short=$(cd "$work/short" && pwd -P)
+expect_exit 254 sh -c 'printf "\r\r\rA\rB\rC\rD\rE\rYF\rNN" | "$1" "$2"' sh "$bin/tally-install" "$short"
+[ "$(tail -n 1 "$work/log")" = "tally-install: drive C: is $short; INSTALL stopped in C:\TALLY, which is $short/TALLY" ] ||
+  fail "the closing line after the answers ran out: $(tail -n 3 "$work/log")"
+# Esc at the note: nothing installed, and the line says so.
+expect_exit 1 sh -c 'printf "\033" | "$1" "$2"' sh "$bin/tally-install" "$bbs"
+[ "$(tail -n 1 "$work/log")" = "tally-install: drive C: is $bbs_real; nothing was installed" ] ||
+  fail "the closing line after Esc: $(tail -n 3 "$work/log")"
 for file in TALLY.EXE TALLYCFG.EXE PUNCH.EXE PUNCHCFG.EXE TALLY.DOC FILE_ID.DIZ INSTALL.EXE; do
   cmp "$lib/$file" "$bbs/TALLY/$file" || fail "$file not copied into BBS-DIR/TALLY"
 done
