@@ -155,10 +155,11 @@ bool Output::Close() {
     ok = false;
   } else if (kind_ == Kind::kPrinter && lseek(fd_.Get(), 0, SEEK_END) > 0) {
     std::string message;
-    if (!PrintJob(fd_.Get(), message)) {
-      TellPrintFailure(message);
-      ok = false;
-    }
+    PrintResult result = PrintJob(fd_.Get(), message);
+    // A job that the user ended with Ctrl-Break needs no reason read: it is only told.
+    if (result == PrintResult::kCancelled) ConsoleLine(message);
+    if (result == PrintResult::kFailed) TellPrintFailure(message);
+    ok = result == PrintResult::kPrinted;
   }
   if (!fd_.Close() && kind_ == Kind::kFile && ok) {
     ConsoleLine("Write error - " + name_ + ": " + std::strerror(errno));

@@ -271,7 +271,7 @@ std::string Outcome(int status, bool written, int write_errno, const std::string
 }
 
 // Pipes the job to a host command and waits for it, watching for Ctrl-Break.
-bool PipeJob(int fd, const char* const argv[], JobText text, std::string& message) {
+PrintResult PipeJob(int fd, const char* const argv[], JobText text, std::string& message) {
   PrintCommand command;
   bool started = StartPrintCommand(argv, command);
   bool written = false;
@@ -294,21 +294,21 @@ bool PipeJob(int fd, const char* const argv[], JobText text, std::string& messag
     keyboard::ClearBreak();
     console::TakeEchoedBreak();
     message = kCancelled;
-    return false;
+    return PrintResult::kCancelled;
   }
   if (!ran) {
     message = "Printer not ready - cannot start the print command";
-    return false;
+    return PrintResult::kFailed;
   }
   message = Outcome(status, written, write_errno, detail);
-  return message.empty();
+  return message.empty() ? PrintResult::kPrinted : PrintResult::kFailed;
 }
 
-bool AppendJob(int fd, const char* file, std::string& message) {
+PrintResult AppendJob(int fd, const char* file, std::string& message) {
   dos::Fd out(dos::OpenHostFile(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC));
   if (!out.Valid()) {
     message = std::string("Printer not ready - cannot open ") + file + ": " + std::strerror(errno);
-    return false;
+    return PrintResult::kFailed;
   }
   bool ok = CopyAll(fd, out.Get());
   int saved = errno;
@@ -319,12 +319,12 @@ bool AppendJob(int fd, const char* file, std::string& message) {
   if (!ok) {
     message = std::string("Printer error - writing ") + file + ": " + std::strerror(saved);
   }
-  return ok;
+  return ok ? PrintResult::kPrinted : PrintResult::kFailed;
 }
 
 }  // namespace
 
-bool PrintJob(int fd, std::string& message) {
+PrintResult PrintJob(int fd, std::string& message) {
   const char* setting = std::getenv("DOSPRN");
   if (setting != nullptr && *setting != '\0') {
     if (setting[0] == '|') {
@@ -332,7 +332,7 @@ bool PrintJob(int fd, std::string& message) {
       std::string_view command(setting + 1);
       if (command.find_first_not_of(" \t") == std::string_view::npos) {
         message = kNotReady;
-        return false;
+        return PrintResult::kFailed;
       }
       const char* argv[] = {"sh", "-c", setting + 1, nullptr};
       return PipeJob(fd, argv, JobText::kDosBytes, message);
@@ -344,7 +344,7 @@ bool PrintJob(int fd, std::string& message) {
     return PipeJob(fd, argv, JobText::kUtf8, message);
   }
   message = kNotReady;
-  return false;
+  return PrintResult::kFailed;
 }
 
 }  // namespace command

@@ -10,8 +10,14 @@
 
 namespace command {
 
-// Sends the whole content of the file open as `fd` (read from its start) as one print job. False
-// with a message for the user when the job did not reach the printer.
-bool PrintJob(int fd, std::string& message);
+enum class PrintResult {
+  kPrinted,
+  kFailed,     // the job did not reach the printer
+  kCancelled,  // Ctrl-Break ended the job
+};
+
+// Sends the whole content of the file open as `fd` (read from its start) as one print job.
+// Unless it was printed, `message` tells the user why not.
+PrintResult PrintJob(int fd, std::string& message);
 
 }  // namespace command
