@@ -229,6 +229,21 @@ std::string LongRoot(Bbs& m) {
   return path;
 }
 
+// A directory below the machine whose canonical path is exactly `length` characters long.
+std::function<std::string(Bbs&)> RootOfLength(size_t length) {
+  return [length](Bbs& m) {
+    std::string path = std::filesystem::canonical(m.Host("C")).string();
+    while (path.size() < length) {
+      size_t name = std::min<size_t>(length - path.size() - 1, 200);
+      // No name of a single character left over at the end: it would take two.
+      if (length - path.size() - 1 - name == 1) --name;
+      path += "/" + std::string(name, 'R');
+      std::filesystem::create_directory(path);
+    }
+    return path;
+  };
+}
+
 std::string DriveC(Bbs& m) {
   return m.Host("C");
 }
@@ -289,8 +304,28 @@ const std::vector<FaultRow> kRows = [] {
                           std::string("drive B: cannot be set; ") + kLettersAllowed),
       RefusedDriveSetting("DriveSettingWithADigit", "DOSDRIVE_1", DriveC,
                           std::string("not the name of a drive; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveSettingNameAllInLowerCase", "dosdrive_d", DriveC,
+                          std::string("not the name of a drive; ") + kLettersAllowed),
       RefusedDriveSetting("DriveRootLongerThanTheMachineHolds", "DOSDRIVE_C", LongRoot,
                           "the path is longer than the 1023 characters a drive's root can have"),
+      RefusedDriveSetting("DriveRootOf1024Characters", "DOSDRIVE_C", RootOfLength(1024),
+                          "the path is longer than the 1023 characters a drive's root can have"),
+      // The longest root the machine holds is a drive like any other: TALLYCFG started in it
+      // asks its first question there.
+      {.name = "DriveRootOf1023CharactersBoots",
+       .plant =
+           [](Bbs& m, harness::Options& o) {
+             std::string root = RootOfLength(1023)(m);
+             ASSERT_EQ(root.size(), 1023u);
+             o.env["DOSDRIVE_C"] = root;
+             o.cwd = root;
+           },
+       .act =
+           [](harness::Screen& s, Bbs&) {
+             if (WaitPrompt(s, kAnsiPrompt)) s.Type(kCtrlC);
+           },
+       .exit_code = 255,
+       .last_lines = {"       Path & Name Of Ansi Bulletin: ^C"}},
       // Settings whose names only look alike are none of the machine's business.
       {.name = "SettingsThatNameNoDriveAreLeftAlone",
        .plant =
