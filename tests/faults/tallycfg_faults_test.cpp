@@ -609,6 +609,9 @@ TEST(TallycfgNextStart, RemovesATemporaryLeftByAKilledProgramOnly) {
   const std::string stale = m.Host("C/BBS/.TALLY.CFG-Ab12Cd.$$$");
   const std::string held = m.Host("C/BBS/.TALLY.CFG-Ef34Gh.$$$");
   const std::string other = m.Host("C/BBS/.KEEP.$$");
+  // A sysop's own file of that ending, visible, as DOS tools name their backups.
+  const std::string backup = m.Host("C/BBS/BACKUP.$$$");
+  harness::WriteFile(backup, "the sysop's backup\r\n");
   harness::WriteFile(stale, "Ann Sysop, 12 Modem Lane\r\n");
   harness::WriteFile(held, "in use\r\n");
   harness::WriteFile(other, "not ours\r\n");
@@ -623,6 +626,7 @@ TEST(TallycfgNextStart, RemovesATemporaryLeftByAKilledProgramOnly) {
   EXPECT_FALSE(harness::FileExists(stale));
   EXPECT_TRUE(harness::FileExists(held));
   EXPECT_TRUE(harness::FileExists(other));
+  EXPECT_EQ(harness::ReadFile(backup), "the sysop's backup\r\n");
   EXPECT_EQ(harness::ReadFile(m.Host(kConfig)), Today() + "\r\nA\r\nB\r\n0\r\n");
   close(holder);
 }

@@ -177,13 +177,23 @@ TEST(PunchcfgNames, AKeySplitBySlowLinkTypesNoText) {
   }
 }
 
+// Run as root (a sysop's maintenance), the new file keeps the old one's owner and group: the
+// door, run as its own user, can still rewrite it.
 TEST(PunchcfgFile, AnExistingFileIsReplacedNeverExtended) {
   DoorDir door;
   harness::WriteFile(door.ConfigPath(), std::string(300, 'x') + "\r\n0\r\n");
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(door.ConfigPath().c_str(), 65534, 65534), 0);
+  }
   Screen s(Punchcfg(), door.Options());
   TypeName(s, "Space Trader");
   ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
   EXPECT_EQ(door.Config(), "Space Trader\r\n0\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat(door.ConfigPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, root ? 65534u : geteuid());
+  EXPECT_EQ(st.st_gid, root ? 65534u : getegid());
 }
 
 // PUNCH.CFG cannot be made: the run-time error report after the name was typed, no "Done!",
