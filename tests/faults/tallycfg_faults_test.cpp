@@ -173,6 +173,39 @@ std::function<void(harness::Screen&, Bbs&)> StoppedAndGoneOn(std::function<pid_t
   };
 }
 
+// Stopped at the first question by SIGSTOP (which no program sees coming), another program
+// writes on the terminal meanwhile; going on (SIGCONT), the program draws its whole screen
+// again, every cell and colour as before, and is answered to the end.
+void StoppedFromOutsideWhileAnotherProgramWrites(harness::Screen& s, Bbs&) {
+  if (!WaitPrompt(s, kAnsiPrompt)) return;
+  const std::string text = s.Dump();
+  const std::string colours = s.DumpColors();
+  ASSERT_EQ(kill(s.Pid(), SIGSTOP), 0);
+  ASSERT_TRUE(WaitStopped(s.Pid())) << "the program did not stop";
+  {
+    // The same terminal, opened anew, as another program of the user's would have it.
+    std::string terminal = "/proc/" + std::to_string(s.Pid()) + "/fd/1";
+    int fd = open(terminal.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << terminal;
+    const std::string scribble =
+        "\x1b[0m\x1b[H\x1b[2J\x1b[5;30H\x1b[1;33;44mwritten by another program";
+    EXPECT_EQ(write(fd, scribble.data(), scribble.size()), static_cast<ssize_t>(scribble.size()));
+    close(fd);
+  }
+  s.WaitForText("written by another program");
+  kill(s.Pid(), SIGCONT);
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while ((s.Dump() != text || s.DumpColors() != colours) &&
+         std::chrono::steady_clock::now() < deadline) {
+    s.Settle(20ms);
+  }
+  EXPECT_EQ(s.Dump(), text) << "the screen was not drawn anew";
+  EXPECT_EQ(s.DumpColors(), colours) << "the colours were not drawn anew";
+  Answer(s, kAnsiPrompt, "A");
+  Answer(s, kAsciiPrompt, "B");
+  Answer(s, kCountPrompt, "0");
+}
+
 pid_t Itself(pid_t pid) {
   return pid;
 }
@@ -377,6 +410,12 @@ const std::vector<FaultRow> kRows = [] {
       {.name = "StoppedAndGoneOnAtTheFirstQuestion",
        .plant = PlantOld,
        .act = StoppedAndGoneOn(Itself, Itself),
+       .exit_code = 0,
+       .last_lines = {"                                     Done!"},
+       .files = {{kConfig, Today() + "\r\nA\r\nB\r\n0\r\n"}}},
+      {.name = "StoppedFromOutsideWhileAnotherProgramWritesIsDrawnAnew",
+       .plant = PlantOld,
+       .act = StoppedFromOutsideWhileAnotherProgramWrites,
        .exit_code = 0,
        .last_lines = {"                                     Done!"},
        .files = {{kConfig, Today() + "\r\nA\r\nB\r\n0\r\n"}}},
