@@ -12,7 +12,8 @@ build=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(mktemp -d "${TMPDIR:-/tmp}/tally-stage-XXXXXX")
 trap 'rm -rf "$top"' EXIT
-unset PREFIX DESTDIR 2>/dev/null || true
+# Nothing of an outer make (make test) reaches this one: its flags, variables and prefix.
+unset PREFIX DESTDIR MAKEFLAGS MFLAGS MAKELEVEL 2>/dev/null || true
 (cd "$top" && PATH="$(dirname "$cmake"):$PATH" \
   make --no-print-directory -f "$here/../../Makefile" -o build install BUILD="$build" \
   DESTDIR=stage >"$top/make.log" 2>&1) || {
