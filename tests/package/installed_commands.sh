@@ -138,8 +138,11 @@ status=0
 [ "$status" -eq 0 ] || fail "the interpreter running tally-install ended with $status:"
 [ "$(cat "$work/nested.status")" = 0 ] ||
   fail "tally-install below the interpreter ended with $(cat "$work/nested.status"): $(tail -n 20 "$work/nested.log")"
-tail -n 1 "$work/nested.log" | grep -qF 'C:\TALLY\TALLY' ||
+# Its own output ends with the closing text, then its line naming its own drive C:.
+tail -n 2 "$work/nested.log" | head -n 1 | grep -qF 'C:\TALLY\TALLY' ||
   fail "tally-install below the interpreter, its own output: $(tail -n 5 "$work/nested.log")"
+tail -n 1 "$work/nested.log" | grep -qF "drive C: is $(cd "$work/nested" && pwd -P);" ||
+  fail "tally-install below the interpreter, its closing line: $(tail -n 2 "$work/nested.log")"
 [ -f "$work/nested/TALLY/TALLY.CFG" ] || fail "tally-install below the interpreter: no BBS-DIR/TALLY/TALLY.CFG"
 [ ! -e "$work/outer/TALLY" ] || fail "tally-install below the interpreter installed on the outer drive C:"
 ! grep -q 'TALLY' "$work/outer.log" || fail "tally-install drew into the outer session: $(cat "$work/outer.log")"
