@@ -26,6 +26,13 @@ std::string AllBytes() {
   return bytes;
 }
 
+// Every byte but Ctrl-Z, which ends a text for TYPE.
+std::string AllTextBytes() {
+  std::string bytes = AllBytes();
+  bytes.erase(26, 1);
+  return bytes;
+}
+
 // A host shell script under a DOS program name: the programs that the interpreter starts are
 // native files, whatever their name says.
 void WriteScript(const std::string& path, const std::string& body) {
@@ -215,8 +222,8 @@ TEST_F(Interpreter, LeavesAReadOnlyTargetAlone) {
 }
 
 TEST_F(Interpreter, TypesToPrinterFileWithEveryByte) {
-  // An order form ends in a form feed; the printer must get it, and a Ctrl-Z too.
-  const std::string form = "ORDER FORM\r\nName: Sysop\r\n\x1a\r\n\f";
+  // An order form ends in a form feed; the printer must get it.
+  const std::string form = "ORDER FORM\r\nName: Sysop\r\n\x1b\x7f\r\n\f";
   harness::WriteFile(C("REGISTER.FRM"), form);
   const std::map<std::string, std::string> env = {{"DOSPRN", d_ / "printer.out"}};
 
@@ -243,10 +250,11 @@ TEST_F(Interpreter, CopiesToADevice) {
   EXPECT_FALSE(harness::FileExists(C("NUL:")));
 }
 
+// COPY sends a file to the printer whole, Ctrl-Z included, as it copies any file.
 TEST_F(Interpreter, PipesAPrintJobToACommand) {
   const std::string manual = AllBytes() + "\f";
   harness::WriteFile(C("TALLY.DOC"), manual);
-  Result r = Run("/C TYPE TALLY.DOC>PRN", {{"DOSPRN", "|cat > '" + (d_ / "job.out") + "'"}});
+  Result r = Run("/C COPY TALLY.DOC PRN", {{"DOSPRN", "|cat > '" + (d_ / "job.out") + "'"}});
   EXPECT_EQ(r.code, 0) << r.screen;
   EXPECT_EQ(harness::ReadFile(D("job.out")), manual);
 }
@@ -261,7 +269,7 @@ class LpPrinter : public Interpreter {
   // Prints the file with DOSPRN unset and gives what lp received.
   std::string PrintThroughLp(const std::string& bytes) {
     harness::WriteFile(C("JOB.TXT"), bytes);
-    Result r = Run("/C TYPE JOB.TXT>PRN", {{"PATH", d_.Path() + ":/usr/bin:/bin"}}, {"DOSPRN"});
+    Result r = Run("/C COPY JOB.TXT PRN", {{"PATH", d_.Path() + ":/usr/bin:/bin"}}, {"DOSPRN"});
     EXPECT_EQ(r.code, 0) << r.screen;
     return harness::ReadFile(D("lp.job"));
   }
@@ -289,7 +297,7 @@ TEST_F(LpPrinter, GetsTheJobAsUtf8Text) {
 TEST_F(LpPrinter, GetsWhatIconvMakesOfAPrinterFile) {
   const std::string job = AllBytes() + "\r\n\f";
   harness::WriteFile(C("JOB.TXT"), job);
-  Result r = Run("/C TYPE JOB.TXT>PRN", {{"DOSPRN", D("printer.out")}});
+  Result r = Run("/C COPY JOB.TXT PRN", {{"DOSPRN", D("printer.out")}});
   ASSERT_EQ(r.code, 0) << r.screen;
   ASSERT_EQ(harness::ReadFile(D("printer.out")), job);  // the file keeps the DOS bytes
   harness::RunResult iconv =
@@ -325,12 +333,12 @@ TEST_F(Interpreter, ReportsAPrinterThatTakesNothing) {
 }
 
 TEST_F(Interpreter, RedirectsToAFileUnchanged) {
-  harness::WriteFile(C("BIN.DAT"), AllBytes());
+  harness::WriteFile(C("BIN.DAT"), AllTextBytes());
   Result r = Run("/C TYPE BIN.DAT>out.dat");
   EXPECT_EQ(r.code, 0) << r.screen;
-  EXPECT_EQ(harness::ReadFile(C("OUT.DAT")), AllBytes());
+  EXPECT_EQ(harness::ReadFile(C("OUT.DAT")), AllTextBytes());
   r = Run("/C TYPE BIN.DAT >> OUT.DAT");
-  EXPECT_EQ(harness::ReadFile(C("OUT.DAT")), AllBytes() + AllBytes());
+  EXPECT_EQ(harness::ReadFile(C("OUT.DAT")), AllTextBytes() + AllTextBytes());
   r = Run("/C TYPE BIN.DAT>NUL");
   EXPECT_EQ(r.code, 0);
   EXPECT_FALSE(harness::FileExists(C("NUL")));

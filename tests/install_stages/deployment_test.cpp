@@ -3,6 +3,7 @@
 // that every shape of the file can be tried: no doors, too few door lines, relative paths, the
 // installation directory itself as a door's directory, paths too long for a command tail, and
 // the failures that end the run.
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -280,13 +281,18 @@ INSTANTIATE_TEST_SUITE_P(
     LabelOf<DeployCase>);
 
 // A door directory so long that the third copy's tail passes 126 characters: RunCommand cuts
-// it, the message line still shows the whole path.
+// it, the message line still shows the whole path. The path runs through ten directories of
+// eight-character names to one of three; the cut drops the last letter of that.
 TEST(DoorPass, TailPast126IsCutTheMessageIsWhole) {
   InstallMachine m;
-  const std::string name(93, 'L');  // C:\BBS\DOORS\ and 93 characters: 106
+  std::string name;  // C:\BBS\DOORS\ and 93 characters: 106
+  for (int i = 0; i < 10; ++i) name += "LLLLLLLL\\";
+  name += "LLL";
   const std::string path = "C:\\BBS\\DOORS\\" + name;
   ASSERT_EQ(path.size(), 106u);
-  std::filesystem::create_directories(m.Host("C/BBS/DOORS/" + name));
+  std::string host_name = name;
+  std::replace(host_name.begin(), host_name.end(), '\\', '/');
+  std::filesystem::create_directories(m.Host("C/BBS/DOORS/" + host_name));
   m.RecordCommands();
   ScriptTallycfg(m, kHeader + CfgLines({"1", "Long Door", path}));
   Screen s(m.Installer(), m.Options());
@@ -300,9 +306,12 @@ TEST(DoorPass, TailPast126IsCutTheMessageIsWhole) {
   EXPECT_EQ(tails[1], "/C COPY PUNCH.EXE " + path);
   EXPECT_EQ(tails[2], "/C COPY PUNCHCFG.EXE " + path.substr(0, 105));  // 126
   EXPECT_EQ(tails[2].size(), 126u);
-  EXPECT_EQ(Read(m, "C/BBS/DOORS/" + name + "/PUNCH.CFG"), "Long Door\r\n0");
-  EXPECT_TRUE(Exists(m, "C/BBS/DOORS/" + name + "/PUNCH.EXE"));
-  EXPECT_FALSE(Exists(m, "C/BBS/DOORS/" + name + "/PUNCHCFG.EXE"));
+  EXPECT_EQ(Read(m, "C/BBS/DOORS/" + host_name + "/PUNCH.CFG"), "Long Door\r\n0");
+  EXPECT_TRUE(Exists(m, "C/BBS/DOORS/" + host_name + "/PUNCH.EXE"));
+  EXPECT_FALSE(Exists(m, "C/BBS/DOORS/" + host_name + "/PUNCHCFG.EXE"));
+  // The third copy went to the name the cut left, beside the door's directory.
+  const std::string beside = "C/BBS/DOORS/" + host_name.substr(0, host_name.size() - 1);
+  EXPECT_TRUE(harness::ReadFile(m.Host(beside)) == PackageBytes("PUNCHCFG.EXE"));
 
   // The third message: 27 characters, then the 106 of the path over two rows.
   const std::string screen = s.Dump();
