@@ -224,20 +224,9 @@ TEST(WholeInstallation, UnderATerminalFromTheNoteToTheClosingText) {
   ExpectInstalled(m);
 }
 
-// Every answer of a whole installation, as a script gives them.
-std::string ScriptedAnswers() {
-  const Owner o = PlainOwner();
-  return
-      // note screen; drive and directory, the defaults
-      "\r\r\r" +
-      // owner details, confirmed; the copy source
-      o.name + "\r" + o.address + "\r" + o.city + "\r" + o.state + "\r" + o.zip + "\r" + "Y" +
-      o.source + "\r" +
-      // both offers taken, Enter at each printer prompt
-      "Y\rY\r" +
-      // TALLYCFG
-      "C:\\BBS\\BULL5.ANS\rC:\\BBS\\BULL5.ASC\r2\r" + kGoldName + "\r" + kGoldPath + "\r" +
-      kSpaceName + "\r" + kSpacePath + "\r";
+// Every answer of the whole installation, the defaults taken, as a script gives them.
+std::string DefaultAnswers() {
+  return ScriptedAnswers("", "", {{kGoldName, kGoldPath}, {kSpaceName, kSpacePath}});
 }
 
 TEST(WholeInstallation, UnattendedFromAPipe) {
@@ -245,7 +234,7 @@ TEST(WholeInstallation, UnattendedFromAPipe) {
   MakeDoors(m);
   harness::Options options = m.Options();
   options.timeout = 60s;
-  harness::RunResult r = harness::RunPiped(m.Installer(), ScriptedAnswers(), options);
+  harness::RunResult r = harness::RunPiped(m.Installer(), DefaultAnswers(), options);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   // The transcript ends with the closing text.
   EXPECT_NE(r.out.find("Installation Complete."), std::string::npos) << r.out;
@@ -271,7 +260,7 @@ TEST(WholeInstallation, FromAReadOnlyPackageAsAnUnprivilegedUser) {
     ASSERT_EQ(chmod(entry.path().c_str(), 0555), 0) << entry.path();
   }
   ASSERT_EQ(chmod(m.Host("C/TALLYPKG").c_str(), 0555), 0);
-  harness::RunResult r = harness::RunPiped(m.Installer(), ScriptedAnswers(), options);
+  harness::RunResult r = harness::RunPiped(m.Installer(), DefaultAnswers(), options);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find("Runtime error"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Installation Complete."), std::string::npos) << r.out;
