@@ -328,28 +328,42 @@ TEST(DoorPass, TailPast126IsCutTheMessageIsWhole) {
   EXPECT_TRUE(found) << screen;
 }
 
-// The closing text names InstallDir with "\TALLY" appended; at a drive's root (the directory
-// answer "." makes the root the target) the two backslashes stand side by side.
-TEST(Closing, AtTheDriveRootTwoBackslashes) {
-  InstallMachine m;
-  ScriptTallycfg(m, kHeader + CfgLines({"0"}));
-  Screen s(m.Installer(), m.Options());
-  ASSERT_TRUE(s.WaitForText("Enter = Continue"));
-  s.Key("Enter");
-  ASSERT_TRUE(WaitCursor(s, 51, 12));
-  s.Key("Enter");
-  ASSERT_TRUE(WaitCursor(s, 51, 13));
-  s.Type(".\r");
-  ASSERT_TRUE(WaitCursor(s, 21, 12, 30s));
-  OwnerAndNoPrints(s, PlainOwner());
-  ASSERT_TRUE(s.WaitForText("Installation Complete.", 20s));
-  EXPECT_EQ(s.WaitExit(), 0);
-  s.Settle();
-  // The last line, then the cursor on the row below it.
-  int row = s.CursorRow() - 1;
-  ExpectCells(s, 1, row, std::string(32, ' ') + "C:\\\\TALLY", 14, 0, false);
-  EXPECT_TRUE(Exists(m, "C/REGISTER.FRM"));
-  EXPECT_TRUE(Exists(m, "C/TALLY.CFG"));
+// The closing text names InstallDir, the directory the interpreter entered, with "\TALLY"
+// appended: at a drive's root (the directory answer "." makes the root the target) the two
+// backslashes stand side by side; an answer longer than 8.3 is the directory of its DOS form,
+// as DOS makes and enters it, and the closing text names that one.
+TEST(Closing, NamesTheDirectoryEntered) {
+  const struct {
+    const char* answer;
+    const char* closing;
+    const char* installed;  // the host directory that holds the order form and TALLY.CFG
+  } cases[] = {
+      {".", "C:\\\\TALLY", "C"},
+      {"TALLYPROGRAM", "C:\\TALLYPRO\\TALLY", "C/TALLYPRO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    InstallMachine m;
+    ScriptTallycfg(m, kHeader + CfgLines({"0"}));
+    Screen s(m.Installer(), m.Options());
+    ASSERT_TRUE(s.WaitForText("Enter = Continue"));
+    s.Key("Enter");
+    ASSERT_TRUE(WaitCursor(s, 51, 12));
+    s.Key("Enter");
+    ASSERT_TRUE(WaitCursor(s, 51, 13));
+    s.Type(std::string(c.answer) + "\r");
+    ASSERT_TRUE(WaitCursor(s, 21, 12, 30s));
+    OwnerAndNoPrints(s, PlainOwner());
+    ASSERT_TRUE(s.WaitForText("Installation Complete.", 20s));
+    EXPECT_EQ(s.WaitExit(), 0);
+    s.Settle();
+    // The last line, then the cursor on the row below it.
+    int row = s.CursorRow() - 1;
+    ExpectCells(s, 1, row, std::string(32, ' ') + c.closing, 14, 0, false);
+    EXPECT_TRUE(Exists(m, std::string(c.installed) + "/REGISTER.FRM"));
+    EXPECT_TRUE(Exists(m, std::string(c.installed) + "/TALLY.CFG"));
+    EXPECT_TRUE(Exists(m, std::string(c.installed) + "/TALLY.EXE"));
+  }
 }
 
 // A directory answer holding ">" can name no directory (DOS refuses the character), so the
