@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,19 @@ std::string LabelOf(const testing::TestParamInfo<Case>& info) {
 // The run's options with no printer to be had: DOSPRN unset, and PATH a directory that holds
 // only cp (for the TALLYCFG script), so that there is no lp either.
 harness::Options WithoutPrinter(const InstallMachine& m);
+
+// A door as typed into TALLYCFG.
+struct TypedDoor {
+  std::string name;
+  std::string path;
+};
+
+// Every answer of a whole installation as a script gives them: Enter on the note screen, the
+// drive and directory answers (empty: the defaults), PlainOwner's answers confirmed, both print
+// offers taken (Enter at each printer prompt), then TALLYCFG's bulletins C:\BBS\BULL5.ANS and
+// C:\BBS\BULL5.ASC and these doors.
+std::string ScriptedAnswers(std::string_view drive, std::string_view directory,
+                            const std::vector<TypedDoor>& doors);
 
 // A TALLY.CFG of these lines, each ended with CR LF.
 std::string CfgLines(std::initializer_list<std::string_view> lines);
