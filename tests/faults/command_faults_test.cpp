@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -115,8 +116,10 @@ void PlantBigFile(Bbs& m, harness::Options&) {
   std::filesystem::resize_file(m.Host("D/BIG.DAT"), 512 << 20);
 }
 
-std::function<void(harness::Screen&, Bbs&)> SignalWhileCopying(int sig) {
-  return [sig](harness::Screen& s, Bbs& m) {
+// `kept`: what C:\BBS held before, and holds afterwards.
+std::function<void(harness::Screen&, Bbs&)> SignalWhileCopying(int sig,
+                                                               std::vector<std::string> kept = {}) {
+  return [sig, kept](harness::Screen& s, Bbs& m) {
     auto deadline = std::chrono::steady_clock::now() + 10s;
     bool seen = false;
     while (!seen && s.Running() && std::chrono::steady_clock::now() < deadline) {
@@ -128,6 +131,7 @@ std::function<void(harness::Screen&, Bbs&)> SignalWhileCopying(int sig) {
     s.WaitExit(10s);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(m.Host("C/BBS"), ec)) {
+      if (std::find(kept.begin(), kept.end(), entry.path().filename()) != kept.end()) continue;
       ADD_FAILURE() << "left in C:\\BBS: " << entry.path().filename();
     }
   };
@@ -219,6 +223,29 @@ const std::vector<FaultRow> kRows = [] {
              harness::WriteFile(m.Host("D/BIG.DAT"), std::string(100000, 'B'));
            },
        .argv = Tail("/C TYPE D:\\BIG.DAT >C:\\BBS\\OUT.TXT"),
+       .exit_code = 1,
+       .last_lines = {"Insufficient disk space - C:\\BBS\\OUT.TXT"},
+       .files = {{"C/BBS/OUT.TXT", std::nullopt}},
+       .small_disk = true},
+      // ">" replaces a file as COPY does: whole, or not at all.
+      {.name = "RedirectionOverAFileOnAFullDiskKeepsTheOldText",
+       .plant =
+           [](Bbs& m, harness::Options&) {
+             harness::WriteFile(m.Host("D/BIG.DAT"), std::string(100000, 'B'));
+             harness::WriteFile(m.Host("C/BBS/OUT.TXT"), "old text\r\n");
+           },
+       .argv = Tail("/C TYPE D:\\BIG.DAT >C:\\BBS\\OUT.TXT"),
+       .exit_code = 1,
+       .last_lines = {"Insufficient disk space - C:\\BBS\\OUT.TXT"},
+       .files = {{"C/BBS/OUT.TXT", "old text\r\n"}},
+       .small_disk = true},
+      {.name = "RedirectionAppendedOnAFullDiskIsReported",
+       .plant =
+           [](Bbs& m, harness::Options&) {
+             harness::WriteFile(m.Host("D/BIG.DAT"), std::string(100000, 'B'));
+             harness::WriteFile(m.Host("C/BBS/OUT.TXT"), "old text\r\n");
+           },
+       .argv = Tail("/C TYPE D:\\BIG.DAT >>C:\\BBS\\OUT.TXT"),
        .exit_code = 1,
        .last_lines = {"Insufficient disk space - C:\\BBS\\OUT.TXT"},
        .small_disk = true},
@@ -336,6 +363,26 @@ const std::vector<FaultRow> kRows = [] {
        .exit_code = 1,
        .last_lines = {"File not found - CLOCK$"},
        .files = {{"C/BBS/clock$", "x"}}},
+      {.name = "SigtermDuringALargeRedirectionKeepsTheOldText",
+       .plant =
+           [](Bbs& m, harness::Options& o) {
+             PlantBigFile(m, o);
+             harness::WriteFile(m.Host("C/BBS/OUT.TXT"), "old text\r\n");
+           },
+       .argv = Tail("/C TYPE D:\\BIG.DAT >C:\\BBS\\OUT.TXT"),
+       .act = SignalWhileCopying(SIGTERM, {"OUT.TXT"}),
+       .exit_code = 128 + SIGTERM,
+       .files = {{"C/BBS/OUT.TXT", "old text\r\n"}}},
+      {.name = "SighupDuringALargeRedirectionKeepsTheOldText",
+       .plant =
+           [](Bbs& m, harness::Options& o) {
+             PlantBigFile(m, o);
+             harness::WriteFile(m.Host("C/BBS/OUT.TXT"), "old text\r\n");
+           },
+       .argv = Tail("/C TYPE D:\\BIG.DAT >C:\\BBS\\OUT.TXT"),
+       .act = SignalWhileCopying(SIGHUP, {"OUT.TXT"}),
+       .exit_code = 128 + SIGHUP,
+       .files = {{"C/BBS/OUT.TXT", "old text\r\n"}}},
       {.name = "SigtermWhileCopyingLeavesNoTemporary",
        .plant = PlantBigFile,
        .argv = Tail("/C COPY D:\\BIG.DAT C:\\BBS"),
@@ -366,6 +413,79 @@ TEST_P(CommandFault, HoldsAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Command, CommandFault, ::testing::ValuesIn(kRows), RowName());
+
+// The hidden names in a host directory.
+std::vector<std::string> HiddenNames(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    std::string name = entry.path().filename();
+    if (name.front() == '.') names.push_back(name);
+  }
+  return names;
+}
+
+// A COPY over an existing file killed outright at the one moment of its commit that leaves a
+// name behind: its text has a hidden name and the old file is not yet replaced. The text was on
+// the disk before (so the commit's rename has no data to flush and takes no longer than a
+// link), the old file is whole, and the next program that writes in that directory, whatever
+// it writes, removes the stranded copy.
+struct NextWrite {
+  std::string name;
+  std::vector<std::string> argv;
+  std::string input = "";  // typed to it
+};
+
+void PrintTo(const NextWrite& next, std::ostream* os) {
+  *os << next.name;
+}
+
+class KilledCommit : public ::testing::TestWithParam<NextWrite> {};
+
+TEST_P(KilledCommit, LeavesTheOldFileAndTheNextWriteRemovesTheTemporary) {
+  Bbs m;
+  harness::Options o = m.Options();
+  harness::WriteFile(m.Host("D/BIG.DAT"), std::string(256 << 10, 'B'));
+  harness::WriteFile(m.Host("C/BBS/BIG.DAT"), "old\r\n");
+  harness::WriteFile(m.Host("C/BBS/OLD.TXT"), "old\r\n");
+  harness::Options killed = o;
+  killed.env["LD_PRELOAD"] = harness::TestBinDir() + "/libsignal_at_name.so";
+  killed.env["DT_SIGNAL_AT_PROGRAM"] = "COMMAND.COM";
+  killed.env["DT_SIGNAL_AT_NAME"] = ".BIG.DAT-*.$$$";
+  killed.env["DT_SIGNAL_AT_SIGNAL"] = std::to_string(SIGKILL);
+  killed.env["DT_SIGNAL_AT_MARK"] = m.Host("D/MARK");
+  harness::RunResult r = harness::RunPiped(
+      {harness::Program("COMMAND.COM"), "/C COPY D:\\BIG.DAT C:\\BBS"}, "", killed);
+  EXPECT_EQ(r.exit_code, 128 + SIGKILL) << r.out << r.err;
+  EXPECT_EQ(harness::ReadFile(m.Host("D/MARK")), "flushed\n");
+  EXPECT_EQ(harness::ReadFile(m.Host("C/BBS/BIG.DAT")), "old\r\n");
+  std::vector<std::string> stranded = HiddenNames(m.Host("C/BBS"));
+  ASSERT_EQ(stranded.size(), 1u);
+  EXPECT_EQ(harness::ReadFile(m.Host("C/BBS/" + stranded[0])), std::string(256 << 10, 'B'));
+
+  const NextWrite& next = GetParam();
+  r = harness::RunPiped(next.argv, next.input, o);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(HiddenNames(m.Host("C/BBS")), std::vector<std::string>{});
+  EXPECT_EQ(harness::ReadFile(m.Host("C/BBS/BIG.DAT")), "old\r\n");
+}
+
+std::vector<std::string> Interpreter(std::string tail) {
+  return {harness::Program("COMMAND.COM"), std::move(tail)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Command, KilledCommit,
+    ::testing::Values(NextWrite{"Copy", Interpreter("/C COPY C:\\BBS\\OLD.TXT C:\\BBS\\NEW.TXT")},
+                      NextWrite{"RedirectionToANewFile",
+                                Interpreter("/C TYPE C:\\BBS\\OLD.TXT >C:\\BBS\\NEW.TXT")},
+                      NextWrite{"RedirectionOverAFile",
+                                Interpreter("/C TYPE C:\\BBS\\BIG.DAT >C:\\BBS\\OLD.TXT")},
+                      NextWrite{"RedirectionAppended",
+                                Interpreter("/C TYPE C:\\BBS\\BIG.DAT >>C:\\BBS\\OLD.TXT")},
+                      NextWrite{"NewTallyCfg", {harness::Program("TALLYCFG.EXE")}, "A\rB\r0\r"},
+                      NextWrite{"NewPunchCfg", {harness::Program("PUNCHCFG.EXE")}, "Gold\r"}),
+    [](const ::testing::TestParamInfo<NextWrite>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace faults

@@ -186,7 +186,14 @@ void CheckAfterwards(harness::Screen& s, int code, const FaultRow& row,
     } else if (!harness::FileExists(host)) {
       ADD_FAILURE() << path << " is missing";
     } else {
-      EXPECT_EQ(harness::ReadFile(host), *bytes) << path;
+      // A large file that differs is told by its size: its bytes would flood the report.
+      std::string text = harness::ReadFile(host);
+      if (text.size() > 65536 || bytes->size() > 65536) {
+        EXPECT_TRUE(text == *bytes) << path << " holds " << text.size() << " bytes, not the "
+                                    << bytes->size() << " expected";
+      } else {
+        EXPECT_EQ(text, *bytes) << path;
+      }
     }
   }
   // No hidden temporary file (a file replaced at close, a copy under way) is left anywhere.

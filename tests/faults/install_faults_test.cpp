@@ -398,6 +398,14 @@ std::vector<InstallRow> PermissionRows() {
                   .files = {{"C/TALLY/TALLY.CFG", kOneDoor},
                             {"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"},
                             {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
+      // The step that makes the door's PUNCH.CFG anew does not take a read-only one away.
+      {.plant = Both(Leaves(kOneDoor), ReadOnlyFile("C/TALLY/PUNCH.CFG", "Old\r\n0")),
+       .act = ToTheDoors,
+       .expect = {.name = "ReadOnlyPunchCfgInTheInstallationDirectoryIsNotWrittenOver",
+                  .exit_code = 5,
+                  .last_lines = {"Runtime error 005 at *"},
+                  .files = {{"C/TALLY/PUNCH.CFG", "Old\r\n0"},
+                            {"C/BBS/DOORS/GOLD/PUNCH.CFG", std::nullopt}}}},
       {.plant = Both(Leaves(kOneDoor), ReadOnlyFile("C/BBS/DOORS/GOLD/PUNCH.CFG", "Old\r\n0")),
        .act = ToTheDoors,
        .expect = {.name = "ReadOnlyPunchCfgInADoorIsNotWrittenOver",
@@ -519,6 +527,49 @@ void KillInstallWhileTallycfgAsks(Screen& s, InstallMachine& m) {
   }
   EXPECT_EQ(restores, 1u) << "the terminal is to be given back once, by the last program";
   harness::WriteFile(m.Host("GO"), "");
+}
+
+// The installer sends itself `sig` the moment its PUNCH.CFG comes into being in the
+// installation directory, before the step's first call after it (signal_at_name.cpp).
+Plant SignalWhenPunchCfgIsMade(int sig) {
+  return [sig](InstallMachine&, harness::Options& o) {
+    o.env["LD_PRELOAD"] = harness::TestBinDir() + "/libsignal_at_name.so";
+    o.env["DT_SIGNAL_AT_PROGRAM"] = "INSTALL.EXE";
+    o.env["DT_SIGNAL_AT_NAME"] = "PUNCH.CFG";
+    o.env["DT_SIGNAL_AT_SIGNAL"] = std::to_string(sig);
+  };
+}
+
+// SIGTERM, SIGHUP and SIGKILL at the very moment the door's PUNCH.CFG exists: the catchable
+// ones leave nothing, SIGKILL leaves it to the next program that writes in the installation
+// directory (here a COPY into it), which removes it.
+std::vector<InstallRow> PunchCfgMadeRows() {
+  std::vector<InstallRow> rows;
+  for (int sig : {SIGTERM, SIGHUP, SIGKILL}) {
+    InstallRow row;
+    row.plant = Both(Leaves(kOneDoor), SignalWhenPunchCfgIsMade(sig));
+    row.act = [sig](Screen& s, InstallMachine& m) {
+      ToTheDoors(s, m);
+      s.WaitExit(30s);
+      if (sig != SIGKILL) return;
+      harness::Options o = m.Options();
+      o.cwd = m.Host("C/TALLY");
+      harness::RunResult r = harness::RunPiped(
+          {harness::Program("COMMAND.COM"), "/C COPY TALLY.DOC C:\\TALLY\\X.DOC"}, "", o);
+      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    };
+    row.expect.name = std::string(sig == SIGTERM  ? "Sigterm"
+                                  : sig == SIGHUP ? "Sighup"
+                                                  : "Sigkill") +
+                      "TheMomentADoorsPunchCfgIsMade";
+    row.expect.exit_code = 128 + sig;
+    row.expect.files = {{"C/TALLY/PUNCH.CFG", std::nullopt},
+                        {"C/TALLY/REGISTER.FRM", kForm},
+                        {"C/BBS/DOORS/GOLD/PUNCH.CFG", std::nullopt}};
+    row.expect.killed = sig == SIGKILL;
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 std::vector<InstallRow> Rows() {
@@ -771,7 +822,7 @@ std::vector<InstallRow> Rows() {
                                        {"C/TALLY/TALLY.CFG", std::nullopt},
                                        {"C/TALLY/REGISTER.FRM", kForm}},
                              .as_nobody = true}});
-  for (auto group : {PermissionRows(), CtrlCRows()}) {
+  for (auto group : {PermissionRows(), CtrlCRows(), PunchCfgMadeRows()}) {
     rows.insert(rows.end(), group.begin(), group.end());
   }
   std::vector<InstallRow> signals = SignalRows();
