@@ -75,10 +75,10 @@ bool Output::Open(const Redirection& redirection) {
     return false;
   }
   // A read-only file (no write permission at all) is not written over or appended to, not
-  // even when the host would let this user (root) do it.
+  // even when the host would let this user (root) do it, and nothing on a read-only drive.
   struct stat st {};
   bool there = path.exists && dos::StatEntry(path, st);
-  if (there && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+  if ((there && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) || dos::OnReadOnlyDrive(path)) {
     ConsoleLine("Access denied - " + name_);
     return false;
   }

@@ -477,6 +477,10 @@ int OpenForWriting(TextFile& f, bool create) {
     SetIoError(target.error);
     return -1;
   }
+  if (OnReadOnlyDrive(target)) {
+    SetIoError(kAccessDenied);
+    return -1;
+  }
   // What a program killed outright left in the directory goes before anything is written
   // there; the file itself may be among it.
   SweepStaleTemporaries(target.dir.Get());
@@ -622,7 +626,7 @@ void EraseFile(TextFile& f) {
     return;
   }
   struct stat st {};
-  if (StatEntry(target, st) && (S_ISDIR(st.st_mode) || ReadOnly(st))) {
+  if (OnReadOnlyDrive(target) || (StatEntry(target, st) && (S_ISDIR(st.st_mode) || ReadOnly(st)))) {
     SetIoError(kAccessDenied);
     return;
   }

@@ -114,6 +114,13 @@ void DeployDoor() {
     Run(tail);
   }
   SuspendBreak(false);
+  // The door has its three files now, or the installation is not complete.
+  for (std::string_view file : {"PUNCH.CFG", "PUNCH.EXE", "PUNCHCFG.EXE"}) {
+    std::string copy(DoorRecord.DoorPath.View());
+    if (!copy.empty() && copy.back() != '\\' && copy.back() != ':') copy += '\\';
+    copy += file;
+    if (FindFile(copy, "").Empty()) NoteMissing(copy);
+  }
 
   if (IsCurrentDir(DoorRecord.DoorPath)) {
     DoorKept = true;

@@ -137,6 +137,53 @@ std::function<void(harness::Screen&, Bbs&)> SignalWhileCopying(int sig,
   };
 }
 
+// Drive Z: (the interpreter and the package) on a scratch directory holding Z:\KEEP.TXT.
+void PlantDriveZ(Bbs& m, harness::Options& o) {
+  PlantDoc(m, o);
+  std::filesystem::create_directory(m.Host("Z"));
+  harness::WriteFile(m.Host("Z/KEEP.TXT"), "keep\r\n");
+  o.env["DOSDRIVE_Z"] = m.Host("Z");
+}
+
+// Drive Z: is a read-only disk to every command: nothing is created, replaced or deleted there.
+std::vector<FaultRow> DriveZRows() {
+  struct Refused {
+    std::string name;
+    std::string tail;
+    std::vector<std::string> last_lines;
+  };
+  const std::vector<Refused> refused = {
+      {"CopyIntoDriveZ",
+       "/C COPY TALLY.DOC Z:\\",
+       {"Access denied - Z:\\", "        0 file(s) copied"}},
+      {"CopyOverAFileOnDriveZ",
+       "/C COPY TALLY.DOC Z:\\KEEP.TXT",
+       {"Access denied - Z:\\KEEP.TXT", "        0 file(s) copied"}},
+      {"RedirectionToANewFileOnDriveZ",
+       "/C TYPE TALLY.DOC >Z:\\TALLY.DOC",
+       {"Access denied - Z:\\TALLY.DOC"}},
+      {"RedirectionOverAFileOnDriveZ",
+       "/C TYPE TALLY.DOC >Z:\\KEEP.TXT",
+       {"Access denied - Z:\\KEEP.TXT"}},
+      {"RedirectionAppendedOnDriveZ",
+       "/C TYPE TALLY.DOC >>Z:\\KEEP.TXT",
+       {"Access denied - Z:\\KEEP.TXT"}},
+      {"DeleteOnDriveZ", "/C DEL Z:\\KEEP.TXT", {"Access denied - Z:\\KEEP.TXT"}},
+      {"MakeDirectoryOnDriveZ", "/C MD Z:\\TALLY.DOC", {"Unable to create directory"}},
+  };
+  std::vector<FaultRow> rows;
+  for (const Refused& r : refused) {
+    rows.push_back(
+        {.name = r.name,
+         .plant = PlantDriveZ,
+         .argv = Tail(r.tail),
+         .exit_code = 1,
+         .last_lines = r.last_lines,
+         .files = {{kDoc, kDocBytes}, {"Z/KEEP.TXT", "keep\r\n"}, {"Z/TALLY.DOC", std::nullopt}}});
+  }
+  return rows;
+}
+
 const std::vector<FaultRow> kPermissionRows = {
     {.name = "ReadOnlyTargetOfCopyIsNotWrittenOver",
      .plant =
@@ -403,6 +450,7 @@ const std::vector<FaultRow> kRows = [] {
        .files = {{"C/BBS/TALLY.CFG", Today() + "\r\nA\r\nB\r\n0\r\n"}}},
   };
   for (FaultRow& row : more) rows.push_back(std::move(row));
+  for (FaultRow& row : DriveZRows()) rows.push_back(std::move(row));
   return rows;
 }();
 

@@ -68,11 +68,11 @@ void ExpectTerminalGivenBack(harness::Screen& s, bool restore_shown) {
 
 }  // namespace
 
-SmallDisk::SmallDisk(std::string dir) : dir_(std::move(dir)) {
+SmallDisk::SmallDisk(std::string dir, size_t bytes) : dir_(std::move(dir)) {
+  std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
   if (geteuid() != 0) {
     problem_ = "not running as root";
-  } else if (mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0777") !=
-             0) {
+  } else if (mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
     problem_ = std::string("mount: ") + std::strerror(errno);
   } else {
     mounted_ = true;
