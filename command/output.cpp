@@ -86,12 +86,19 @@ bool Output::Open(const Redirection& redirection) {
   // written it all, as a copy does (command/copy.cpp): a full disk, a Ctrl-Break or a signal
   // leaves the old file as it was and no part of the new. A device or named pipe is written
   // where it is, and ">>" appends to the file itself.
-  if (redirection.mode == Redirection::Mode::kCreate && (!there || S_ISREG(st.st_mode))) {
-    if (!new_file_.Make(path.dir.Get(), path.name)) {
-      ConsoleLine(errno == ENOSPC ? "Insufficient disk space - " + name_
+  bool replace = redirection.mode == Redirection::Mode::kCreate && (!there || S_ISREG(st.st_mode));
+  if (replace && !new_file_.Make(path.dir.Get(), path.name)) {
+    // A directory that takes no new file, holding a file that may be written: the file is
+    // written in place, as there is no room beside it.
+    int error = errno;
+    replace = false;
+    if (!there || (error != EACCES && error != EPERM && error != EROFS)) {
+      ConsoleLine(error == ENOSPC ? "Insufficient disk space - " + name_
                                   : "File creation error - " + name_);
       return false;
     }
+  }
+  if (replace) {
     if (there) {
       mode_ = st.st_mode & 07777;
       // The new file gets the old one's owner, where that may be given.

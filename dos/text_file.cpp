@@ -486,6 +486,10 @@ int OpenForWriting(TextFile& f, bool create) {
   SweepStaleTemporaries(target.dir.Get());
   struct stat st {};
   bool existed = target.exists && StatEntry(target, st);
+  if (!create && !existed) {
+    SetIoError(kFileNotFound);  // it was one of those
+    return -1;
+  }
   if (existed && (S_ISDIR(st.st_mode) || ReadOnly(st))) {
     SetIoError(kAccessDenied);
     return -1;

@@ -137,6 +137,53 @@ std::function<void(harness::Screen&, Bbs&)> SignalWhileCopying(int sig,
   };
 }
 
+// Redirections onto a full disk, and signals during a large one: ">" replaces a file as COPY
+// does, whole or not at all, so the old text stays and no part of the new is left; ">>" adds
+// to the file itself.
+std::vector<FaultRow> RedirectionRows() {
+  struct FullDisk {
+    std::string name;
+    std::string redirection;
+    std::optional<std::string> old;    // C:\BBS\OUT.TXT before
+    std::optional<std::string> after;  // and after, when it is to be checked
+    bool checked;
+  };
+  const std::vector<FullDisk> full = {
+      {"RedirectionOntoAFullDiskIsReported", ">", std::nullopt, std::nullopt, true},
+      {"RedirectionOverAFileOnAFullDiskKeepsTheOldText", ">", "old text\r\n", "old text\r\n", true},
+      {"RedirectionAppendedOnAFullDiskIsReported", ">>", "old text\r\n", std::nullopt, false},
+  };
+  std::vector<FaultRow> rows;
+  for (const FullDisk& f : full) {
+    FaultRow row{.name = f.name,
+                 .plant =
+                     [old = f.old](Bbs& m, harness::Options&) {
+                       harness::WriteFile(m.Host("D/BIG.DAT"), std::string(100000, 'B'));
+                       if (old) harness::WriteFile(m.Host("C/BBS/OUT.TXT"), *old);
+                     },
+                 .argv = Tail("/C TYPE D:\\BIG.DAT " + f.redirection + "C:\\BBS\\OUT.TXT"),
+                 .exit_code = 1,
+                 .last_lines = {"Insufficient disk space - C:\\BBS\\OUT.TXT"},
+                 .small_disk = true};
+    if (f.checked) row.files = {{"C/BBS/OUT.TXT", f.after}};
+    rows.push_back(std::move(row));
+  }
+  for (int sig : {SIGTERM, SIGHUP}) {
+    rows.push_back({.name = std::string(sig == SIGTERM ? "Sigterm" : "Sighup") +
+                            "DuringALargeRedirectionKeepsTheOldText",
+                    .plant =
+                        [](Bbs& m, harness::Options& o) {
+                          PlantBigFile(m, o);
+                          harness::WriteFile(m.Host("C/BBS/OUT.TXT"), "old text\r\n");
+                        },
+                    .argv = Tail("/C TYPE D:\\BIG.DAT >C:\\BBS\\OUT.TXT"),
+                    .act = SignalWhileCopying(sig, {"OUT.TXT"}),
+                    .exit_code = 128 + sig,
+                    .files = {{"C/BBS/OUT.TXT", "old text\r\n"}}});
+  }
+  return rows;
+}
+
 // Drive Z: (the interpreter and the package) on a scratch directory holding Z:\KEEP.TXT.
 void PlantDriveZ(Bbs& m, harness::Options& o) {
   PlantDoc(m, o);
@@ -264,38 +311,6 @@ const std::vector<FaultRow> kRows = [] {
        .last_lines = {"Insufficient disk space", "        0 file(s) copied"},
        .files = {{"C/DOORS/BIG.DAT", std::nullopt}},
        .small_disk = true},
-      {.name = "RedirectionOntoAFullDiskIsReported",
-       .plant =
-           [](Bbs& m, harness::Options&) {
-             harness::WriteFile(m.Host("D/BIG.DAT"), std::string(100000, 'B'));
-           },
-       .argv = Tail("/C TYPE D:\\BIG.DAT >C:\\BBS\\OUT.TXT"),
-       .exit_code = 1,
-       .last_lines = {"Insufficient disk space - C:\\BBS\\OUT.TXT"},
-       .files = {{"C/BBS/OUT.TXT", std::nullopt}},
-       .small_disk = true},
-      // ">" replaces a file as COPY does: whole, or not at all.
-      {.name = "RedirectionOverAFileOnAFullDiskKeepsTheOldText",
-       .plant =
-           [](Bbs& m, harness::Options&) {
-             harness::WriteFile(m.Host("D/BIG.DAT"), std::string(100000, 'B'));
-             harness::WriteFile(m.Host("C/BBS/OUT.TXT"), "old text\r\n");
-           },
-       .argv = Tail("/C TYPE D:\\BIG.DAT >C:\\BBS\\OUT.TXT"),
-       .exit_code = 1,
-       .last_lines = {"Insufficient disk space - C:\\BBS\\OUT.TXT"},
-       .files = {{"C/BBS/OUT.TXT", "old text\r\n"}},
-       .small_disk = true},
-      {.name = "RedirectionAppendedOnAFullDiskIsReported",
-       .plant =
-           [](Bbs& m, harness::Options&) {
-             harness::WriteFile(m.Host("D/BIG.DAT"), std::string(100000, 'B'));
-             harness::WriteFile(m.Host("C/BBS/OUT.TXT"), "old text\r\n");
-           },
-       .argv = Tail("/C TYPE D:\\BIG.DAT >>C:\\BBS\\OUT.TXT"),
-       .exit_code = 1,
-       .last_lines = {"Insufficient disk space - C:\\BBS\\OUT.TXT"},
-       .small_disk = true},
       {.name = "PrinterFileInADirectoryThatCannotBeWrittenAsNobody",
        .plant =
            [](Bbs& m, harness::Options& o) {
@@ -410,26 +425,6 @@ const std::vector<FaultRow> kRows = [] {
        .exit_code = 1,
        .last_lines = {"File not found - CLOCK$"},
        .files = {{"C/BBS/clock$", "x"}}},
-      {.name = "SigtermDuringALargeRedirectionKeepsTheOldText",
-       .plant =
-           [](Bbs& m, harness::Options& o) {
-             PlantBigFile(m, o);
-             harness::WriteFile(m.Host("C/BBS/OUT.TXT"), "old text\r\n");
-           },
-       .argv = Tail("/C TYPE D:\\BIG.DAT >C:\\BBS\\OUT.TXT"),
-       .act = SignalWhileCopying(SIGTERM, {"OUT.TXT"}),
-       .exit_code = 128 + SIGTERM,
-       .files = {{"C/BBS/OUT.TXT", "old text\r\n"}}},
-      {.name = "SighupDuringALargeRedirectionKeepsTheOldText",
-       .plant =
-           [](Bbs& m, harness::Options& o) {
-             PlantBigFile(m, o);
-             harness::WriteFile(m.Host("C/BBS/OUT.TXT"), "old text\r\n");
-           },
-       .argv = Tail("/C TYPE D:\\BIG.DAT >C:\\BBS\\OUT.TXT"),
-       .act = SignalWhileCopying(SIGHUP, {"OUT.TXT"}),
-       .exit_code = 128 + SIGHUP,
-       .files = {{"C/BBS/OUT.TXT", "old text\r\n"}}},
       {.name = "SigtermWhileCopyingLeavesNoTemporary",
        .plant = PlantBigFile,
        .argv = Tail("/C COPY D:\\BIG.DAT C:\\BBS"),
@@ -450,6 +445,7 @@ const std::vector<FaultRow> kRows = [] {
        .files = {{"C/BBS/TALLY.CFG", Today() + "\r\nA\r\nB\r\n0\r\n"}}},
   };
   for (FaultRow& row : more) rows.push_back(std::move(row));
+  for (FaultRow& row : RedirectionRows()) rows.push_back(std::move(row));
   for (FaultRow& row : DriveZRows()) rows.push_back(std::move(row));
   return rows;
 }();

@@ -86,16 +86,8 @@ extern "C" int openat(int dir, const char* path, int flags, ...) {
   return fd;
 }
 
-extern "C" int openat64(int dir, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
-  return openat(dir, path, flags, mode);
-}
+// The same call under its large-file name.
+extern "C" int openat64(int dir, const char* path, int flags, ...) __attribute__((alias("openat")));
 
 extern "C" int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
   static auto real = Real<int (*)(int, const char*, int, const char*, int)>("linkat");
