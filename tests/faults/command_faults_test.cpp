@@ -254,6 +254,19 @@ const std::vector<FaultRow> kPermissionRows = {
      .exit_code = 1,
      .last_lines = {"Access denied - OUT.TXT"},
      .files = {{kDoc, kDocBytes}, {"C/BBS/OUT.TXT", "old\r\n"}}},
+    // A directory that takes no new file holds a file that may be written: with no room for a
+    // new text beside it, ">" writes the file itself.
+    {.name = "RedirectionOverAFileInADirectoryThatTakesNoNewFile",
+     .plant =
+         [](Bbs& m, harness::Options& o) {
+           PlantDoc(m, o);
+           harness::WriteFile(m.Host("C/DOORS/OUT.TXT"), "old\r\n");
+           chmod(m.Host("C/DOORS/OUT.TXT").c_str(), 0666);
+           chmod(m.Host("C/DOORS").c_str(), 0555);
+         },
+     .argv = Tail("/C TYPE TALLY.DOC >C:\\DOORS\\OUT.TXT"),
+     .exit_code = 0,
+     .files = {{kDoc, kDocBytes}, {"C/DOORS/OUT.TXT", kDocBytes}}},
 };
 
 const std::vector<FaultRow> kRows = [] {
