@@ -40,7 +40,8 @@ const launch::Command kCommand = {
     "DOS printer's bytes. When INSTALL has ended, a line on standard error names\n"
     "the host directories of drive C: and of the installation.\n",
     "  0      installed\n"
-    "  1      left at the note screen, or a package file missing\n"};
+    "  1      left at the note screen, or a package file missing\n"
+    "  252    installed in part: the files missing are named after the closing text\n"};
 
 // A drive's host directory as an absolute path: the machine reads relative ones against the
 // directory the program starts in, which is the installation's, not the sysop's.
