@@ -83,7 +83,7 @@ void TellWhere(const std::string& drive_c, int report, int status) {
     std::string dos = ended.substr(0, first);
     std::string host = ended.substr(first + 1, second - first - 1);
     line += status == 0 ? "; the installation, " + dos + ", is " + host
-                        : "; INSTALL stopped in " + dos + ", which is " + host;
+                        : "; INSTALL ended in " + dos + ", which is " + host;
   } else if (status == 1) {
     line += "; nothing was installed";
   }

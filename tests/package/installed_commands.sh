@@ -65,7 +65,7 @@ bbs_real=$(cd "$bbs" && pwd -P)
 mkdir -p "$work/short"
 short=$(cd "$work/short" && pwd -P)
 expect_exit 254 sh -c 'printf "\r\r\rA\rB\rC\rD\rE\rYF\rNN" | "$1" "$2"' sh "$bin/tally-install" "$short"
-[ "$(tail -n 1 "$work/log")" = "tally-install: drive C: is $short; INSTALL stopped in C:\TALLY, which is $short/TALLY" ] ||
+[ "$(tail -n 1 "$work/log")" = "tally-install: drive C: is $short; INSTALL ended in C:\TALLY, which is $short/TALLY" ] ||
   fail "the closing line after the answers ran out: $(tail -n 3 "$work/log")"
 # Esc at the note: nothing installed, and the line says so.
 expect_exit 1 sh -c 'printf "\033" | "$1" "$2"' sh "$bin/tally-install" "$bbs"
