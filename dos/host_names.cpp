@@ -76,6 +76,8 @@ std::string DosSpelling(std::string_view host_name) {
 }
 
 bool SameName(std::string_view host_name, std::string_view dos_name) {
+  // A character of code page 437 takes one to three bytes in UTF-8.
+  if (host_name.size() < dos_name.size() || host_name.size() > 3 * dos_name.size()) return false;
   std::string dos_form = DosSpelling(host_name);
   if (dos_form.size() != dos_name.size()) return false;
   for (size_t i = 0; i < dos_name.size(); ++i) {

@@ -3,9 +3,11 @@
 // An unnamed file cannot take the place of an existing name in one call: linkat(2) makes a new
 // name only, rename(2) needs a name to move. So the commit links the file under a hidden name
 // and renames that over the file; for the two calls in between, the ending signals are held
-// off, so that only SIGKILL can strand the hidden name, and the next program that makes a new
-// file in that directory removes it (SweepStaleTemporaries). A file whose name is still free
-// is linked in directly.
+// off, so that only SIGKILL can strand the hidden name. The next program that names a temporary
+// in that directory (to replace a file there) removes it, and so does one that has read the
+// directory anyway to look a name up (SweepStaleTemporaries): a file made under a new name in
+// a directory that nothing made it read costs no read of the directory. A file whose name is
+// still free is linked in directly.
 #include "dos/new_file.hpp"
 
 #include <fcntl.h>
@@ -20,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "dos/listing.hpp"
+#include "dos/directory_pass.hpp"
 #include "dos/temp_files.hpp"
 
 namespace dos {
@@ -69,6 +71,40 @@ class SignalsHeld {
 
 std::vector<std::pair<dev_t, ino_t>> g_swept;
 
+bool Swept(const struct stat& st) {
+  for (const auto& [dev, ino] : g_swept) {
+    if (dev == st.st_dev && ino == st.st_ino) return true;
+  }
+  return false;
+}
+
+// Removes the stale temporaries among `names`, the entries of the directory open as `dir`.
+void Sweep(int dir, const struct stat& st, const std::vector<std::string>& names) {
+  g_swept.emplace_back(st.st_dev, st.st_ino);
+  for (const std::string& name : names) {
+    if (name.size() <= kTempEnd.size() + 1 || name.front() != '.' || !name.ends_with(kTempEnd)) {
+      continue;
+    }
+    Fd file(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat file_st {};
+    if (!file.Valid() || fstat(file.Get(), &file_st) != 0 || !S_ISREG(file_st.st_mode)) continue;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(file.Get(), F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK) {
+      unlinkat(dir, name.c_str(), 0);
+    }
+  }
+}
+
+// The sweep where it costs no read of its own: when this program has read the directory
+// already (a name looked up there was in no spelling that a lookup by name finds).
+void SweepIfRead(int dir) {
+  struct stat st {};
+  if (fstat(dir, &st) != 0 || Swept(st)) return;
+  if (const std::vector<std::string>* names = pass::Kept(st)) Sweep(dir, st, *names);
+}
+
 }  // namespace
 
 bool NewFile::Make(int dir, const std::string& name) {
@@ -76,10 +112,11 @@ bool NewFile::Make(int dir, const std::string& name) {
   dir_.Reset(fcntl(dir, F_DUPFD_CLOEXEC, 0));
   if (!dir_.Valid()) return false;
   name_ = name;
-  SweepStaleTemporaries(dir);
+  SweepIfRead(dir);
   fd_.Reset(openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   // EOPNOTSUPP: a file system without unnamed files; EISDIR: a kernel without them.
   if (!fd_.Valid() && errno != EOPNOTSUPP && errno != EISDIR) return false;
+  if (!fd_.Valid()) SweepStaleTemporaries(dir);  // a temporary is to be named here
   for (int attempt = 0; !fd_.Valid() && attempt < 100; ++attempt) {
     std::string temp = TempName(name);
     SignalsHeld held;  // made and noted for removal together
@@ -116,14 +153,25 @@ bool NewFile::Commit(mode_t mode, bool sync) {
     errno = error;
     return false;
   }
-  SignalsHeld held;
   if (temp_.empty()) {
     if (LinkAs(name_)) {
       Discard();
       return true;
     }
+    if (errno != EEXIST) {
+      int error = errno;
+      Discard();
+      errno = error;
+      return false;
+    }
+    // The name is taken: the file goes in under a temporary name, which is renamed over it.
+    // What a program killed at that moment left here goes first.
+    SweepStaleTemporaries(dir_.Get());
+  }
+  SignalsHeld held;
+  if (temp_.empty()) {
     std::string temp = TempName(name_);
-    if (errno != EEXIST || !LinkAs(temp)) {
+    if (!LinkAs(temp)) {
       int error = errno;
       Discard();
       errno = error;
@@ -153,27 +201,8 @@ void NewFile::Discard() {
 
 void SweepStaleTemporaries(int dir) {
   struct stat st {};
-  if (fstat(dir, &st) != 0) return;
-  for (const auto& [dev, ino] : g_swept) {
-    if (dev == st.st_dev && ino == st.st_ino) return;
-  }
-  g_swept.emplace_back(st.st_dev, st.st_ino);
-  Listing listing(dir);
-  while (const char* entry = listing.Next()) {
-    std::string_view name = entry;
-    if (name.size() <= kTempEnd.size() + 1 || name.front() != '.' || !name.ends_with(kTempEnd)) {
-      continue;
-    }
-    Fd file(openat(dir, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat file_st {};
-    if (!file.Valid() || fstat(file.Get(), &file_st) != 0 || !S_ISREG(file_st.st_mode)) continue;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (fcntl(file.Get(), F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK) {
-      unlinkat(dir, entry, 0);
-    }
-  }
+  if (fstat(dir, &st) != 0 || Swept(st)) return;
+  if (const std::vector<std::string>* names = pass::Names(dir, st)) Sweep(dir, st, *names);
 }
 
 }  // namespace dos

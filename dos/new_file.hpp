@@ -48,7 +48,9 @@ class NewFile {
 
 // Removes the temporaries of this system that a program cut short by SIGKILL left in the
 // directory open as `dir`: hidden names ending in ".$$$" that no running program holds a lock
-// on. Done once per directory and program, before its first new file there.
+// on. Done once per directory and program: before a temporary is named there (a file
+// replaced, or a file system without unnamed files), or before a new file there when the
+// program has read that directory already, through the same read (directory_pass.hpp).
 void SweepStaleTemporaries(int dir);
 
 }  // namespace dos
