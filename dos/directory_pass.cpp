@@ -42,6 +42,10 @@ Pass* Find(const struct stat& st, bool& current) {
 
 }  // namespace
 
+bool AnyKept() {
+  return !g_passes.empty();
+}
+
 const std::vector<std::string>* Kept(const struct stat& st) {
   bool current = false;
   Pass* p = Find(st, current);

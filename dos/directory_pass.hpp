@@ -21,4 +21,7 @@ const std::vector<std::string>* Names(int dir, const struct stat& st);
 // directory is not read for it).
 const std::vector<std::string>* Kept(const struct stat& st);
 
+// Whether any pass is kept (without it, Kept needs no fstat to say no).
+bool AnyKept();
+
 }  // namespace dos::pass

@@ -100,6 +100,7 @@ void Sweep(int dir, const struct stat& st, const std::vector<std::string>& names
 // The sweep where it costs no read of its own: when this program has read the directory
 // already (a name looked up there was in no spelling that a lookup by name finds).
 void SweepIfRead(int dir) {
+  if (!pass::AnyKept()) return;
   struct stat st {};
   if (fstat(dir, &st) != 0 || Swept(st)) return;
   if (const std::vector<std::string>* names = pass::Kept(st)) Sweep(dir, st, *names);
