@@ -260,17 +260,22 @@ int OwnerDescriptor() {
   return g_owner;
 }
 
-// The owner has ended (killed outright: it would have waited for this program otherwise). The
-// session goes on where the terminal is still this session's (a shell that waits on elsewhere);
-// where the terminal has been taken back by the shell (another process group in front),
-// nothing more will be typed to this program: its input has ended, and as the last program of
-// the session it gives the terminal back now, not at a key that never comes.
+// The owner has ended (killed outright: it would have waited for this program otherwise). When
+// it led this program's process group, it was the job that the shell waits for, and the shell
+// takes the terminal back now; so it does when another process group is in front already.
+// Nothing more will be typed to this program then: its input has ended, and as the last
+// program of the session it gives the terminal back at once, not at a key that never comes.
+// Otherwise (an owner started by a shell without job control, which stays in front) the
+// session goes on.
 void OwnerEnded() {
   close(g_owner);
   g_owner = -1;
   if (GetSource() != Source::kTerminal) return;
+  pid_t group = getpgrp();
   pid_t front = tcgetpgrp(0);
-  if (front > 0 && front != getpgrp()) machine::Get().input_ended = true;
+  if (group == machine::Get().booter || (front > 0 && front != group)) {
+    machine::Get().input_ended = true;
+  }
 }
 
 // The signals whose handlers leave work for the waiting loop: Ctrl-Break (SIGINT), a new size
