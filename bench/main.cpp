@@ -130,6 +130,9 @@ int main(int argc, char** argv) {
                {"COPY", CopySpeed},
                {"MD", MakeDirectory},
                {"COPY from a shell", CopyFromShell},
+               {"among files", AmongFiles},
+               {"waiting", WaitingQuiet},
+               {"many doors", ManyDoors},
                {"keys", KeyLatency},
                {"peak memory", PeakMemory}};
   // BENCH_ONLY="COPY,keys" runs only the named figures (while working on one of them).

@@ -3,12 +3,22 @@
 // entry made, removed or renamed there since, by this program or another, moves those times,
 // and the next use reads the directory again. The times are taken before the names, so that a
 // change that races with the read makes the kept pass stale rather than one that looks fresh.
+//
+// The names are read with getdents64(2) in large batches straight into the pass, with no
+// allocation per entry: on a directory of thousands of files the kernel's own walk of it is
+// then nearly the whole cost.
 #include "dos/directory_pass.hpp"
 
-#include <cerrno>
-#include <utility>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
-#include "dos/listing.hpp"
+#include <cerrno>
+#include <cstddef>
+#include <memory>
+
+#include "dos/descriptor.hpp"
 
 namespace dos::pass {
 namespace {
@@ -18,26 +28,47 @@ struct Pass {
   ino_t ino;
   timespec mtime;
   timespec ctime;
-  std::vector<std::string> names;
+  Names names;
 };
 
 // A few directories are enough: a command works in one or two, a program's questions in a
 // handful. The oldest pass makes room.
 constexpr size_t kKept = 8;
-std::vector<Pass> g_passes;
+std::vector<std::unique_ptr<Pass>> g_passes;
 
 bool Same(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 Pass* Find(const struct stat& st, bool& current) {
-  for (Pass& p : g_passes) {
-    if (p.dev != st.st_dev || p.ino != st.st_ino) continue;
-    current = Same(p.mtime, st.st_mtim) && Same(p.ctime, st.st_ctim);
-    return &p;
+  for (auto& p : g_passes) {
+    if (p->dev != st.st_dev || p->ino != st.st_ino) continue;
+    current = Same(p->mtime, st.st_mtim) && Same(p->ctime, st.st_ctim);
+    return p.get();
   }
   current = false;
   return nullptr;
+}
+
+// Every name of the directory open as `dir` into `names`. False, with errno set, on failure.
+bool ReadAll(int dir, const struct stat& st, Names& names) {
+  Fd fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.Valid()) return false;
+  names.Clear();
+  names.Reserve(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0));
+  std::vector<char> batch(size_t{1} << 17);
+  for (;;) {
+    long got = syscall(SYS_getdents64, fd.Get(), batch.data(), batch.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(batch.data() + at);
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) names.Add(name);
+      at += entry->d_reclen;
+    }
+  }
 }
 
 }  // namespace
@@ -46,28 +77,30 @@ bool AnyKept() {
   return !g_passes.empty();
 }
 
-const std::vector<std::string>* Kept(const struct stat& st) {
+const Names* Kept(const struct stat& st) {
   bool current = false;
   Pass* p = Find(st, current);
   return current ? &p->names : nullptr;
 }
 
-const std::vector<std::string>* Names(int dir, const struct stat& st) {
+const Names* Read(int dir, const struct stat& st) {
   bool current = false;
   Pass* p = Find(st, current);
   if (current) return &p->names;
-  Listing listing(dir);
-  if (!listing.Opened()) return nullptr;
-  std::vector<std::string> names;
-  while (const char* entry = listing.Next()) names.emplace_back(entry);
   if (p == nullptr) {
     if (g_passes.size() == kKept) g_passes.erase(g_passes.begin());
-    g_passes.push_back({st.st_dev, st.st_ino, {}, {}, {}});
-    p = &g_passes.back();
+    g_passes.push_back(std::make_unique<Pass>(Pass{st.st_dev, st.st_ino, {}, {}, {}}));
+    p = g_passes.back().get();
+  }
+  if (!ReadAll(dir, st, p->names)) {
+    int error = errno;
+    p->mtime = {};  // no pass kept for it
+    p->ctime = {};
+    errno = error;
+    return nullptr;
   }
   p->mtime = st.st_mtim;
   p->ctime = st.st_ctim;
-  p->names = std::move(names);
   return &p->names;
 }
 

@@ -157,16 +157,20 @@ std::string FindEntry(int dir, std::string_view name, int& error) {
   if (PrintableAscii(name) && SpellingsCheaper(letters, st)) {
     return FirstSpelling(dir, name, letters, error);
   }
-  const std::vector<std::string>* entries = pass::Names(dir, st);
+  const pass::Names* entries = pass::Read(dir, st);
   if (entries == nullptr) {
     if (errno != ENOENT) error = DosError(errno);
     return "";
   }
-  const std::string* found = nullptr;
-  for (const std::string& entry : *entries) {
-    if (names::SameName(entry, name) && (found == nullptr || entry < *found)) found = &entry;
-  }
-  return found != nullptr ? *found : "";
+  std::string_view found;
+  bool any = false;
+  entries->ForEach([&](std::string_view entry) {
+    if (names::SameName(entry, name) && (!any || entry < found)) {
+      found = entry;
+      any = true;
+    }
+  });
+  return std::string(found);
 }
 
 namespace {

@@ -79,12 +79,15 @@ bool Swept(const struct stat& st) {
 }
 
 // Removes the stale temporaries among `names`, the entries of the directory open as `dir`.
-void Sweep(int dir, const struct stat& st, const std::vector<std::string>& names) {
+void Sweep(int dir, const struct stat& st, const pass::Names& names) {
   g_swept.emplace_back(st.st_dev, st.st_ino);
-  for (const std::string& name : names) {
-    if (name.size() <= kTempEnd.size() + 1 || name.front() != '.' || !name.ends_with(kTempEnd)) {
-      continue;
+  std::vector<std::string> stale;
+  names.ForEach([&](std::string_view name) {
+    if (name.size() > kTempEnd.size() + 1 && name.front() == '.' && name.ends_with(kTempEnd)) {
+      stale.emplace_back(name);
     }
+  });
+  for (const std::string& name : stale) {
     Fd file(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat file_st {};
     if (!file.Valid() || fstat(file.Get(), &file_st) != 0 || !S_ISREG(file_st.st_mode)) continue;
@@ -103,7 +106,7 @@ void SweepIfRead(int dir) {
   if (!pass::AnyKept()) return;
   struct stat st {};
   if (fstat(dir, &st) != 0 || Swept(st)) return;
-  if (const std::vector<std::string>* names = pass::Kept(st)) Sweep(dir, st, *names);
+  if (const pass::Names* names = pass::Kept(st)) Sweep(dir, st, *names);
 }
 
 }  // namespace
@@ -203,7 +206,7 @@ void NewFile::Discard() {
 void SweepStaleTemporaries(int dir) {
   struct stat st {};
   if (fstat(dir, &st) != 0 || Swept(st)) return;
-  if (const std::vector<std::string>* names = pass::Names(dir, st)) Sweep(dir, st, *names);
+  if (const pass::Names* names = pass::Read(dir, st)) Sweep(dir, st, *names);
 }
 
 }  // namespace dos
