@@ -39,6 +39,8 @@ machine::Machine& M() {
 }
 
 void ScrollUp() {
+  // Keys typed ahead bring more screens that nobody sees: those go out as one difference.
+  if (!keyboard::KeyWaiting()) terminal::BeforeScroll();
   terminal::EndingSignalsWait wait;  // the row goes out and the screen moves as one
   terminal::RowLeaving();
   auto& m = M();

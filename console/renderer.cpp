@@ -150,6 +150,14 @@ bool Unpresented() {
   return g_unpresented;
 }
 
+void BeforeScroll() {
+  const machine::TerminalView& v = machine::Get().view;
+  if (!g_unpresented || v.lines || v.transcript) return;
+  g_out.Hold(true);
+  Present();
+  g_out.Hold(false);
+}
+
 void Present() {
   g_unpresented = false;
   machine::Machine& m = machine::Get();

@@ -60,6 +60,11 @@ void Send();
 // PresentHeld's note (renderer.cpp): writes since the last Present that the next Send draws.
 void NoteUnpresented();
 bool Unpresented();
+// The screen is about to scroll up a row: what is noted is drawn first (into the output
+// buffer), so that text written on the bottom row goes out before the line feed that moves it
+// up, and the scroll costs a line feed, as when every write was drawn at once. The console
+// asks for it while no key is waiting.
+void BeforeScroll();
 
 // True when the terminal has changed size since the last Present. A program that waits for a
 // key presents then, so that a terminal made large enough shows the screen at once.

@@ -190,6 +190,15 @@ void ScreenBytes(Context& c) {
   }
   if (kib > 0) c.install_peak_kib.push_back(kib);
   std::vector<State> states = States(markers, chunks);
+  if (const char* dump = std::getenv("BENCH_DEBUG"); dump != nullptr && *dump == '/') {
+    std::ofstream out(dump);
+    size_t from = 0;
+    for (const State& st : states) {
+      out << "== " << st.screen << " " << (st.end - from) << "\n"
+          << output.substr(from, st.end - from) << "\n";
+      from = st.end;
+    }
+  }
   std::vector<Snapshot> screens;
   VirtualTerminal vt;
   size_t before = 0;
