@@ -146,10 +146,10 @@ int main(int argc, char** argv) {
                {"MD", MakeDirectory},
                {"COPY from a shell", CopyFromShell},
                {"among files", AmongFiles},
-               {"waiting", WaitingQuiet},
-               {"many doors", ManyDoors},
                {"keys", KeyLatency},
-               {"peak memory", PeakMemory}};
+               {"peak memory", PeakMemory},
+               {"waiting", WaitingQuiet},
+               {"many doors", ManyDoors}};
   // BENCH_ONLY="COPY,keys" runs only the named figures (while working on one of them).
   const char* only = std::getenv("BENCH_ONLY");
   for (const Step& s : steps) {

@@ -49,7 +49,7 @@ void MakeDirectory(Context& c) {
               dir / ("S" + n), ok));
   }
   Table& t = *c.table;
-  t.Section("5. One interpreter command from a shell (ms from fork to exit)");
+  t.Section("5. One interpreter command from a shell (ms from its start to its end)");
   if (!ok) {
     t.Add(
         {"COMMAND.COM /C MD X", "not measured: a directory was not made", "", "", "", "", c.where});
