@@ -3,17 +3,17 @@
 // An unnamed file cannot take the place of an existing name in one call: linkat(2) makes a new
 // name only, rename(2) needs a name to move. So the commit links the file under a hidden name
 // and renames that over the file; for the two calls in between, the ending signals are held
-// off, so that only SIGKILL can strand the hidden name. The next program that names a temporary
-// in that directory (to replace a file there) removes it, and so does one that has read the
-// directory anyway to look a name up (SweepStaleTemporaries): a file made under a new name in
-// a directory that nothing made it read costs no read of the directory. A file whose name is
-// still free is linked in directly.
+// off, so that only SIGKILL can strand the hidden name, and the next program that writes in that
+// directory removes it (SweepStaleTemporaries). To know that without reading the directory at
+// every write, a directory is marked before a temporary is named in it, and the mark goes with
+// the sweep that finds none left: a write in an unmarked directory sweeps with one look. A
+// file whose name is still free is linked in directly.
 #include "dos/new_file.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,27 +23,49 @@
 #include <vector>
 
 #include "dos/directory_pass.hpp"
+#include "dos/signals_held.hpp"
 #include "dos/temp_files.hpp"
 
 namespace dos {
 namespace {
 
 constexpr std::string_view kTempEnd = ".$$$";  // the extension DOS programs gave temporaries
+constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kRandomLength = 6;
+constexpr size_t kNameKept = 200;  // of the file's name, in its temporary's
+
+}  // namespace
 
 std::string TempName(const std::string& name) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char random[6] = {};
+  unsigned char random[kRandomLength] = {};
   if (getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
     static unsigned counter = 0;
     unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
     for (unsigned char& r : random) r = static_cast<unsigned char>(seed >>= 3);
   }
-  std::string out = "." + name.substr(0, 200) + "-";
+  std::string out = "." + name.substr(0, kNameKept) + "-";
   for (unsigned char r : random) out += kLetters[r % (sizeof kLetters - 1)];
   out += kTempEnd;
   return out;
 }
+
+std::string_view TempNameOf(std::string_view temp) {
+  // "." name "-" six letters or digits ".$$$"
+  constexpr size_t kTail = 1 + kRandomLength + kTempEnd.size();
+  if (temp.size() < 1 + 1 + kTail || temp.front() != '.' || !temp.ends_with(kTempEnd)) return {};
+  std::string_view name = temp.substr(1, temp.size() - 1 - kTail);
+  std::string_view random = temp.substr(temp.size() - kTail + 1, kRandomLength);
+  if (temp[temp.size() - kTail] != '-' || name.size() > kNameKept || name.front() == '.') {
+    return {};
+  }
+  for (char c : random) {
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letter) return {};
+  }
+  return name;
+}
+
+namespace {
 
 // A write lock on the whole file, held while the descriptor is open.
 void Lock(int fd) {
@@ -53,23 +75,42 @@ void Lock(int fd) {
   fcntl(fd, F_OFD_SETLK, &lock);
 }
 
-// The catchable signals held off for a few calls that must not be cut apart.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &old_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
-
 std::vector<std::pair<dev_t, ino_t>> g_swept;
+
+// The mark a directory carries from the moment a temporary is to be named in it until a sweep
+// finds none left: an extended attribute of the directory (no entry that a DOS program would
+// see), so that a write elsewhere in that directory learns with one look, not a read of the
+// directory, whether a program killed at its commit may have left one.
+constexpr char kMark[] = "user.dos.temporaries";
+
+// The directory through its descriptor (an O_PATH one takes no extended attribute calls).
+void SelfPath(int dir, char (&path)[32]) {
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", dir);
+}
+
+// False only when the directory certainly carries no mark; where extended attributes cannot be
+// read (no /proc, a file system without them) every write sweeps, as before there was a mark.
+bool Marked(int dir) {
+  char path[32];
+  SelfPath(dir, path);
+  return getxattr(path, kMark, nullptr, 0) >= 0 || errno != ENODATA;
+}
+
+void Unmark(int dir) {
+  char path[32];
+  SelfPath(dir, path);
+  removexattr(path, kMark);
+}
+
+}  // namespace
+
+void MarkTemporaries(int dir) {
+  char path[32];
+  SelfPath(dir, path);
+  setxattr(path, kMark, "1", 1, 0);  // where it cannot be set, only a read finds what is left
+}
+
+namespace {
 
 bool Swept(const struct stat& st) {
   for (const auto& [dev, ino] : g_swept) {
@@ -78,35 +119,50 @@ bool Swept(const struct stat& st) {
   return false;
 }
 
-// Removes the stale temporaries among `names`, the entries of the directory open as `dir`.
+// Removes the stale temporaries among `names`, the entries of the directory open as `dir`;
+// when none is left (none that a running program holds either), the directory's mark goes.
 void Sweep(int dir, const struct stat& st, const pass::Names& names) {
   g_swept.emplace_back(st.st_dev, st.st_ino);
-  std::vector<std::string> stale;
-  names.ForEach([&](std::string_view name) {
-    if (name.size() > kTempEnd.size() + 1 && name.front() == '.' && name.ends_with(kTempEnd)) {
-      stale.emplace_back(name);
-    }
+  std::vector<std::string> found;
+  names.ForEach([&](std::string_view entry) {
+    if (!TempNameOf(entry).empty()) found.emplace_back(entry);
   });
-  for (const std::string& name : stale) {
-    Fd file(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  bool held = false;
+  for (const std::string& entry : found) {
+    std::string_view name = TempNameOf(entry);
+    Fd file(openat(dir, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat file_st {};
     if (!file.Valid() || fstat(file.Get(), &file_st) != 0 || !S_ISREG(file_st.st_mode)) continue;
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    if (fcntl(file.Get(), F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK) {
-      unlinkat(dir, name.c_str(), 0);
+    if (fcntl(file.Get(), F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK) {
+      held = true;
+      continue;
     }
+    // A temporary with a second name is a step's file (step_file.hpp): the name it was made
+    // under goes with it when that name is still this very file.
+    struct stat named {};
+    std::string file_name(name);
+    if (file_st.st_nlink == 2 &&
+        fstatat(dir, file_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == file_st.st_dev && named.st_ino == file_st.st_ino) {
+      unlinkat(dir, file_name.c_str(), 0);
+    }
+    unlinkat(dir, entry.c_str(), 0);
   }
+  if (!held) Unmark(dir);
 }
 
-// The sweep where it costs no read of its own: when this program has read the directory
-// already (a name looked up there was in no spelling that a lookup by name finds).
-void SweepIfRead(int dir) {
-  if (!pass::AnyKept()) return;
+// Before a temporary is named in the directory: what killed programs left there goes first
+// (the directory read, once a program), then the directory is marked, so that the temporary,
+// should this program be killed with it named, is found by the next write there.
+void SweepBeforeNaming(int dir) {
   struct stat st {};
-  if (fstat(dir, &st) != 0 || Swept(st)) return;
-  if (const pass::Names* names = pass::Kept(st)) Sweep(dir, st, *names);
+  if (fstat(dir, &st) == 0 && !Swept(st)) {
+    if (const pass::Names* names = pass::Read(dir, st)) Sweep(dir, st, *names);
+  }
+  MarkTemporaries(dir);
 }
 
 }  // namespace
@@ -116,11 +172,11 @@ bool NewFile::Make(int dir, const std::string& name) {
   dir_.Reset(fcntl(dir, F_DUPFD_CLOEXEC, 0));
   if (!dir_.Valid()) return false;
   name_ = name;
-  SweepIfRead(dir);
+  SweepStaleTemporaries(dir);
   fd_.Reset(openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   // EOPNOTSUPP: a file system without unnamed files; EISDIR: a kernel without them.
   if (!fd_.Valid() && errno != EOPNOTSUPP && errno != EISDIR) return false;
-  if (!fd_.Valid()) SweepStaleTemporaries(dir);  // a temporary is to be named here
+  if (!fd_.Valid()) SweepBeforeNaming(dir);
   for (int attempt = 0; !fd_.Valid() && attempt < 100; ++attempt) {
     std::string temp = TempName(name);
     SignalsHeld held;  // made and noted for removal together
@@ -151,7 +207,13 @@ bool NewFile::Commit(mode_t mode, bool sync) {
     errno = EBADF;
     return false;
   }
-  if ((sync && fdatasync(fd_.Get()) != 0 && errno != EINVAL) || fchmod(fd_.Get(), mode) != 0) {
+  // A file that takes the place of another has its data on the disk before the commit: the
+  // rename would otherwise flush it itself on some file systems (ext4 does), holding the
+  // commit's hidden name in the directory meanwhile, for as long as a large file takes.
+  struct stat there {};
+  bool replacing = fstatat(dir_.Get(), name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+  if (((sync || replacing) && fdatasync(fd_.Get()) != 0 && errno != EINVAL) ||
+      fchmod(fd_.Get(), mode) != 0) {
     int error = errno;
     Discard();
     errno = error;
@@ -169,8 +231,7 @@ bool NewFile::Commit(mode_t mode, bool sync) {
       return false;
     }
     // The name is taken: the file goes in under a temporary name, which is renamed over it.
-    // What a program killed at that moment left here goes first.
-    SweepStaleTemporaries(dir_.Get());
+    SweepBeforeNaming(dir_.Get());
   }
   SignalsHeld held;
   if (temp_.empty()) {
@@ -206,6 +267,13 @@ void NewFile::Discard() {
 void SweepStaleTemporaries(int dir) {
   struct stat st {};
   if (fstat(dir, &st) != 0 || Swept(st)) return;
+  if (const pass::Names* names = pass::Kept(st)) {
+    Sweep(dir, st, *names);  // read already: free
+    return;
+  }
+  // No temporary has been named here since the last sweep that found none left: nothing to
+  // read the directory for.
+  if (!Marked(dir)) return;
   if (const pass::Names* names = pass::Read(dir, st)) Sweep(dir, st, *names);
 }
 

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 
 #include "dos/descriptor.hpp"
 
@@ -46,11 +47,22 @@ class NewFile {
   int slot_ = -1;
 };
 
-// Removes the temporaries of this system that a program cut short by SIGKILL left in the
-// directory open as `dir`: hidden names ending in ".$$$" that no running program holds a lock
-// on. Done once per directory and program: before a temporary is named there (a file
-// replaced, or a file system without unnamed files), or before a new file there when the
-// program has read that directory already, through the same read (directory_pass.hpp).
-void SweepStaleTemporaries(int dir);
+// The name of a hidden temporary for the file `name`: "." + name + "-" + six random letters
+// and digits + ".$$$".
+std::string TempName(const std::string& name);
+// The file's name that a temporary of exactly that shape was made for; "" for any other name
+// (a sysop's ".notes.$$$", a visible BACKUP.$$$), which is no temporary of this system's.
+std::string_view TempNameOf(std::string_view temp);
 
+// Marks the directory open as `dir` as one where a temporary is about to be named: until a
+// sweep finds none left there, every write in it reads the directory to sweep (new_file.cpp).
+void MarkTemporaries(int dir);
+
+// Removes the temporaries of this system that a program cut short by SIGKILL left in the
+// directory open as `dir`: names of TempName's exact shape that no running program holds a
+// lock on, and with such a one, the name it was made for when that is the same file (an
+// unfinished step's file, see text_files.hpp). Done once per directory and program, before its
+// first write there; without a read of the directory where it carries no mark (MarkTemporaries)
+// and this program has not read it anyway, since then nothing can have been left.
+void SweepStaleTemporaries(int dir);
 }  // namespace dos
