@@ -6,10 +6,11 @@
 // colours belong to each program, as on a PC, where they are a run-time library variable; a
 // program starts with the colours of the cell under the cursor.
 //
-// Every write is presented at once, into the terminal's output buffer (terminal::PresentHeld);
-// the buffer goes to the terminal at the next key read, pause, command or end (terminal::Send):
-// the writes of a screen with nothing in between reach it in one write call, and nobody can
-// see the difference, since nothing happens between them that anyone could wait for.
+// Every write is noted for presentation (terminal::PresentHeld); the screen is drawn and goes to
+// the terminal when the program would wait for a key (none is waiting), and before a pause, a
+// command or the end (terminal::Send): the writes with nothing in between, and the screens of
+// keys typed ahead, reach it as one difference in one write call, and nobody can see the
+// difference, since nothing happens between them that anyone could wait for.
 #include "console/console.hpp"
 
 #include <unistd.h>
@@ -38,6 +39,8 @@ machine::Machine& M() {
 }
 
 void ScrollUp() {
+  // Keys typed ahead bring more screens that nobody sees: those go out as one difference.
+  if (!keyboard::KeyWaiting()) terminal::BeforeScroll();
   terminal::EndingSignalsWait wait;  // the row goes out and the screen moves as one
   terminal::RowLeaving();
   auto& m = M();

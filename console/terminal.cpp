@@ -225,12 +225,20 @@ void Detach() {
 }
 
 void PresentHeld() {
+  const machine::TerminalView& v = machine::Get().view;
+  if (!v.lines && !v.transcript) {
+    // Drawn at the Send: one difference for all the writes in between, which nobody could see
+    // one by one (nothing happens between them that anyone could wait for).
+    NoteUnpresented();
+    return;
+  }
   Out().Hold(true);
   Present();
   Out().Hold(false);
 }
 
 void Send() {
+  if (Unpresented()) Present();
   if (!Out().Send()) machine::Get().view.valid = false;
 }
 
