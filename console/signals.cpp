@@ -75,7 +75,7 @@ volatile sig_atomic_t g_waiting_depth = 0;
 volatile sig_atomic_t g_deferred = 0;
 
 void OnInterrupt(int) {
-  keyboard::RequestBreak();
+  keyboard::RequestSignalledBreak(false);
   BoundWrites();
 }
 
