@@ -34,3 +34,8 @@ void EnterTargetDir();  // also the owner details' way into the installation dir
 bool InTargetDir();     // whether EnterTargetDir reached the target directory
 void RunConfigUtility();
 void DeployDoors();
+// A file that the installation should have put in place and did not (a package file in the
+// installation directory, one of a door's three): named after the closing text, and the run
+// ends with kIncompleteExitCode.
+void NoteMissing(std::string_view path);
+inline constexpr int kIncompleteExitCode = 252;
