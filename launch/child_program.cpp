@@ -23,7 +23,7 @@ void PassOn(int sig) {
 
 // The signals this process handles while the program runs, and what it does with each.
 constexpr int kIgnored[] = {SIGINT, SIGQUIT};
-constexpr int kPassed[] = {SIGTERM, SIGHUP};
+constexpr int kPassed[] = {SIGTERM, SIGHUP, SIGTSTP};
 
 struct Handlers {
   struct sigaction ignored[std::size(kIgnored)];
@@ -122,7 +122,16 @@ int StartAndWait(const char* path, char* const argv[], int& status) {
     if (n != static_cast<ssize_t>(sizeof error)) error = 0;
   }
   close(report[0]);
-  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  // This process stops only once the program has (its session stopped, the terminal given
+  // back): the shell, which waits for this process, then takes the terminal from a session
+  // that has done with it.
+  while (pid > 0) {
+    if (waitpid(pid, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (!WIFSTOPPED(status)) break;
+    raise(SIGSTOP);
   }
   g_child = 0;
   Restore(before);

@@ -13,6 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using harness::Screen;
 
 // An installation below a scratch directory: PREFIX/bin with the three commands and
@@ -94,6 +95,38 @@ TEST_P(LaunchedProgram, SigtermToTheCommandEndsTheProgram) {
   ASSERT_EQ(kill(s.Pid(), SIGTERM), 0);
   EXPECT_EQ(s.WaitExit(), 128 + SIGTERM);
   EXPECT_TRUE(faults::WaitGone(s.Pid(), l.program)) << "the program runs on";
+  EXPECT_EQ(s.TerminalModes(), s.InitialModes());
+}
+
+// Stopped as a job (SIGTSTP to the whole group), the command stops after its program, once
+// the program has given the terminal back: the shell, which waits for the command, takes the
+// terminal only then. Sent on (SIGCONT to the group), the program asks again and runs to its
+// end.
+TEST(LaunchedProgramStopped, TheCommandStopsAfterItsProgram) {
+  Installation installation;
+  Screen s({installation.Command("tallycfg")}, installation.Options());
+  ASSERT_TRUE(harness::WaitPrompt(s, "Path & Name Of Ansi Bulletin: "));
+  pid_t program = faults::GroupMember(s.Pid(), "TALLYCFG.EXE");
+  ASSERT_NE(program, 0);
+  ASSERT_EQ(kill(-s.Pid(), SIGTSTP), 0);
+  // Looked at the moment the command is seen stopped, without a pause in between.
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!faults::Stopped(s.Pid()) && std::chrono::steady_clock::now() < deadline) {
+  }
+  ASSERT_TRUE(faults::Stopped(s.Pid())) << "the command did not stop";
+  EXPECT_TRUE(faults::Stopped(program)) << "the command stopped while its program ran";
+  EXPECT_EQ(s.TerminalModes(), s.InitialModes())
+      << "the command stopped before the modes were back";
+  ASSERT_EQ(kill(-s.Pid(), SIGCONT), 0);
+  size_t before = s.Output().size();
+  while (s.Output().find("Bulletin:", before) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline + 10s) {
+    s.Settle(10ms);
+  }
+  faults::Answer(s, "Path & Name Of Ansi Bulletin: ", "A");
+  faults::Answer(s, "Path & Name Of Ascii Bulletin: ", "B");
+  faults::Answer(s, "Number Of Doors On Your System: ", "0");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
   EXPECT_EQ(s.TerminalModes(), s.InitialModes());
 }
 
