@@ -257,10 +257,11 @@ void CheckBreak() {
   if (g_break_suspended) return;
   keyboard::Poll();
   if (!keyboard::BreakPending()) return;
+  bool shown = keyboard::BreakShown();  // by the child program that the same SIGINT ended
   keyboard::Discard();
   keyboard::ClearBreak();
   terminal::BoundWrites();  // ending: a terminal that takes no output cannot hold the program
-  if (!TakeEchoedBreak()) WriteRaw("^C\r\n");
+  if (!shown && !TakeEchoedBreak()) WriteRaw("^C\r\n");
   terminal::RunEndingCleanup();
   ShutDown();
   _exit(255);
@@ -281,10 +282,18 @@ void SuspendBreak(bool suspended) {
     return;
   }
   if (g_break_suspended == 0 || --g_break_suspended > 0) return;
-  // A Ctrl-Break meant for the child program is not this program's to act on; one typed
-  // before the child started is, at this program's next key read or screen write.
+  // A Ctrl-Break typed for the child program is not this program's to act on; one typed
+  // before the child started is, at this program's next key read or screen write, and so is a
+  // SIGINT to this program, which a Ctrl-C at the host's terminal sends the whole session: each
+  // program of it ends, this one once its child has.
+  bool signalled = keyboard::BreakSignalled();
+  bool shown = keyboard::BreakShown();
   keyboard::ClearBreak();
-  if (g_break_before_suspend) keyboard::RequestBreak();
+  if (signalled) {
+    keyboard::RequestSignalledBreak(shown);
+  } else if (g_break_before_suspend) {
+    keyboard::RequestBreak();
+  }
   g_break_before_suspend = false;
 }
 

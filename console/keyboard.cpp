@@ -69,6 +69,7 @@ constexpr int64_t kNoTimeout = -1;
 constexpr uint16_t kEnterKey = 0x1C0D;
 
 volatile sig_atomic_t g_break = 0;
+volatile sig_atomic_t g_signalled = 0;  // the break came as SIGINT: 1, 2 when already shown
 
 enum class Source { kUnknown, kTerminal, kStream };
 Source g_source = Source::kUnknown;
@@ -384,11 +385,23 @@ void Discard() {
 void RequestBreak() {
   g_break = 1;
 }
+void RequestSignalledBreak(bool shown) {
+  // Set before the break itself: a reader that sees the break sees where it came from.
+  if (g_signalled != 2) g_signalled = shown ? 2 : 1;
+  g_break = 1;
+}
 bool BreakPending() {
   return g_break != 0;
 }
+bool BreakSignalled() {
+  return g_break != 0 && g_signalled != 0;
+}
+bool BreakShown() {
+  return g_break != 0 && g_signalled == 2;
+}
 void ClearBreak() {
   g_break = 0;
+  g_signalled = 0;
 }
 
 bool InputEnded() {

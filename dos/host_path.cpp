@@ -245,8 +245,33 @@ class Walk {
     held_.pop_back();
   }
 
+  // How much of an absolute link target names the drive's root; npos when no leading part of
+  // it does. The root's own path, or another spelling of the same directory, such as the
+  // drive's setting when it names the directory through a link of its own: the host resolves
+  // each leading part, and the one that is the root's very directory (device and inode) counts.
+  // Only the answer comes from those paths: what follows is walked below the root's descriptor
+  // as any link's target is, so that a part swapped meanwhile leads nowhere else.
+  size_t RootPart(std::string_view target) const {
+    std::string_view top = root_ == "/" ? std::string_view() : std::string_view(root_);
+    if (target.compare(0, top.size(), top) == 0 &&
+        (target.size() == top.size() || target[top.size()] == '/')) {
+      return top.size();
+    }
+    struct stat root {};
+    if (fstat(held_.front().Get(), &root) != 0) return std::string_view::npos;
+    for (size_t end = 1; end <= target.size(); ++end) {
+      if ((end < target.size() && target[end] != '/') || target[end - 1] == '/') continue;
+      struct stat st {};
+      if (stat(std::string(target.substr(0, end)).c_str(), &st) == 0 && st.st_dev == root.st_dev &&
+          st.st_ino == root.st_ino) {
+        return end;
+      }
+    }
+    return std::string_view::npos;
+  }
+
   // The link open as `link` replaced by its target, which must stay below the root: an
-  // absolute target has to begin with the root, and ".." never climbs above it.
+  // absolute target has to begin with the root (RootPart), and ".." never climbs above it.
   int FollowLink(const Fd& link, const struct stat& st, bool end) {
     if (++links_ > kMaxLinks) return Missing(end, want_);
     std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
@@ -257,11 +282,9 @@ class Walk {
 
     std::string_view rest = target;
     if (!rest.empty() && rest.front() == '/') {
-      std::string_view top = root_ == "/" ? std::string_view() : std::string_view(root_);
-      bool inside = rest.compare(0, top.size(), top) == 0 &&
-                    (rest.size() == top.size() || rest[top.size()] == '/');
-      if (!inside) return Missing(end, want_);
-      rest.remove_prefix(top.size());
+      size_t root_part = RootPart(rest);
+      if (root_part == std::string_view::npos) return Missing(end, want_);
+      rest.remove_prefix(root_part);
       while (!real_.empty()) Pop();
     }
     std::vector<std::string> steps = SplitAt(rest, '/');

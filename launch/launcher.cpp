@@ -1,15 +1,15 @@
 // The shared part of the sysop's commands (see launcher.hpp).
 #include "launch/launcher.hpp"
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "launch/child_program.hpp"
 
 #ifndef DT_VERSION
 #define DT_VERSION "0"
@@ -109,93 +109,16 @@ std::string CurrentDir(const Command& command) {
   return dir;
 }
 
-namespace {
-
-// Says that the program at `path` could not be started; gives the exit code to end with.
-int StartFailure(const Command& command, const std::string& path, int error) {
+int RunProgram(const Command& command, bool* started) {
+  std::string path = InstallationDir() + "/" + command.program;
+  char* const argv[] = {path.data(), nullptr};
+  int status = 0;
+  int error = StartAndWait(path.c_str(), argv, status);
+  if (started != nullptr) *started = error == 0;
+  if (error == 0) return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   Complain(command, "cannot start " + path + ": " + std::strerror(error) +
                         " (is the package installed completely?)");
   return error == ENOENT || error == ENOTDIR ? kMissingExitCode : kCannotRunExitCode;
-}
-
-}  // namespace
-
-int RunProgram(const Command& command) {
-  std::string path = InstallationDir() + "/" + command.program;
-  char* const argv[] = {path.data(), nullptr};
-  execv(path.c_str(), argv);
-  return StartFailure(command, path, errno);
-}
-
-namespace {
-
-volatile sig_atomic_t g_child = 0;
-
-void PassOn(int sig) {
-  if (g_child > 0) kill(static_cast<pid_t>(g_child), sig);
-}
-
-}  // namespace
-
-bool RunAsChild(const Command& command, int& code, bool& by_signal) {
-  std::string path = InstallationDir() + "/" + command.program;
-  // Whether the program could be started is learnt through a pipe that exec closes.
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    code = StartFailure(command, path, errno);
-    return false;
-  }
-  struct sigaction ignore {
-  }, pass{}, old_int{}, old_quit{}, old_term{}, old_hup{};
-  ignore.sa_handler = SIG_IGN;
-  pass.sa_handler = PassOn;
-  sigemptyset(&pass.sa_mask);
-  sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
-  sigaction(SIGTERM, &pass, &old_term);
-  sigaction(SIGHUP, &pass, &old_hup);
-  pid_t pid = fork();
-  if (pid == 0) {
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
-    sigaction(SIGTERM, &old_term, nullptr);
-    sigaction(SIGHUP, &old_hup, nullptr);
-    char* const argv[] = {path.data(), nullptr};
-    execv(path.c_str(), argv);
-    int error = errno;
-    if (write(report[1], &error, sizeof error) < 0) {
-      // The parent then sees the program end with 127.
-    }
-    _exit(kMissingExitCode);
-  }
-  close(report[1]);
-  g_child = pid;
-  int error = 0;
-  bool exec_failed = false;
-  if (pid > 0) {
-    ssize_t n;
-    while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
-    }
-    exec_failed = n == static_cast<ssize_t>(sizeof error);
-  } else {
-    error = errno;
-  }
-  close(report[0]);
-  int status = 0;
-  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  g_child = 0;
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
-  sigaction(SIGTERM, &old_term, nullptr);
-  sigaction(SIGHUP, &old_hup, nullptr);
-  if (pid < 0 || exec_failed) {
-    code = StartFailure(command, path, error);
-    return false;
-  }
-  by_signal = WIFSIGNALED(status);
-  code = by_signal ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-  return true;
 }
 
 int RunHere(const Command& command, int argc, char** argv) {

@@ -43,16 +43,11 @@ std::string CurrentDir(const Command& command);
 // Prints "NAME: message" on standard error.
 void Complain(const Command& command, const std::string& message);
 
-// Starts the DOS program from the installation in place of this process, with no arguments
-// (the DOS programs read none). Returns only on failure, with the exit code to end with,
-// having said what went wrong.
-int RunProgram(const Command& command);
-
-// Starts the DOS program from the installation as a child and waits for it to end. `code` is
-// its exit code, or 128 + n when signal n ended it (`by_signal`). SIGINT and SIGQUIT are the
-// program's to act on meanwhile (Ctrl-Break); SIGTERM and SIGHUP are passed on to it. False
-// when it could not be started, having said why; `code` is then the exit code to end with.
-bool RunAsChild(const Command& command, int& code, bool& by_signal);
+// Runs the DOS program from the installation as this process's child, with no arguments (the
+// DOS programs read none), and waits for it (child_program.hpp). Gives the exit code to end
+// with: the program's, 128 + n when signal n ended it, or one of the codes above, having said
+// what went wrong, when it could not be started. `started`, when given, tells which.
+int RunProgram(const Command& command, bool* started = nullptr);
 
 // The whole of a command that takes no operand and starts its program in the current
 // directory, environment unchanged (tallycfg, punchcfg).

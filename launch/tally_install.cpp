@@ -118,9 +118,8 @@ int main(int argc, char** argv) {
   // INSTALL writes where it ended into this file (DOSENDDIR), for the closing line.
   int report = memfd_create("tally-install-end", 0);
   if (report >= 0) setenv("DOSENDDIR", std::to_string(report).c_str(), 1);
-  int code = 0;
-  bool by_signal = false;
-  if (!launch::RunAsChild(kCommand, code, by_signal)) return code;
-  if (!by_signal) TellWhere(drive_c, report, code);
+  bool started = false;
+  int code = launch::RunProgram(kCommand, &started);
+  if (started) TellWhere(drive_c, report, code);
   return code;
 }
