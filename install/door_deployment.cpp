@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "install/console_routines.hpp"
-#include "install/door_passes.hpp"
+#include "formats/tally_cfg.hpp"
 #include "install/stages.hpp"
 
 using namespace dos;

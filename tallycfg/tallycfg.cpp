@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "dos/dos.hpp"
-#include "install/door_passes.hpp"
+#include "formats/tally_cfg.hpp"
 
 using namespace dos;
 
