@@ -112,7 +112,8 @@ int main() {
   CopyPackage();      // the cursor hidden while the files are copied
   Pause(2000);        // the copy screen with "Done!" stays two seconds
   CheckInstallDir();  // nothing installed ends the run, exit code 1
-  AskOwnerDetails();  // the cursor shown from here on; REGISTER.FRM written
+  AskOwnerDetails();  // the cursor shown from here on
+  WriteOrderForm();   // REGISTER.FRM in the installation directory, once it is entered
   OfferPrintForm();
   OfferPrintManual();
   RunConfigUtility();  // TALLYCFG in the installation directory

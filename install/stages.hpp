@@ -5,12 +5,15 @@
 //   install.cpp           the main sequence, the note screen and the closing text
 //   console_routines.cpp  the banner, the cursor, the key reads, the alert, the error screen
 //   package_check.cpp     the eight package files must be there before anything is touched
-//   destination.cpp       drive and directory questions, the target directory, the copies
+//   destination.cpp       drive and directory questions, the target directory, the copies,
+//                         and the way into the target directory that later stages take
 //   owner_details.cpp     the sysop's name and address, where the copy came from
-//   order_form.cpp        REGISTER.FRM
+//   order_form.cpp        REGISTER.FRM, in the installation directory once it is entered
 //   printing.cpp          the offers to print the order form and the manual
 //   door_deployment.cpp   TALLYCFG in the installation directory, then the logger into every door
 #pragma once
+
+#include <string>
 
 #include "dos/dos.hpp"
 
@@ -27,10 +30,14 @@ void CopyPackage();
 void CheckInstallDir();  // halts when none of the package's files reached the target
 void AskOwnerDetails();
 bool AskYesNo();        // also the printing offers' question
-void WriteOrderForm();  // REGISTER.FRM in the current directory
+void WriteOrderForm();  // REGISTER.FRM in the installation directory
 void OfferPrintForm();
 void OfferPrintManual();
-void EnterTargetDir();  // also the owner details' way into the installation directory
-bool InTargetDir();     // whether EnterTargetDir reached the target directory
 void RunConfigUtility();
 void DeployDoors();
+
+// The target directory (destination.cpp): its DOS path "X:\NAME" as the sysop named it, the
+// interpreter's drive change and CD into it, and whether they reached it.
+std::string TargetDir();
+void EnterTargetDir();
+bool InTargetDir();
