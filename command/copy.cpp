@@ -25,6 +25,7 @@
 #include "command/dos_paths.hpp"
 #include "console/console.hpp"
 #include "dos/dos.hpp"
+#include "dos/dos_names.hpp"
 #include "dos/host_path.hpp"
 #include "dos/new_file.hpp"
 
@@ -143,8 +144,7 @@ std::string ResolveTarget(std::string_view source_name, std::string_view target_
 // never asked).
 bool IsIgnoredSwitch(std::string_view word) {
   if (word.size() != 2 || word[0] != '/') return false;
-  char c = word[1];
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  char c = dos::names::UpperChar(word[1]);
   return c == 'A' || c == 'B' || c == 'V' || c == 'Y';
 }
 

@@ -17,6 +17,7 @@
 #include "command/printer.hpp"
 #include "console/console.hpp"
 #include "dos/dos.hpp"
+#include "dos/dos_names.hpp"
 #include "dos/host_path.hpp"
 
 namespace command {
@@ -24,14 +25,7 @@ namespace command {
 std::string_view DeviceName(std::string_view target) {
   if (!target.empty() && target.back() == ':') target.remove_suffix(1);
   for (std::string_view device : {"PRN", "LPT1", "NUL", "CON"}) {
-    if (target.size() != device.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < device.size(); ++i) {
-      char c = target[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (c != device[i]) same = false;
-    }
-    if (same) return device;
+    if (dos::names::SameIgnoringCase(target, device)) return device;
   }
   return "";
 }

@@ -109,22 +109,6 @@ bool WaitWatchingBreak(int fd, short events, int ms) {
   return keyboard::BreakPending();
 }
 
-// The job as a Linux printer's text filter reads it: the characters above 127 as UTF-8, so that
-// accented names and box drawing print as they show on screen; the codes below 128 as they are,
-// line ends, tabs and form feeds included, since a printer acts on those rather than showing
-// their glyphs (iconv's CP437 reads them the same way).
-void AppendAsUtf8(std::string& out, std::string_view dos) {
-  for (char ch : dos) {
-    auto byte = static_cast<uint8_t>(ch);
-    if (byte < 0x80) {
-      out += ch;
-      continue;
-    }
-    char glyph[3];
-    out.append(glyph, static_cast<size_t>(cp437::EncodeUtf8(byte, glyph)));
-  }
-}
-
 // Writes all of `data` into the pipe (non-blocking), watching for Ctrl-Break. False with errno
 // set when the command stopped taking it; `cancelled` when Ctrl-Break came first.
 bool WriteWatchingBreak(int pipe_fd, std::string_view data, bool& cancelled) {
@@ -161,7 +145,10 @@ bool FeedJob(int in, int pipe_fd, JobText text, bool& cancelled) {
     std::string_view chunk(buffer, static_cast<size_t>(n));
     if (text == JobText::kUtf8) {
       converted.clear();
-      AppendAsUtf8(converted, chunk);
+      // A Linux printer's text filter reads UTF-8: accented names and box drawing print as
+      // they show on screen; the codes below 128 stay, since a printer acts on line ends,
+      // tabs and form feeds (iconv's CP437 reads them the same way).
+      cp437::AppendUtf8(converted, chunk);
       chunk = converted;
     }
     if (!WriteWatchingBreak(pipe_fd, chunk, cancelled)) return false;

@@ -13,6 +13,7 @@
 #include "dos/dos_path.hpp"
 
 #include "dos/dos.hpp"
+#include "dos/dos_names.hpp"
 
 namespace dos::path {
 namespace {
@@ -51,7 +52,7 @@ std::string_view DropTrailingDotsAndBlanks(std::string_view name) {
 }  // namespace
 
 bool IsDeviceName(std::string_view name) {
-  std::string base = UpperCase(name.substr(0, name.find('.')));
+  std::string base = names::UpperCase(name.substr(0, name.find('.')));
   while (!base.empty() && base.back() == ' ') base.pop_back();
   // CLOCK$ is the DOS clock device: a name that no file can have, as the others.
   for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) {
@@ -77,14 +78,6 @@ bool IsRefused(unsigned char c) {
   }
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 std::string Joined(const std::vector<std::string>& parts) {
   std::string out;
   for (const std::string& part : parts) {
@@ -98,15 +91,14 @@ Resolved Resolve(std::string_view text, int current_drive,
                  const std::function<std::string_view(int)>& current_dir, Kind kind) {
   Resolved r;
   r.drive = current_drive;
-  if (text.size() >= 2 && text[1] == ':') {
-    char letter = text[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'Z') {
+  names::DrivePrefix prefix = names::SplitDrive(text);
+  if (prefix.given) {
+    if (prefix.drive < 0) {
       r.error = kInvalidDrive;
       return r;
     }
-    r.drive = letter - 'A';
-    text.remove_prefix(2);
+    r.drive = prefix.drive;
+    text = prefix.rest;
   }
 
   std::vector<std::string_view> typed = Split(text);

@@ -31,9 +31,6 @@ Resolved Resolve(std::string_view text, int current_drive,
 // Characters DOS refuses in a name: < > | " * ? and control codes (":" is handled apart).
 bool IsRefused(unsigned char c);
 
-// ASCII upper case, as DOS stores names.
-std::string UpperCase(std::string_view text);
-
 // True for the name of a DOS device (CON, PRN, AUX, NUL, CLOCK$, COM1-COM4, LPT1-LPT3), with or
 // without an extension, in any case: no file or directory may have it.
 bool IsDeviceName(std::string_view name);

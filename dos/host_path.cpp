@@ -21,6 +21,7 @@
 #include <iterator>
 
 #include "dos/dos.hpp"
+#include "dos/dos_names.hpp"
 #include "dos/dos_path.hpp"
 #include "dos/drive_table.hpp"
 #include "dos/host_errors.hpp"
@@ -88,7 +89,7 @@ std::string FindEntry(int dir, std::string_view name, int& error) {
     error = DosError(probe);
     return "";
   }
-  std::string upper = path::UpperCase(name);
+  std::string upper = names::UpperCase(name);
   std::string tried[] = {given, names::HostSpelling(name), upper, names::HostSpelling(upper)};
   for (size_t i = 1; i < std::size(tried); ++i) {
     bool again = false;
@@ -227,13 +228,6 @@ class Walk {
   bool exists_ = true;
 };
 
-// A file needs a name: "", "D:" or a path ending in a separator names none.
-bool NamesNoFile(std::string_view dos_path) {
-  std::string_view name =
-      dos_path.size() >= 2 && dos_path[1] == ':' ? dos_path.substr(2) : dos_path;
-  return name.empty() || name.back() == '\\' || name.back() == '/';
-}
-
 // The directories this program has been in on a drive, the current one first, in their host
 // spelling. A path in DOS's upper case that runs along one of them names the very directories
 // that were entered: "C:\BBS", as GetCurrentDir gave it, leads back to the Bbs that was
@@ -253,7 +247,7 @@ class EnteredSpellings {
   // is the host spelling asked for.
   const std::string& For(size_t i, const std::string& part) {
     const std::string* spelling = &part;
-    bool dos_form = part == path::UpperCase(part);
+    bool dos_form = part == names::UpperCase(part);
     for (size_t e = 0; e < entered_.size(); ++e) {
       along_[e] = along_[e] && i < entered_[e].size() && names::SameName(entered_[e][i], part);
       if (along_[e] && dos_form && spelling == &part) spelling = &entered_[e][i];
@@ -278,14 +272,14 @@ std::string HostName(int dir, const std::string& part, bool last, Want want, int
     return "";
   }
   error = 0;
-  return names::HostSpelling(path::UpperCase(part));
+  return names::HostSpelling(names::UpperCase(part));
 }
 
 }  // namespace
 
 HostPath ToHost(std::string_view dos_path, Want want) {
   HostPath out;
-  if (want != Want::kDirectory && NamesNoFile(dos_path)) {
+  if (want != Want::kDirectory && !names::NamesFile(dos_path)) {
     out.error = kFileNotFound;
     return out;
   }

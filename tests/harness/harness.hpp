@@ -58,6 +58,10 @@ class TempDir {
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);
+
+// Bytes readable in a failure message: ESC, CR, LF and BS by name, other control codes and the
+// bytes above 126 as \xNN, the rest as they are; "(nothing)" for none.
+std::string Printable(std::string_view bytes);
 // Whether the process holds an unnamed file (O_TMPFILE) of the host directory `dir` open: a
 // new file under way that has no name yet.
 bool HoldsUnnamedFile(pid_t pid, const std::string& dir);

@@ -8,31 +8,14 @@
 
 #include <string>
 
+#include "tests/harness/harness.hpp"
+
 namespace {
 
 std::string MotionBytes(int fr, int fc, int tr, int tc, bool newline_on_lf) {
   char out[terminal::kMaxMotion];
   int length = terminal::Motion(fr, fc, tr, tc, newline_on_lf, out);
   return std::string(out, static_cast<size_t>(length));
-}
-
-// Control bytes readable in a failure message.
-std::string Visible(const std::string& bytes) {
-  std::string out;
-  for (char c : bytes) {
-    if (c == '\x1b') {
-      out += "ESC";
-    } else if (c == '\r') {
-      out += "CR";
-    } else if (c == '\n') {
-      out += "LF";
-    } else if (c == '\b') {
-      out += "BS";
-    } else {
-      out += c;
-    }
-  }
-  return out.empty() ? "(nothing)" : out;
 }
 
 struct MotionCase {
@@ -64,7 +47,8 @@ TEST(CursorMotion, PicksTheCheapestSequence) {
       {"far: CUP", 0, 0, 20, 50, false, "\x1b[21;51H"},
   };
   for (const MotionCase& c : cases) {
-    EXPECT_EQ(Visible(MotionBytes(c.fr, c.fc, c.tr, c.tc, c.newline_on_lf)), Visible(c.bytes))
+    EXPECT_EQ(harness::Printable(MotionBytes(c.fr, c.fc, c.tr, c.tc, c.newline_on_lf)),
+              harness::Printable(c.bytes))
         << c.what;
   }
 }
@@ -98,9 +82,9 @@ TEST(CursorMotion, EveryMoveLandsAndCostsNoMoreThanAnAbsoluteMove) {
             VTermPos at = Followed(fr, fc, motion, newline_on_lf);
             ASSERT_TRUE(at.row == tr && at.col == tc)
                 << "from " << fr << "," << fc << " to " << tr << "," << tc
-                << (newline_on_lf ? " (LF as CR LF)" : "") << ": " << Visible(motion) << " ends at "
-                << at.row << "," << at.col;
-            ASSERT_LE(motion.size(), absolute.size()) << Visible(motion);
+                << (newline_on_lf ? " (LF as CR LF)" : "") << ": " << harness::Printable(motion)
+                << " ends at " << at.row << "," << at.col;
+            ASSERT_LE(motion.size(), absolute.size()) << harness::Printable(motion);
           }
         }
       }
