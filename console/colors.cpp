@@ -17,7 +17,7 @@
 
 #include <array>
 
-#include "console/terminal_output.hpp"
+#include "console/terminal/output.hpp"
 
 namespace colors {
 namespace {

@@ -31,8 +31,8 @@
 #include <ctime>
 
 #include "console/key_decoder.hpp"
-#include "console/terminal.hpp"
-#include "console/terminal_caps.hpp"
+#include "console/terminal/caps.hpp"
+#include "console/terminal/terminal.hpp"
 #include "machine/machine.hpp"
 
 namespace keyboard {

@@ -3,7 +3,7 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "console/terminal_caps.hpp"
+#include "console/terminal/caps.hpp"
 
 namespace dos {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
-#include "console/terminal.hpp"
+#include "console/terminal/terminal.hpp"
 #include "dos/descriptor.hpp"
 #include "dos/directories.hpp"
 #include "dos/dos.hpp"
@@ -234,7 +234,8 @@ int RunOnPty(const ProgramFile& program, const std::string& tail, int output_fd)
   stdio.err = pty.slave.Get();
   // A program of ours that the host program starts draws on the real terminal, as every
   // program of the machine does, not on ours: DOSTERMINAL names a descriptor of it
-  // (console/terminal.cpp, Attach). Its keys come through our terminal, made raw meanwhile.
+  // (console/terminal/terminal.cpp, Attach). Its keys come through our terminal, made raw
+  // meanwhile.
   Fd real_terminal(isatty(STDOUT_FILENO) ? dup(STDOUT_FILENO) : -1);
   if (real_terminal.Valid()) {
     setenv(kTerminalSetting, std::to_string(real_terminal.Get()).c_str(), 1);

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "console/terminal_signals.hpp"
+#include "console/terminal/signals.hpp"
 #include "dos/directories.hpp"
 #include "dos/dos.hpp"
 #include "dos/drive_table.hpp"

@@ -37,9 +37,9 @@
 #include <cstddef>
 
 #include "console/keyboard.hpp"
-#include "console/terminal.hpp"
-#include "console/terminal_output.hpp"
-#include "console/terminal_signals.hpp"
+#include "console/terminal/output.hpp"
+#include "console/terminal/signals.hpp"
+#include "console/terminal/terminal.hpp"
 #include "machine/machine.hpp"
 
 namespace terminal {

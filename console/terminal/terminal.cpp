@@ -1,6 +1,6 @@
 // Taking over the real terminal and giving it back: raw mode, what it can show, its size, and
 // the restore that every way out of the program ends with.
-#include "console/terminal.hpp"
+#include "console/terminal/terminal.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "console/terminal_caps.hpp"
-#include "console/terminal_output.hpp"
-#include "console/terminal_signals.hpp"
+#include "console/terminal/caps.hpp"
+#include "console/terminal/output.hpp"
+#include "console/terminal/signals.hpp"
 #include "machine/machine.hpp"
 
 namespace terminal {

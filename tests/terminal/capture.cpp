@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "console/terminal.hpp"
+#include "console/terminal/terminal.hpp"
 
 namespace terminal_test {
 

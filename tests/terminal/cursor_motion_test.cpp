@@ -1,7 +1,7 @@
 // The cursor-motion cost model alone: the cheapest sequence for each kind of move, and for
 // every pair of a spread of cells, a sequence that a terminal emulator (libvterm) follows to
 // the very cell, never longer than the absolute move.
-#include "console/cursor_motion.hpp"
+#include "console/terminal/cursor_motion.hpp"
 
 #include <gtest/gtest.h>
 #include <vterm.h>

@@ -17,7 +17,7 @@
 
 #include "capture.hpp"
 #include "console/colors.hpp"
-#include "console/terminal.hpp"
+#include "console/terminal/terminal.hpp"
 #include "machine/machine.hpp"
 #include "tests/harness/harness.hpp"
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "console/terminal.hpp"
+#include "console/terminal/terminal.hpp"
 #include "machine/machine.hpp"
 
 namespace {
