@@ -2,7 +2,7 @@
 // the table that maps command names to them.
 //
 // Each handler takes DOS paths from its words and leaves the path logic to the DOS layer
-// (dos_paths.hpp); its messages go where the command's output goes, as in DOS.
+// (path_arguments.hpp); its messages go where the command's output goes, as in DOS.
 #include "command/builtins.hpp"
 
 #include <fcntl.h>
@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <string>
 
-#include "command/dos_paths.hpp"
+#include "command/path_arguments.hpp"
 #include "dos/dos.hpp"
 #include "dos/dos_names.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 
 namespace command {
 namespace {

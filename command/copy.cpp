@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "command/builtins.hpp"
-#include "command/dos_paths.hpp"
+#include "command/path_arguments.hpp"
 #include "console/console.hpp"
 #include "dos/dos.hpp"
 #include "dos/dos_names.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 #include "dos/new_file.hpp"
 
 namespace command {

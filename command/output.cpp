@@ -13,12 +13,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "command/dos_paths.hpp"
+#include "command/path_arguments.hpp"
 #include "command/printer.hpp"
 #include "console/console.hpp"
 #include "dos/dos.hpp"
 #include "dos/dos_names.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 
 namespace command {
 

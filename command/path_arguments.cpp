@@ -1,8 +1,8 @@
-// DOS paths for the interpreter's commands, resolved by the DOS layer (dos/host_path.hpp).
-#include "command/dos_paths.hpp"
+// DOS paths for the interpreter's commands, resolved by the DOS layer (dos/host_walk.hpp).
+#include "command/path_arguments.hpp"
 
 #include "dos/dos_names.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 
 namespace command {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 
 namespace command {
 

@@ -32,7 +32,7 @@
 #include "console/keyboard.hpp"
 #include "console/terminal/terminal.hpp"
 #include "dos/descriptor.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 
 namespace command {
 namespace {

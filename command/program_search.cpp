@@ -12,7 +12,7 @@
 
 #include <cstdlib>
 
-#include "command/dos_paths.hpp"
+#include "command/path_arguments.hpp"
 #include "dos/dos.hpp"
 #include "dos/dos_names.hpp"
 #include "dos/program_file.hpp"

@@ -12,12 +12,12 @@
 
 #include "dos/dos.hpp"
 #include "dos/dos_names.hpp"
-#include "dos/dos_path.hpp"
 #include "dos/drive_table.hpp"
 #include "dos/host_errors.hpp"
 #include "dos/host_names.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 #include "dos/io_error.hpp"
+#include "dos/path_text.hpp"
 
 namespace dos {
 

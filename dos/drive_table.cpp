@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "dos/dos_names.hpp"
-#include "dos/dos_path.hpp"
+#include "dos/path_text.hpp"
 #include "machine/machine.hpp"
 
 namespace dos::drives {

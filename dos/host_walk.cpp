@@ -10,7 +10,7 @@
 // the directory that holds the entry: every operation on the entry (open, create, make,
 // remove, rename) is made relative to it with a name that is no link, so that a directory of
 // the drive swapped for a link after the check cannot lead it anywhere else.
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,11 +22,11 @@
 
 #include "dos/dos.hpp"
 #include "dos/dos_names.hpp"
-#include "dos/dos_path.hpp"
 #include "dos/drive_table.hpp"
 #include "dos/host_errors.hpp"
 #include "dos/host_names.hpp"
 #include "dos/listing.hpp"
+#include "dos/path_text.hpp"
 
 namespace dos {
 namespace {

@@ -10,7 +10,7 @@
 //   the device, never a file or directory.
 //   Trailing dots and blanks are dropped from a name, as DOS drops them: "DIR." is DIR.
 // Example: current C:\BBS\DOORS, "..\FILES\.\x.txt" -> C:, {BBS, FILES, x.txt}.
-#include "dos/dos_path.hpp"
+#include "dos/path_text.hpp"
 
 #include "dos/dos.hpp"
 #include "dos/dos_names.hpp"

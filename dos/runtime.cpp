@@ -16,7 +16,7 @@
 #include "dos/directories.hpp"
 #include "dos/dos.hpp"
 #include "dos/drive_table.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 #include "dos/temp_files.hpp"
 #include "dos/text_files.hpp"
 #include "machine/machine.hpp"

@@ -47,7 +47,7 @@
 
 #include "dos/dos.hpp"
 #include "dos/host_errors.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 #include "dos/io_error.hpp"
 #include "dos/new_file.hpp"
 #include "dos/read_integer.hpp"

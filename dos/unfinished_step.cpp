@@ -3,7 +3,7 @@
 // erased) is put on the table of temporary files for the step's length, so that a program cut
 // short in the middle of the step leaves none of it behind.
 #include "dos/dos.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 #include "dos/temp_files.hpp"
 
 namespace dos {

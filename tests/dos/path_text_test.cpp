@@ -1,5 +1,5 @@
 // DOS path text against the current drive and directories, as DOS resolves it.
-#include "dos/dos_path.hpp"
+#include "dos/path_text.hpp"
 #include "dos/dos_names.hpp"
 
 #include <gtest/gtest.h>

@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "dos/dos.hpp"
-#include "dos/dos_path.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
+#include "dos/path_text.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 namespace {
