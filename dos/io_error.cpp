@@ -10,7 +10,7 @@
 
 #include "console/console.hpp"
 #include "dos/dos.hpp"
-#include "dos/text_files.hpp"
+#include "dos/text_file.hpp"
 
 namespace dos {
 namespace {

@@ -26,7 +26,7 @@
 #include "dos/dos.hpp"
 #include "dos/host_output.hpp"
 #include "dos/program_file.hpp"
-#include "dos/text_files.hpp"
+#include "dos/replacements.hpp"
 #include "machine/machine.hpp"
 
 extern char** environ;

@@ -17,8 +17,9 @@
 #include "dos/dos.hpp"
 #include "dos/drive_table.hpp"
 #include "dos/host_walk.hpp"
+#include "dos/replacements.hpp"
 #include "dos/temp_files.hpp"
-#include "dos/text_files.hpp"
+#include "dos/text_file.hpp"
 #include "machine/machine.hpp"
 
 namespace dos {
