@@ -32,6 +32,7 @@
 
 #include "console/key_decoder.hpp"
 #include "console/terminal/caps.hpp"
+#include "console/terminal/signals.hpp"
 #include "console/terminal/terminal.hpp"
 #include "machine/machine.hpp"
 
@@ -61,8 +62,6 @@ constexpr int64_t kLateSequenceNs = 50'000'000;
 // between our check of the break flag and the wait.
 constexpr int64_t kMaxWaitNs = 50'000'000;
 constexpr uint16_t kEnterKey = 0x1C0D;
-
-volatile sig_atomic_t g_break = 0;
 
 enum class Source { kUnknown, kTerminal, kStream };
 Source g_source = Source::kUnknown;
@@ -269,7 +268,7 @@ bool WaitKey(uint16_t& key) {
   if (GetSource() == Source::kTerminal) terminal::TakeKeyboard();
   for (;;) {
     Poll();
-    if (g_break) return false;
+    if (terminal::BreakRaised()) return false;
     if (Take(key)) return true;
     if (machine::Get().input_ended) return false;
     if (terminal::ResizePending()) terminal::Present();  // a grown terminal gets the screen now
@@ -308,13 +307,13 @@ void Discard() {
 }
 
 void RequestBreak() {
-  g_break = 1;
+  terminal::RaiseBreak();
 }
 bool BreakPending() {
-  return g_break != 0;
+  return terminal::BreakRaised();
 }
 void ClearBreak() {
-  g_break = 0;
+  terminal::LowerBreak();
 }
 
 bool InputEnded() {

@@ -1,6 +1,6 @@
 // Signal handlers for the terminal's sake.
 //
-//   SIGINT            Ctrl-Break (keyboard::RequestBreak is async-signal-safe); the program
+//   SIGINT            Ctrl-Break (RaiseBreak is async-signal-safe); the program
 //                     ends at its next key read or screen write, so from now on its writes
 //                     wait for the terminal boundedly, the one under way too.
 //   SIGWINCH          the terminal's size changed: a flag that Present looks at.
@@ -36,7 +36,6 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "console/keyboard.hpp"
 #include "console/terminal/output.hpp"
 #include "console/terminal/signals.hpp"
 #include "console/terminal/terminal.hpp"
@@ -70,8 +69,10 @@ alignas(16) char g_alt_stack[64 * 1024];
 volatile sig_atomic_t g_waiting_depth = 0;
 volatile sig_atomic_t g_deferred = 0;
 
+volatile sig_atomic_t g_break = 0;
+
 void OnInterrupt(int) {
-  keyboard::RequestBreak();
+  RaiseBreak();
   BoundWrites();
 }
 
@@ -281,6 +282,18 @@ void SetRunningChild(pid_t pid, bool own_group) {
 
 bool ResizePending() {
   return g_resized != 0;
+}
+
+void RaiseBreak() {
+  g_break = 1;
+}
+
+bool BreakRaised() {
+  return g_break != 0;
+}
+
+void LowerBreak() {
+  g_break = 0;
 }
 
 bool TakeResize() {

@@ -15,6 +15,13 @@ void InstallSignalHandlers();
 void SetEndingCleanup(void (*cleanup)());
 void RunEndingCleanup();
 
+// Ctrl-Break's flag: raised by SIGINT's handler, and by a Ctrl-C that the keyboard reads
+// (keyboard.hpp's RequestBreak, BreakPending and ClearBreak are how the programs see it).
+// Async-signal-safe.
+void RaiseBreak();
+bool BreakRaised();
+void LowerBreak();
+
 // True once after each change of the terminal's size (and after the session went on from a
 // stop, when the terminal may have changed size too).
 bool TakeResize();

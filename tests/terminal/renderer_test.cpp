@@ -16,7 +16,7 @@
 #include <string>
 
 #include "capture.hpp"
-#include "console/colors.hpp"
+#include "console/terminal/colors.hpp"
 #include "console/terminal/terminal.hpp"
 #include "machine/machine.hpp"
 #include "tests/harness/harness.hpp"
