@@ -219,15 +219,17 @@ std::string StuckPrintCommand(const std::string& pid_file) {
 }
 
 pid_t WaitPid(harness::Screen& s, const std::string& file) {
-  auto deadline = std::chrono::steady_clock::now() + 15s;
-  while (std::chrono::steady_clock::now() < deadline && s.Running()) {
-    if (harness::FileExists(file)) {
-      std::string text = harness::ReadFile(file);
-      if (!text.empty() && text.back() == '\n') return std::stoi(text);
-    }
-    s.Settle(10ms);
-  }
-  return -1;
+  pid_t pid = -1;
+  s.WaitUntil(
+      [&] {
+        if (!harness::FileExists(file)) return false;
+        std::string text = harness::ReadFile(file);
+        if (text.empty() || text.back() != '\n') return false;
+        pid = std::stoi(text);
+        return true;
+      },
+      15s);
+  return pid;
 }
 
 pid_t WaitJob(harness::Screen& s, const std::string& pid_file) {
@@ -248,27 +250,17 @@ std::string ProcessRecord(const std::string& path) {
 }
 
 bool WaitPolling(pid_t pid) {
-  auto deadline = std::chrono::steady_clock::now() + 10s;
   std::string path = "/proc/" + std::to_string(pid) + "/wchan";
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ProcessRecord(path).find("poll") != std::string::npos) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
+  return harness::WaitUntil([&] { return ProcessRecord(path).find("poll") != std::string::npos; });
 }
 
 bool WaitStopped(pid_t pid) {
-  auto deadline = std::chrono::steady_clock::now() + 10s;
   std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  while (std::chrono::steady_clock::now() < deadline) {
+  return harness::WaitUntil([&] {
     std::string stat = ProcessRecord(path);
     size_t close = stat.rfind(')');
-    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T') {
-      return true;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+  });
 }
 
 bool GroupRuns(pid_t group, std::string_view program) {
@@ -297,21 +289,11 @@ pid_t GroupMember(pid_t group, std::string_view program) {
 
 // Waits until no process of the group runs the program.
 bool WaitGone(pid_t group, std::string_view program) {
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (GroupRuns(group, program)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
+  return harness::WaitUntil([&] { return !GroupRuns(group, program); });
 }
 
 bool GroupGone(pid_t group, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (kill(-group, 0) != 0 && errno == ESRCH) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
+  return harness::WaitUntil([&] { return kill(-group, 0) != 0 && errno == ESRCH; }, timeout);
 }
 
 }  // namespace faults

@@ -59,6 +59,10 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);
 
+// Waits until `done` holds, looking every 10 ms, for at most `timeout`; a last look comes after
+// the deadline. The tests' one deadline loop: a test waits for a state, never for a time.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s);
+
 // Bytes readable in a failure message: ESC, CR, LF and BS by name, other control codes and the
 // bytes above 126 as \xNN, the rest as they are; "(nothing)" for none.
 std::string Printable(std::string_view bytes);
@@ -142,6 +146,10 @@ class Screen {
   bool WaitForOutput(std::string_view text, std::chrono::milliseconds timeout = 5s,
                      Where where = {});
   void Settle(std::chrono::milliseconds quiet = 50ms);  // until no output for `quiet`
+  // Until `done` holds, looked at each time the output has been quiet for 10 ms, for at most
+  // `timeout`; a last look comes after the deadline, or once the program has ended. Fails
+  // nothing itself: the caller says what it waited for.
+  bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s);
   // The exit code; 128+n for signal n; -1 on timeout.
   int WaitExit(std::chrono::milliseconds timeout = 10s, Where where = {});
   bool Running();

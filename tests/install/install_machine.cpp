@@ -133,22 +133,13 @@ void ExpectPackageIn(const InstallMachine& m, std::string_view dir, harness::Whe
 
 bool WaitUntil(harness::Screen& s, const std::function<bool()>& done, std::string_view what,
                std::chrono::milliseconds timeout, harness::Where where) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    s.Settle(10ms);
-    if (done()) return true;
-    bool running = s.Running();
-    if (!running || std::chrono::steady_clock::now() > deadline) {
-      s.Settle(10ms);
-      if (done()) return true;
-      ADD_FAILURE_AT(where.file, where.line)
-          << (running ? "timed out waiting for " : "the program ended before ") << what << "\n"
-          << s.Dump() << "\ncursor at column " << s.CursorColumn() << ", row " << s.CursorRow()
-          << "\nstandard error:\n"
-          << s.Stderr();
-      return false;
-    }
-  }
+  if (s.WaitUntil(done, timeout)) return true;
+  ADD_FAILURE_AT(where.file, where.line)
+      << (s.Running() ? "timed out waiting for " : "the program ended before ") << what << "\n"
+      << s.Dump() << "\ncursor at column " << s.CursorColumn() << ", row " << s.CursorRow()
+      << "\nstandard error:\n"
+      << s.Stderr();
+  return false;
 }
 
 bool WaitCursor(harness::Screen& s, int column, int row, std::chrono::milliseconds timeout,

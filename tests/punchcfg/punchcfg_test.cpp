@@ -42,11 +42,9 @@ std::vector<std::string> Punchcfg() {
 // Waits until the program waits for the name (the cursor on the shaded field, column 25).
 void WaitField(Screen& s) {
   ASSERT_TRUE(s.WaitForTextAt(14, 5, "Door Name: "));
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!(s.CursorColumn() == 25 && s.CursorRow() == 5 && s.Cell(25, 5).ch == 177)) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << s.Dump();
-    s.Settle(20ms);
-  }
+  ASSERT_TRUE(s.WaitUntil([&] {
+    return s.CursorColumn() == 25 && s.CursorRow() == 5 && s.Cell(25, 5).ch == 177;
+  })) << s.Dump();
 }
 
 // Types the name once the program waits for it.

@@ -74,16 +74,12 @@ std::vector<std::string> Tallycfg() {
 
 // Waits until the cursor stands at the column and row given.
 bool WaitCursor(Screen& s, int column, int row, std::chrono::milliseconds timeout = 10s) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (s.CursorColumn() != column || s.CursorRow() != row) {
-    if (!s.Running() || std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "the cursor did not reach column " << column << ", row " << row << "\n"
-                    << s.Dump();
-      return false;
-    }
-    s.Settle(20ms);
+  if (s.WaitUntil([&] { return s.CursorColumn() == column && s.CursorRow() == row; }, timeout)) {
+    return true;
   }
-  return true;
+  ADD_FAILURE() << "the cursor did not reach column " << column << ", row " << row << "\n"
+                << s.Dump();
+  return false;
 }
 
 void Answer(Screen& s, std::string_view prompt, std::string_view answer) {
