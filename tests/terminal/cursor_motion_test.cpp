@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/harness/harness.hpp"
+#include "tests/harness/virtual_terminal.hpp"
 
 namespace {
 
@@ -55,18 +56,12 @@ TEST(CursorMotion, PicksTheCheapestSequence) {
 
 // Where libvterm's cursor stands after it was put at (fr, fc) and given the motion's bytes.
 VTermPos Followed(int fr, int fc, const std::string& motion, bool newline_on_lf) {
-  VTerm* vt = vterm_new(25, 80);
-  vterm_set_utf8(vt, 1);
-  VTermState* state = vterm_obtain_state(vt);
-  vterm_state_reset(state, 1);
+  harness::VirtualTerminal vt;
   std::string setup = newline_on_lf ? "\x1b[20h" : "\x1b[20l";  // LNM: LF as CR LF
   setup += "\x1b[" + std::to_string(fr + 1) + ";" + std::to_string(fc + 1) + "H";
-  vterm_input_write(vt, setup.data(), setup.size());
-  vterm_input_write(vt, motion.data(), motion.size());
-  VTermPos pos{};
-  vterm_state_get_cursorpos(state, &pos);
-  vterm_free(vt);
-  return pos;
+  vt.Feed(setup);
+  vt.Feed(motion);
+  return vt.Cursor();
 }
 
 TEST(CursorMotion, EveryMoveLandsAndCostsNoMoreThanAnAbsoluteMove) {
