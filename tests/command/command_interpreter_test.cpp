@@ -43,9 +43,7 @@ class Interpreter : public ::testing::Test {
   // Runs COMMAND.COM with the tail as one argument (as RunCommand passes it), from C:\.
   Result Run(const std::string& tail, std::map<std::string, std::string> env = {},
              std::vector<std::string> unset = {}) {
-    harness::Options options;
-    options.cwd = c_.Path();
-    options.env = {{"DOSDRIVE_C", c_.Path()}, {"DOSDRIVE_D", d_.Path()}};
+    harness::Options options = machine_.Options("C");
     for (auto& [name, value] : env) options.env[name] = value;
     options.unset_env = std::move(unset);
     harness::Screen screen({harness::Program("COMMAND.COM"), tail}, options);
@@ -53,11 +51,10 @@ class Interpreter : public ::testing::Test {
     return {code, screen.Dump()};
   }
 
-  std::string C(const std::string& name) const { return c_ / name; }
-  std::string D(const std::string& name) const { return d_ / name; }
+  std::string C(const std::string& name) const { return machine_.Host("C/" + name); }
+  std::string D(const std::string& name) const { return machine_.Host("D/" + name); }
 
-  harness::TempDir c_;
-  harness::TempDir d_;
+  harness::ScratchMachine machine_;
 };
 
 bool IsDirectory(const std::string& path) {
@@ -156,7 +153,7 @@ TEST_F(Interpreter, NeverCopiesAFileOntoItself) {
   harness::WriteFile(C("A.TXT"), content);
   ASSERT_EQ(mkdir(C("SUB").c_str(), 0755), 0);
   // Drive E: is the same host directory as C:, so E:\A.TXT is C:\A.TXT.
-  const std::map<std::string, std::string> env = {{"DOSDRIVE_E", c_.Path()}};
+  const std::map<std::string, std::string> env = {{"DOSDRIVE_E", machine_.Host("C")}};
   for (std::string tail :
        {"/C COPY A.TXT A.TXT", "/C COPY A.TXT a.txt", "/C COPY a.txt", "/C COPY A.TXT .",
         "/C COPY A.TXT C:\\SUB\\..\\A.TXT", "/C COPY A.TXT E:\\A.TXT", "/C COPY A.TXT E:\\"}) {
@@ -233,7 +230,7 @@ TEST_F(Interpreter, TypesToPrinterFileWithEveryByte) {
   // An order form ends in a form feed; the printer must get it, and a Ctrl-Z too.
   const std::string form = "ORDER FORM\r\nName: Sysop\r\n\x1a\r\n\f";
   harness::WriteFile(C("REGISTER.FRM"), form);
-  const std::map<std::string, std::string> env = {{"DOSPRN", d_ / "printer.out"}};
+  const std::map<std::string, std::string> env = {{"DOSPRN", D("printer.out")}};
 
   Result r = Run("/C TYPE REGISTER.FRM>PRN", env);
   EXPECT_EQ(r.code, 0) << r.screen;
@@ -248,7 +245,7 @@ TEST_F(Interpreter, TypesToPrinterFileWithEveryByte) {
 TEST_F(Interpreter, CopiesToADevice) {
   const std::string form = "FORM\r\n\f";
   harness::WriteFile(C("REGISTER.FRM"), form);
-  Result r = Run("/C COPY REGISTER.FRM prn", {{"DOSPRN", d_ / "printer.out"}});
+  Result r = Run("/C COPY REGISTER.FRM prn", {{"DOSPRN", D("printer.out")}});
   EXPECT_EQ(r.code, 0) << r.screen;
   EXPECT_NE(r.screen.find("        1 file(s) copied"), std::string::npos) << r.screen;
   EXPECT_EQ(harness::ReadFile(D("printer.out")), form);
@@ -261,7 +258,7 @@ TEST_F(Interpreter, CopiesToADevice) {
 TEST_F(Interpreter, PipesAPrintJobToACommand) {
   const std::string manual = AllBytes() + "\f";
   harness::WriteFile(C("TALLY.DOC"), manual);
-  Result r = Run("/C TYPE TALLY.DOC>PRN", {{"DOSPRN", "|cat > '" + (d_ / "job.out") + "'"}});
+  Result r = Run("/C TYPE TALLY.DOC>PRN", {{"DOSPRN", "|cat > '" + D("job.out") + "'"}});
   EXPECT_EQ(r.code, 0) << r.screen;
   EXPECT_EQ(harness::ReadFile(D("job.out")), manual);
 }
@@ -276,7 +273,8 @@ class LpPrinter : public Interpreter {
   // Prints the file with DOSPRN unset and gives what lp received.
   std::string PrintThroughLp(const std::string& bytes) {
     harness::WriteFile(C("JOB.TXT"), bytes);
-    Result r = Run("/C TYPE JOB.TXT>PRN", {{"PATH", d_.Path() + ":/usr/bin:/bin"}}, {"DOSPRN"});
+    Result r =
+        Run("/C TYPE JOB.TXT>PRN", {{"PATH", machine_.Host("D") + ":/usr/bin:/bin"}}, {"DOSPRN"});
     EXPECT_EQ(r.code, 0) << r.screen;
     return harness::ReadFile(D("lp.job"));
   }
@@ -316,7 +314,7 @@ TEST_F(LpPrinter, GetsWhatIconvMakesOfAPrinterFile) {
 TEST_F(Interpreter, ReportsAPrinterThatTakesNothing) {
   harness::WriteFile(C("A.TXT"), "page\f");
   // No DOSPRN and no lp on the PATH.
-  Result r = Run("/C TYPE A.TXT>PRN", {{"PATH", d_.Path()}}, {"DOSPRN"});
+  Result r = Run("/C TYPE A.TXT>PRN", {{"PATH", machine_.Host("D")}}, {"DOSPRN"});
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.screen.find("Printer not ready"), std::string::npos) << r.screen;
 
@@ -329,7 +327,7 @@ TEST_F(Interpreter, ReportsAPrinterThatTakesNothing) {
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.screen.find("Printer error"), std::string::npos) << r.screen;
 
-  r = Run("/C TYPE A.TXT>PRN", {{"DOSPRN", d_ / "no-such-dir/printer.out"}});
+  r = Run("/C TYPE A.TXT>PRN", {{"DOSPRN", D("no-such-dir/printer.out")}});
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.screen.find("Printer not ready"), std::string::npos) << r.screen;
 
@@ -370,7 +368,7 @@ TEST_F(Interpreter, RedirectsToAFileUnchanged) {
   r = Run("/C COPY A.TXT D:\\>COPY.LOG");
   EXPECT_EQ(harness::ReadFile(C("COPY.LOG")), "        1 file(s) copied\r\n");
   EXPECT_EQ(r.screen.find("copied"), std::string::npos) << r.screen;
-  r = Run("/C TYPE MISSING.TXT>PRN", {{"DOSPRN", d_ / "printer.out"}});
+  r = Run("/C TYPE MISSING.TXT>PRN", {{"DOSPRN", D("printer.out")}});
   EXPECT_NE(r.screen.find("File not found - MISSING.TXT"), std::string::npos) << r.screen;
   EXPECT_FALSE(harness::FileExists(D("printer.out"))) << "an empty job is not sent";
 }
@@ -695,7 +693,7 @@ const CommandCase kCommandCases[] = {
 class InterpreterCommand : public Interpreter, public ::testing::WithParamInterface<CommandCase> {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::canonical(c_.Path()).string();
+    root_ = std::filesystem::canonical(machine_.Host("C")).string();
     outside_ = root_ + "-OUT";
     std::filesystem::create_directory(outside_);
     harness::WriteFile(outside_ + "/SECRET.TXT", "outside secret\r\n");
@@ -773,17 +771,17 @@ TEST_P(CutCopy, LeavesNoTemporary) {
     ASSERT_EQ(ftruncate(fd, off_t{256} << 20), 0);
     close(fd);
   }
-  harness::Options options;
-  options.cwd = c_.Path();
-  options.env = {{"DOSDRIVE_C", c_.Path()}, {"DOSDRIVE_D", d_.Path()}};
+  harness::Options options = machine_.Options("C");
   harness::Screen screen({harness::Program("COMMAND.COM"), "/C COPY BIG.DAT D:\\"}, options);
   bool caught = false;
   for (auto until = std::chrono::steady_clock::now() + 20s;
        !caught && std::chrono::steady_clock::now() < until && screen.Running();) {
-    caught = harness::HoldsUnnamedFile(screen.Pid(), d_.Path()) && kill(screen.Pid(), SIGSTOP) == 0;
+    caught = harness::HoldsUnnamedFile(screen.Pid(), machine_.Host("D")) &&
+             kill(screen.Pid(), SIGSTOP) == 0;
   }
   if (!caught) GTEST_SKIP() << "the copy ended before it could be caught (a cloning file system)";
-  EXPECT_EQ(Entries(d_.Path()), std::vector<std::string>{}) << "a copy under way has a name";
+  EXPECT_EQ(Entries(machine_.Host("D")), std::vector<std::string>{})
+      << "a copy under way has a name";
   if (c.signal != 0) {
     kill(screen.Pid(), c.signal);
   } else {
@@ -791,7 +789,7 @@ TEST_P(CutCopy, LeavesNoTemporary) {
   }
   kill(screen.Pid(), SIGCONT);
   EXPECT_EQ(screen.WaitExit(30s), c.code) << screen.Dump();
-  EXPECT_EQ(Entries(d_.Path()), std::vector<std::string>{});
+  EXPECT_EQ(Entries(machine_.Host("D")), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, CutCopy, ::testing::ValuesIn(kCutCopyCases),

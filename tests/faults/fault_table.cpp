@@ -99,24 +99,16 @@ void SmallDisk::Fill() const {
 }
 
 Bbs::Bbs(bool small_disk) {
-  fs::create_directories(Host("C"));
   if (small_disk) disk_ = std::make_unique<SmallDisk>(Host("C"));
-  for (const char* dir : {"C/BBS", "C/DOORS/GOLD", "D/GAMES"}) fs::create_directories(Host(dir));
+  Make({"C/BBS", "C/DOORS/GOLD", "D/GAMES"});
 }
 
 Bbs::~Bbs() {
   disk_.reset();  // before the scratch directory goes
 }
 
-std::string Bbs::Host(std::string_view path) const {
-  return path.empty() ? tmp_.Path() : tmp_ / path;
-}
-
 harness::Options Bbs::Options(std::string_view start) const {
-  harness::Options o;
-  o.cwd = Host(start);
-  o.env["DOSDRIVE_C"] = Host("C");
-  o.env["DOSDRIVE_D"] = Host("D");
+  harness::Options o = ScratchMachine::Options(start);
   o.env["DOSPAUSE_PERCENT"] = "0";
   return o;
 }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -100,6 +101,21 @@ struct Options {
   // Screen: called with each piece of the program's output as it is read, before the
   // emulator takes it (a recording of the session keeps the pieces with their times).
   std::function<void(std::string_view)> on_output{};
+};
+
+// The tests' one scratch machine: drives C: and D: as the folders C and D of a fresh scratch
+// directory, with the directories a test asks for made below them ("C/BBS/DOORS/GOLD").
+// Options() runs a program there: started in `start`, DOSDRIVE_C and DOSDRIVE_D set.
+class ScratchMachine {
+ public:
+  explicit ScratchMachine(std::initializer_list<std::string_view> dirs = {});
+  // A host path below the scratch directory ("C/BBS/TALLY.CFG"); "" is the directory itself.
+  std::string Host(std::string_view path) const;
+  void Make(std::initializer_list<std::string_view> dirs) const;
+  harness::Options Options(std::string_view start = "C") const;
+
+ private:
+  TempDir tmp_;
 };
 
 // The unprivileged user and group that permission tests run programs as.

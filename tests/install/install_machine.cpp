@@ -22,10 +22,8 @@ constexpr char kPrinterName[] = "printer.out";
 
 }  // namespace
 
-InstallMachine::InstallMachine() {
-  for (const char* dir : {"C/TALLYPKG", "C/BBS/DOORS/GOLD", "C/BBS/DOORS/SPACE", "D"}) {
-    fs::create_directories(Host(dir));
-  }
+InstallMachine::InstallMachine()
+    : ScratchMachine({"C/TALLYPKG", "C/BBS/DOORS/GOLD", "C/BBS/DOORS/SPACE"}) {
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(PackageDir(), ec)) {
     if (entry.is_regular_file()) {
@@ -41,19 +39,12 @@ InstallMachine::InstallMachine() {
   }
 }
 
-std::string InstallMachine::Host(std::string_view path) const {
-  return path.empty() ? tmp_.Path() : tmp_ / path;
-}
-
 std::vector<std::string> InstallMachine::Installer() const {
   return {Host("C/TALLYPKG/INSTALL.EXE")};
 }
 
 harness::Options InstallMachine::Options() const {
-  harness::Options o;
-  o.cwd = Host("C/TALLYPKG");
-  o.env["DOSDRIVE_C"] = Host("C");
-  o.env["DOSDRIVE_D"] = Host("D");
+  harness::Options o = ScratchMachine::Options("C/TALLYPKG");
   o.env["DOSDRIVE_Z"] = harness::BinDir();
   o.env["COMSPEC"] = "Z:\\COMMAND.COM";
   o.env["DOSPRN"] = Host(kPrinterName);

@@ -39,33 +39,20 @@ constexpr char kPathPrompt[] = "Door Full Path: ";
 // A small BBS machine: drive C: with C:\BBS (where TALLYCFG runs), C:\BBS\DOORS\GOLD,
 // C:\DOORS\GOLD and C:\GAMES\SPACE (spelt games/Space on the host); drive D: with
 // D:\GAMES\SPACE\SUB. Neither C:\BBS\GAMES nor D:\SUB exists.
-class Machine {
+class Machine : public harness::ScratchMachine {
  public:
-  Machine() {
-    for (const char* dir :
-         {"C/BBS/DOORS/GOLD", "C/DOORS/GOLD", "D/GAMES/SPACE/SUB", "C/games/Space"}) {
-      std::filesystem::create_directories(tmp_ / dir);
-    }
+  Machine()
+      : ScratchMachine({"C/BBS/DOORS/GOLD", "C/DOORS/GOLD", "D/GAMES/SPACE/SUB", "C/games/Space"}) {
   }
-  std::string Host(std::string_view path) const { return tmp_ / path; }
   std::string ConfigPath() const { return Host("C/BBS/TALLY.CFG"); }
   std::string Config() const { return harness::ReadFile(ConfigPath()); }
 
-  harness::Options Options() const {
-    harness::Options o;
-    o.cwd = Host("C/BBS");
-    o.env["DOSDRIVE_C"] = Host("C");
-    o.env["DOSDRIVE_D"] = Host("D");
-    return o;
-  }
+  harness::Options Options() const { return ScratchMachine::Options("C/BBS"); }
 
   // The directories must be usable by an unprivileged user (see AsUnprivileged).
   void OpenToAll() const {
     for (const char* dir : {"", "C", "C/BBS"}) chmod(Host(dir).c_str(), 0777);
   }
-
- private:
-  harness::TempDir tmp_;
 };
 
 std::vector<std::string> Tallycfg() {
