@@ -23,6 +23,7 @@
 
 #include "command/builtins.hpp"
 #include "command/path_arguments.hpp"
+#include "command/refusal.hpp"
 #include "console/console.hpp"
 #include "dos/dos.hpp"
 #include "dos/dos_names.hpp"
@@ -99,10 +100,9 @@ std::string CopyFailure(int error, std::string_view target) {
   return "Write error - " + std::string(target);
 }
 
-// The copy itself, source open as `in`, into the target's place. A message on failure, "" on
-// success.
-std::string CopyInto(int in, const struct stat& source, const ResolvedPath& target,
-                     std::string_view target_name) {
+// The copy itself, source open as `in`, into the target's place.
+Refusal CopyInto(int in, const struct stat& source, const ResolvedPath& target,
+                 std::string_view target_name) {
   dos::NewFile out;
   if (!out.Make(target.dir.Get(), target.name)) return CopyFailure(errno, target_name);
   if (!CopyData(in, out.Get())) return CopyFailure(errno, target_name);
@@ -114,7 +114,7 @@ std::string CopyInto(int in, const struct stat& source, const ResolvedPath& targ
   mode_t mask = umask(0);
   umask(mask);
   if (!out.Commit(source.st_mode & 0777 & ~mask, false)) return CopyFailure(errno, target_name);
-  return "";
+  return std::nullopt;
 }
 
 // The file open as `in` through a device (PRN, LPT1, NUL, CON), as output redirected there.
@@ -123,20 +123,6 @@ bool CopyToDevice(int in, const std::string& device) {
   if (!target.Open({Redirection::Mode::kCreate, device})) return false;
   bool ok = target.WriteFile(in);
   return target.Close() && ok;
-}
-
-// Finds the target, or says why there is none (a message).
-std::string ResolveTarget(std::string_view source_name, std::string_view target_name,
-                          ResolvedPath& target) {
-  target = ResolvePath(target_name);
-  if (target.error == dos::kInvalidDrive) return std::string(kInvalidDriveMessage);
-  if (target.error != 0) return "Path not found";
-  struct stat st {};
-  if (target.exists && dos::StatEntry(target, st) && S_ISDIR(st.st_mode)) {
-    target = ResolvePath(JoinDosPath(target_name, LastName(source_name)));
-    if (target.error != 0) return "Path not found";
-  }
-  return "";
 }
 
 // The switches of DOS's COPY that make no difference here: /A and /B (text or binary: a copy
@@ -193,20 +179,26 @@ bool CopyCommand(const CommandLine& line, Output& out) {
     return copied;
   }
 
-  ResolvedPath target;
-  std::string message = ResolveTarget(source_name, target_name, target);
+  // The target: the file named, or in a directory named the source's name there, in one walk.
+  ResolvedPath target = ResolvePath(target_name, LastName(source_name));
+  Refusal refused;
+  if (target.error == dos::kInvalidDrive) {
+    refused = kInvalidDriveMessage;
+  } else if (target.error != 0) {
+    refused = "Path not found";
+  }
   struct stat target_stat {};
   // A new name is looked at no further: the walk has found it missing already.
-  if (message.empty() && target.exists && dos::StatEntry(target, target_stat)) {
+  if (!refused && target.exists && dos::StatEntry(target, target_stat)) {
     if (target_stat.st_dev == source_stat.st_dev && target_stat.st_ino == source_stat.st_ino) {
-      message = "File cannot be copied onto itself";
+      refused = "File cannot be copied onto itself";
     } else if (S_ISDIR(target_stat.st_mode) || (target_stat.st_mode & 0222) == 0) {
       // A read-only file is not replaced, as DOS refuses to write over it.
-      message = "Access denied - " + target_name;
+      refused = "Access denied - " + target_name;
     }
   }
-  if (message.empty()) message = CopyInto(in.Get(), source_stat, target, target_name);
-  if (!message.empty()) return fail(message);
+  if (!refused) refused = CopyInto(in.Get(), source_stat, target, target_name);
+  if (refused) return fail(*refused);
   out.Line(kOneCopied);
   return true;
 }

@@ -132,9 +132,8 @@ bool Output::Close() {
                     : "Write error - " + name_ + ": " + std::strerror(write_errno_));
     ok = false;
   } else if (kind_ == Kind::kPrinter && lseek(fd_.Get(), 0, SEEK_END) > 0) {
-    std::string message;
-    if (!PrintJob(fd_.Get(), message)) {
-      ConsoleLine(message);
+    if (Refusal refused = PrintJob(fd_.Get())) {
+      ConsoleLine(*refused);
       ok = false;
     }
   }

@@ -6,13 +6,13 @@
 
 namespace command {
 
-ResolvedPath ResolvePath(std::string_view dos_path) {
+ResolvedPath ResolvePath(std::string_view dos_path, std::string_view into) {
   // A path that names no file ("D:", "C:\TALLY\") is a directory; any other is looked up as
   // a file that may be new (kCreate): an existing entry is found whatever its case, a missing
   // last name in an existing directory gets its upper-case spelling, for the commands that
   // create it.
   bool directory = !dos::names::NamesFile(dos_path);
-  return dos::ToHost(dos_path, directory ? dos::Want::kDirectory : dos::Want::kCreate);
+  return dos::ToHost(dos_path, directory ? dos::Want::kDirectory : dos::Want::kCreate, into);
 }
 
 ResolvedPath ResolveProgram(std::string_view dos_path) {

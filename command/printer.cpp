@@ -239,11 +239,11 @@ bool SendJob(int fd, const PrintCommand& command, JobText text, bool& cancelled,
   return written;
 }
 
-// What the ended print command's status says, for the user; "" when the job was printed.
-std::string Outcome(int status, bool written, int write_errno, const std::string& detail) {
+// What the ended print command's status says, for the user; nothing when the job was printed.
+Refusal Outcome(int status, bool written, int write_errno, const std::string& detail) {
   std::string message;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    if (written) return "";
+    if (written) return std::nullopt;
     message = std::string("Printer error - the print command did not take the whole job (") +
               std::strerror(write_errno) + ")";
   } else if (WIFEXITED(status)) {
@@ -258,7 +258,7 @@ std::string Outcome(int status, bool written, int write_errno, const std::string
 }
 
 // Pipes the job to a host command and waits for it, watching for Ctrl-Break.
-bool PipeJob(int fd, const char* const argv[], JobText text, std::string& message) {
+Refusal PipeJob(int fd, const char* const argv[], JobText text) {
   PrintCommand command;
   bool started = StartPrintCommand(argv, command);
   bool written = false;
@@ -280,22 +280,16 @@ bool PipeJob(int fd, const char* const argv[], JobText text, std::string& messag
     // The Ctrl-Break was for the job; the command's message reports it.
     keyboard::ClearBreak();
     console::TakeEchoedBreak();
-    message = kCancelled;
-    return false;
+    return std::string(kCancelled);
   }
-  if (!ran) {
-    message = "Printer not ready - cannot start the print command";
-    return false;
-  }
-  message = Outcome(status, written, write_errno, detail);
-  return message.empty();
+  if (!ran) return "Printer not ready - cannot start the print command";
+  return Outcome(status, written, write_errno, detail);
 }
 
-bool AppendJob(int fd, const char* file, std::string& message) {
+Refusal AppendJob(int fd, const char* file) {
   dos::Fd out(dos::OpenHostFile(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC));
   if (!out.Valid()) {
-    message = std::string("Printer not ready - cannot open ") + file + ": " + std::strerror(errno);
-    return false;
+    return std::string("Printer not ready - cannot open ") + file + ": " + std::strerror(errno);
   }
   bool ok = CopyAll(fd, out.Get());
   int saved = errno;
@@ -303,35 +297,31 @@ bool AppendJob(int fd, const char* file, std::string& message) {
     ok = false;
     saved = errno;
   }
-  if (!ok) {
-    message = std::string("Printer error - writing ") + file + ": " + std::strerror(saved);
-  }
-  return ok;
+  if (!ok) return std::string("Printer error - writing ") + file + ": " + std::strerror(saved);
+  return std::nullopt;
 }
 
 }  // namespace
 
-bool PrintJob(int fd, std::string& message) {
+Refusal PrintJob(int fd) {
   const char* setting = std::getenv("DOSPRN");
   if (setting != nullptr && *setting != '\0') {
     if (setting[0] == '|') {
       // A bar with no command after it would take every job and print nothing.
       std::string_view command(setting + 1);
       if (command.find_first_not_of(" \t") == std::string_view::npos) {
-        message = kNotReady;
-        return false;
+        return std::string(kNotReady);
       }
       const char* argv[] = {"sh", "-c", setting + 1, nullptr};
-      return PipeJob(fd, argv, JobText::kDosBytes, message);
+      return PipeJob(fd, argv, JobText::kDosBytes);
     }
-    return AppendJob(fd, setting, message);
+    return AppendJob(fd, setting);
   }
   if (OnHostPath("lp")) {
     const char* argv[] = {"lp", nullptr};
-    return PipeJob(fd, argv, JobText::kUtf8, message);
+    return PipeJob(fd, argv, JobText::kUtf8);
   }
-  message = kNotReady;
-  return false;
+  return std::string(kNotReady);
 }
 
 }  // namespace command

@@ -135,6 +135,12 @@ class Walk {
   // The directory reached so far.
   int Here() const { return held_.back().Get(); }
   bool Exists() const { return exists_; }
+  bool AtDirectory() const {
+    struct stat st {};
+    return exists_ && fstat(Here(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  // From here on the last name may be a new one.
+  void WantCreate() { want_ = Want::kCreate; }
 
   // Steps into the entry `name` of the directory reached, spelled as on the host. `end` marks
   // the last name of the whole path. A new name is allowed only at the end of a kCreate path.
@@ -277,7 +283,7 @@ std::string HostName(int dir, const std::string& part, bool last, Want want, int
 
 }  // namespace
 
-HostPath ToHost(std::string_view dos_path, Want want) {
+HostPath ToHost(std::string_view dos_path, Want want, std::string_view into) {
   HostPath out;
   if (want != Want::kDirectory && !names::NamesFile(dos_path)) {
     out.error = kFileNotFound;
@@ -309,6 +315,25 @@ HostPath ToHost(std::string_view dos_path, Want want) {
     int error = 0;
     std::string name = HostName(walk.Here(), entered.For(i, resolved.parts[i]), last, want, error);
     if (error == 0) error = walk.Step(name, last);
+    if (error != 0) {
+      out.error = error;
+      return out;
+    }
+    out.parts.push_back(std::move(name));
+  }
+  if (!into.empty() && walk.AtDirectory()) {
+    // The name is checked as any last name of a file is.
+    path::Resolved last = path::Resolve(
+        into, resolved.drive, [](int) { return std::string_view(); }, path::Kind::kFile);
+    if (last.error == 0 && (last.drive != resolved.drive || last.parts.size() != 1)) {
+      last.error = kFileNotFound;
+    }
+    int error = last.error;
+    walk.WantCreate();
+    std::string name;
+    if (error == 0)
+      name = HostName(walk.Here(), entered.For(count, last.parts[0]), true, Want::kCreate, error);
+    if (error == 0) error = walk.Step(name, true);
     if (error != 0) {
       out.error = error;
       return out;
