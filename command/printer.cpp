@@ -30,6 +30,7 @@
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "console/keyboard.hpp"
+#include "console/terminal/signals.hpp"
 #include "console/terminal/terminal.hpp"
 #include "dos/descriptor.hpp"
 #include "dos/host_walk.hpp"

@@ -20,6 +20,7 @@
 
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
+#include "console/terminal/signals.hpp"
 #include "console/terminal/terminal.hpp"
 #include "dos/descriptor.hpp"
 #include "dos/directories.hpp"

@@ -36,13 +36,6 @@ void TakeAsShown();
 // (a line tool), without dropping what has been typed.
 void TakeKeyboard();
 
-// The child program this program waits for (0 when none). An ending signal (SIGTERM, SIGHUP,
-// ...) given to this program meanwhile is passed on to the child, which is waited for (two
-// seconds at most) before the terminal is given back: nothing of the session draws on the
-// terminal after that. A child that leads a process group of its own (a print command) gets
-// the signal for its whole group.
-void SetRunningChild(pid_t pid, bool own_group = false);
-
 // Draws what differs between the machine's cells, cursor and cursor shape and what the
 // terminal shows, with as few bytes as it can, and flushes.
 void Present();
@@ -55,10 +48,6 @@ void PresentHeld();
 // before every key read, pause and command and at the end; until then the presentations of
 // the writes in between wait together.
 void Send();
-
-// True when the terminal has changed size since the last Present. A program that waits for a
-// key presents then, so that a terminal made large enough shows the screen at once.
-bool ResizePending();
 
 // Forget what the terminal shows: the next Present repaints the whole screen. Used after a
 // child program that did not attach to the machine.
