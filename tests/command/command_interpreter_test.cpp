@@ -133,6 +133,29 @@ TEST_F(Interpreter, CopiesIntoADirectoryAndOntoAFile) {
   EXPECT_EQ(harness::ReadFile(C("FROM-D.TXT")), "from drive D");
 }
 
+// Into a directory the copy takes the source's name as DOS makes it (a long one cut to 8.3,
+// in upper case when new), also where the directory is reached through a link in the drive.
+TEST_F(Interpreter, CopiesIntoADirectoryUnderTheSourcesDosName) {
+  harness::WriteFile(C("LONGFILE.TXT"), "long");
+  ASSERT_EQ(mkdir(C("TALLY").c_str(), 0755), 0);
+  ASSERT_EQ(symlink(C("TALLY").c_str(), C("LINK").c_str()), 0);
+  struct Case {
+    const char* tail;
+    const char* made;
+  } cases[] = {
+      {"/C COPY longfilename.txt D:\\", "LONGFILE.TXT"},
+      {"/C COPY LONGFILE.TXT C:\\LINK", "TALLY/LONGFILE.TXT"},
+      {"/C COPY longfile.txt D:", "LONGFILE.TXT"},
+  };
+  for (const Case& c : cases) {
+    Result r = Run(c.tail);
+    EXPECT_EQ(r.code, 0) << c.tail << "\n" << r.screen;
+    std::string made = std::string(c.made).find('/') == std::string::npos ? D(c.made) : C(c.made);
+    EXPECT_EQ(harness::FileExists(made) ? harness::ReadFile(made) : "(none)", "long") << c.tail;
+    std::filesystem::remove(made);
+  }
+}
+
 TEST_F(Interpreter, CopiedProgramStaysRunnable) {
   WriteScript(C("PUNCH.EXE"), "exit 0\n");
   ASSERT_EQ(Run("/C COPY PUNCH.EXE D:\\").code, 0);
