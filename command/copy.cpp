@@ -200,6 +200,8 @@ bool CopyCommand(const CommandLine& line, Output& out) {
       refused = "Access denied - " + target_name;
     }
   }
+  // Drive Z: is a read-only disk: no copy lands there.
+  if (!refused && dos::OnReadOnlyDrive(target)) refused = "Access denied - " + target_name;
   if (!refused) refused = CopyInto(in.Get(), source_stat, target, target_name);
   if (refused) return fail(*refused);
   out.Line(kOneCopied);

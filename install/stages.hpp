@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "dos/dos.hpp"
 
@@ -35,6 +36,12 @@ void OfferPrintForm();
 void OfferPrintManual();
 void RunConfigUtility();
 void DeployDoors();
+
+// A file that the installation should have put in place and did not (a package file in the
+// installation directory, one of a door's three): named after the closing text, and the run
+// ends with kIncompleteExitCode.
+void NoteMissing(std::string_view path);
+inline constexpr int kIncompleteExitCode = 252;
 
 // The target directory (destination.cpp): its DOS path "X:\NAME" as the sysop named it, the
 // interpreter's drive change and CD into it, and whether they reached it.

@@ -34,7 +34,8 @@ const launch::Command kCommand = {
     "goes to lp as UTF-8 text, or where DOSPRN says (a file, or |command) as the\n"
     "DOS printer's bytes.\n",
     "  0      installed\n"
-    "  1      left at the note screen, or a package file missing\n"};
+    "  1      left at the note screen, or a package file missing\n"
+    "  252    installed in part: the files missing are named after the closing text\n"};
 
 // A drive's host directory as an absolute path: the machine reads relative ones against the
 // directory the program starts in, which is the installation's, not the sysop's.
