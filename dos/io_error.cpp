@@ -33,6 +33,7 @@ constexpr Module kModules[] = {
     {"install/printing.cpp", 0x0008},
     {"install/door_deployment.cpp", 0x0009},
     {"install/console_routines.cpp", 0x000A},
+    {"install/missing_files.cpp", 0x000B},
     {"install/", 0x000F},
     {"command/", 0x0010},
     {"tests/", 0x00F0},

@@ -11,6 +11,7 @@
 //   order_form.cpp        REGISTER.FRM, in the installation directory once it is entered
 //   printing.cpp          the offers to print the order form and the manual
 //   door_deployment.cpp   TALLYCFG in the installation directory, then the logger into every door
+//   missing_files.cpp     what the installation lacks, named after the closing text
 #pragma once
 
 #include <string>
@@ -36,6 +37,7 @@ void OfferPrintForm();
 void OfferPrintManual();
 void RunConfigUtility();
 void DeployDoors();
+void ShowMissing();  // after the closing text; ends the run with kIncompleteExitCode
 
 // A file that the installation should have put in place and did not (a package file in the
 // installation directory, one of a door's three): named after the closing text, and the run
