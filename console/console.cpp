@@ -118,9 +118,9 @@ void StartUp() {
   auto& m = M();
   if (machine::IsBooter()) {
     terminal::ChooseOutput(true, g_line_tool);
-    terminal::Boot();
+    terminal::Boot(terminal::InstallSignalHandlers);
   } else {
-    terminal::Attach(g_line_tool);
+    terminal::Attach(terminal::InstallSignalHandlers, g_line_tool);
     terminal::ChooseOutput(false, g_line_tool);
   }
   if (m.cursor_row >= machine::kRows) m.cursor_row = machine::kRows - 1;

@@ -8,16 +8,18 @@ namespace terminal {
 
 // In the program that boots the machine: saves the user's terminal modes into the machine,
 // puts the terminal into raw mode, learns what it can show (TERM, COLORTERM, the locale),
-// asks for 80 x 25 when it is smaller, and installs the signal handlers. Standard input that
-// is not a terminal is left alone.
-void Boot();
+// asks for 80 x 25 when it is smaller, and installs the signal handlers with `install_handlers`
+// (signals.hpp's InstallSignalHandlers) while every signal is held, so that none comes between
+// the terminal taken over and a handler there to give it back. Standard input that is not a
+// terminal is left alone.
+void Boot(void (*install_handlers)());
 
 // In a program that attached to a running machine: learns what the terminal can show and
-// installs the signal handlers; the modes are already set, unless a host program that the
-// booter lent the terminal to has started this program: then the terminal is made raw here,
-// and Detach, at this program's end, gives the host program its modes back. A `line_tool`
-// leaves the modes as it found them until it reads a key.
-void Attach(bool line_tool = false);
+// installs the signal handlers with `install_handlers`; the modes are already set, unless a
+// host program that the booter lent the terminal to has started this program: then the
+// terminal is made raw here, and Detach, at this program's end, gives the host program its
+// modes back. A `line_tool` leaves the modes as it found them until it reads a key.
+void Attach(void (*install_handlers)(), bool line_tool = false);
 void Detach();
 
 // True when keys are read from the terminal: this program has it in raw mode. False for a

@@ -17,6 +17,7 @@
 
 #include "capture.hpp"
 #include "console/terminal/colors.hpp"
+#include "console/terminal/signals.hpp"
 #include "console/terminal/terminal.hpp"
 #include "machine/machine.hpp"
 #include "tests/harness/harness.hpp"
@@ -407,7 +408,7 @@ class PtyRendererTest : public ::testing::Test {
     std::fflush(stdout);
     int saved = dup(STDOUT_FILENO);
     dup2(slave_, STDOUT_FILENO);
-    terminal::Attach();
+    terminal::Attach(terminal::InstallSignalHandlers);
     terminal::Present();
     static const char kMark[] = "\x01end\x01";
     (void)!write(STDOUT_FILENO, kMark, sizeof kMark - 1);
