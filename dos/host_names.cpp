@@ -54,6 +54,14 @@ std::string DosSpelling(std::string_view host_name) {
 }
 
 bool SameName(std::string_view host_name, std::string_view dos_name) {
+  // A character of code page 437 takes one to three bytes in UTF-8.
+  if (host_name.size() < dos_name.size() || host_name.size() > 3 * dos_name.size()) return false;
+  // The usual host name, ASCII alone, is compared as it is.
+  size_t i = 0;
+  for (; i < host_name.size() && static_cast<uint8_t>(host_name[i]) < 0x80; ++i) {
+    if (i >= dos_name.size() || UpperChar(host_name[i]) != UpperChar(dos_name[i])) return false;
+  }
+  if (i == host_name.size()) return i == dos_name.size();
   return SameIgnoringCase(DosSpelling(host_name), dos_name);
 }
 

@@ -1,12 +1,15 @@
 // The shared part of the sysop's commands (see launcher.hpp).
 #include "launch/launcher.hpp"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "launch/child_program.hpp"
 
 #ifndef DT_VERSION
 #define DT_VERSION "0"
@@ -109,8 +112,9 @@ std::string CurrentDir(const Command& command) {
 int RunProgram(const Command& command) {
   std::string path = InstallationDir() + "/" + command.program;
   char* const argv[] = {path.data(), nullptr};
-  execv(path.c_str(), argv);
-  int error = errno;
+  int status = 0;
+  int error = StartAndWait(path.c_str(), argv, status);
+  if (error == 0) return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   Complain(command, "cannot start " + path + ": " + std::strerror(error) +
                         " (is the package installed completely?)");
   return error == ENOENT || error == ENOTDIR ? kMissingExitCode : kCannotRunExitCode;

@@ -43,9 +43,10 @@ std::string CurrentDir(const Command& command);
 // Prints "NAME: message" on standard error.
 void Complain(const Command& command, const std::string& message);
 
-// Starts the DOS program from the installation in place of this process, with no arguments
-// (the DOS programs read none). Returns only on failure, with the exit code to end with,
-// having said what went wrong.
+// Runs the DOS program from the installation as this process's child, with no arguments (the
+// DOS programs read none), and waits for it (child_program.hpp). Gives the exit code to end
+// with: the program's, 128 + n when signal n ended it, or one of the codes above, having said
+// what went wrong, when it could not be started.
 int RunProgram(const Command& command);
 
 // The whole of a command that takes no operand and starts its program in the current

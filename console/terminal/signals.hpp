@@ -21,8 +21,13 @@ void RunEndingCleanup();
 // (keyboard.hpp's RequestBreak, BreakPending and ClearBreak are how the programs see it).
 // Async-signal-safe.
 void RaiseBreak();
+// A SIGINT's break (`shown`: its "^C" is on the screen already), and what the pending break
+// came as (keyboard.hpp's RequestSignalledBreak, BreakSignalled and BreakShown).
+void RaiseSignalledBreak(bool shown);
 bool BreakRaised();
-void LowerBreak();
+bool BreakRaisedBySignal();
+bool BreakRaisedShown();
+void LowerBreak();  // no break pending, nor where one came from
 
 // The child program this program waits for (0 when none). An ending signal (SIGTERM, SIGHUP,
 // ...) given to this program meanwhile is passed on to the child, which is waited for (two

@@ -253,21 +253,23 @@ bool WaitPolling(pid_t pid) {
   return harness::WaitUntil([&] { return ProcessRecord(path).find("poll") != std::string::npos; });
 }
 
+bool Stopped(pid_t pid) {
+  std::string stat = ProcessRecord("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+}
+
 bool WaitStopped(pid_t pid) {
-  std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  return harness::WaitUntil([&] {
-    std::string stat = ProcessRecord(path);
-    size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
-  });
+  return harness::WaitUntil([&] { return Stopped(pid); });
 }
 
 bool GroupRuns(pid_t group, std::string_view program) {
   return GroupMember(group, program) != 0;
 }
 
-// The process of the group that runs the named program, by /proc.
-pid_t GroupMember(pid_t group, std::string_view program) {
+// The processes of the group, by /proc.
+std::vector<std::pair<pid_t, std::string>> GroupProcesses(pid_t group) {
+  std::vector<std::pair<pid_t, std::string>> found;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     std::string name = entry.path().filename();
@@ -279,9 +281,16 @@ pid_t GroupMember(pid_t group, std::string_view program) {
     char state = 0;
     int ppid = 0, pgrp = 0;
     if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) != 3) continue;
-    if (pgrp == group && state != 'Z' && stat.substr(open + 1, close - open - 1) == program) {
-      return std::stoi(name);
+    if (pgrp == group && state != 'Z') {
+      found.emplace_back(std::stoi(name), stat.substr(open + 1, close - open - 1));
     }
+  }
+  return found;
+}
+
+pid_t GroupMember(pid_t group, std::string_view program) {
+  for (const auto& [pid, name] : GroupProcesses(group)) {
+    if (name == program) return pid;
   }
   return 0;
 }
