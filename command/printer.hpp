@@ -6,18 +6,17 @@
 // printer; otherwise the printer is not ready.
 #pragma once
 
-#include <string>
+#include <string_view>
+
+#include "command/refusal.hpp"
 
 namespace command {
 
-enum class PrintResult {
-  kPrinted,
-  kFailed,     // the job did not reach the printer
-  kCancelled,  // Ctrl-Break ended the job
-};
+// The refusal of a job that Ctrl-Break (typed, or SIGINT) ended while it printed.
+constexpr std::string_view kCancelledJob = "Printer not ready - print job cancelled by Ctrl-Break";
 
-// Sends the whole content of the file open as `fd` (read from its start) as one print job.
-// Unless it was printed, `message` tells the user why not.
-PrintResult PrintJob(int fd, std::string& message);
+// Sends the whole content of the file open as `fd` (read from its start) as one print job. The
+// message for the user when the job did not reach the printer.
+Refusal PrintJob(int fd);
 
 }  // namespace command

@@ -6,7 +6,7 @@
 // booleans, after a pad byte that brings them to an even offset; "colors" is number 13. A
 // negative value is an absent (-1) or cancelled (-2) capability: no colours. Everything is
 // checked against the file's length before it is read, so that a damaged entry reads as none.
-#include "console/terminfo.hpp"
+#include "console/terminal/terminfo.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -19,11 +19,11 @@
 // unknown state it starts with 0 to clear bold, underline or reverse left by someone else.
 // Bold goes off with that 0 too, and everything is set again after it: ANSI.SYS and its kin
 // know no 22 (normal intensity).
-#include "console/colors.hpp"
+#include "console/terminal/colors.hpp"
 
 #include <array>
 
-#include "console/terminal_output.hpp"
+#include "console/terminal/output.hpp"
 
 namespace colors {
 namespace {

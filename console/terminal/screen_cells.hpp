@@ -3,7 +3,7 @@
 // cells that differ only in colour compare alike.
 #pragma once
 
-#include "console/terminal_caps.hpp"
+#include "console/terminal/caps.hpp"
 #include "machine/machine.hpp"
 
 namespace terminal {
