@@ -1,7 +1,7 @@
 #!/bin/sh
 # make install's layout and the commands it installs: the build installed under a scratch
 # DESTDIR with the prefix /usr/local, every file where the file system hierarchy puts it, then
-# the commands run from there (installed_commands.sh).
+# the commands run from there (installed_commands.sh, upkeep_commands.sh).
 #
 #   sh tests/package/staged_install.sh CMAKE BUILD_DIR
 set -eu
@@ -16,6 +16,7 @@ expected='bin/punchcfg
 bin/tally-install
 bin/tallycfg
 lib/tally/COMMAND.COM
+lib/tally/DEPLOY.EXE
 lib/tally/FILE_ID.DIZ
 lib/tally/INSTALL.EXE
 lib/tally/PUNCH.DOC
@@ -38,7 +39,8 @@ if [ "$actual" != "$expected" ]; then
   exit 1
 fi
 for program in bin/tally-install bin/tallycfg bin/punchcfg lib/tally/COMMAND.COM \
-  lib/tally/INSTALL.EXE lib/tally/TALLYCFG.EXE lib/tally/PUNCHCFG.EXE; do
+  lib/tally/INSTALL.EXE lib/tally/DEPLOY.EXE lib/tally/TALLYCFG.EXE lib/tally/PUNCHCFG.EXE; do
   [ -x "$stage/usr/local/$program" ] || { echo "FAIL: $program is not executable" >&2; exit 1; }
 done
 sh "$here/installed_commands.sh" "$stage/usr/local/bin"
+sh "$here/upkeep_commands.sh" "$stage/usr/local/bin"
