@@ -221,6 +221,10 @@ int RemoveInstallation(const Command& command, const std::string& dir,
   }
 
   std::printf("%s is %s.\n", dir.c_str(), installation.host.c_str());
+  if (!g_kept.empty()) {
+    std::printf("Kept:\n");
+    for (const std::string& line : g_kept) std::printf("  %s\n", line.c_str());
+  }
   if (g_remove.empty()) {
     std::printf("Nothing of the package is there or in its doors to remove.\n");
     return kNothingRemovedExitCode;
@@ -228,10 +232,6 @@ int RemoveInstallation(const Command& command, const std::string& dir,
   std::printf("These files of the package will be removed:\n");
   for (const Found& f : g_remove) std::printf("  %s\n", f.host.c_str());
   std::printf("and the directory %s, if nothing else is left in it.\n", installation.host.c_str());
-  if (!g_kept.empty()) {
-    std::printf("Kept:\n");
-    for (const std::string& line : g_kept) std::printf("  %s\n", line.c_str());
-  }
   if (!Confirmed()) {
     std::printf("Nothing removed.\n");
     return kNothingRemovedExitCode;

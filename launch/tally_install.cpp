@@ -27,6 +27,7 @@ namespace {
 enum class Task { kInstall, kDoors, kRemove };
 Task g_task = Task::kInstall;
 std::string g_dir = "C:\\TALLY";
+bool g_dir_given = false;
 
 int TakeOption(char** argv, int argc, int index);
 
@@ -74,10 +75,11 @@ std::string InstallationDir(std::string dir) {
     if (c == '/') c = '\\';
   }
   size_t start = dir.find_first_not_of('\\');
+  size_t end = dir.find_last_not_of('\\');
   if (start == std::string::npos) {
     launch::UsageError(kCommand, "--dir: the installation directory must be below a drive's root");
   }
-  return drive + ":\\" + dir.substr(start);
+  return drive + ":\\" + dir.substr(start, end + 1 - start);
 }
 
 int TakeOption(char** argv, int argc, int index) {
@@ -92,11 +94,13 @@ int TakeOption(char** argv, int argc, int index) {
   }
   if (arg.starts_with("--dir=")) {
     g_dir = InstallationDir(arg.substr(6));
+    g_dir_given = true;
     return 1;
   }
   if (arg == "--dir") {
     if (index + 1 >= argc) launch::UsageError(kCommand, "option '--dir' requires an argument");
     g_dir = InstallationDir(argv[index + 1]);
+    g_dir_given = true;
     return 2;
   }
   return 0;
@@ -112,6 +116,9 @@ std::string Absolute(const std::string& cwd, const std::string& dir) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> operands = launch::ReadArguments(kCommand, argc, argv);
+  if (g_dir_given && g_task == Task::kInstall) {
+    launch::UsageError(kCommand, "--dir goes with --doors or --remove");
+  }
   std::string cwd = launch::CurrentDir(kCommand);
   const char* setting_c = std::getenv("DOSDRIVE_C");
   std::string drive_c = !operands.empty() ? launch::BbsRoot(kCommand, operands[0])

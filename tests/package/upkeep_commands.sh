@@ -33,6 +33,14 @@ snapshot() {
   done)
 }
 
+# Wrong usage, before anything is looked at.
+for args in '--doors --remove' '--dir=C:\TALLY' '--doors --dir=C:' '--remove --dir' '--doors a b'; do
+  status=0
+  # shellcheck disable=SC2086
+  "$bin/tally-install" $args </dev/null >"$work/usage.log" 2>&1 || status=$?
+  [ "$status" -eq 125 ] || fail "tally-install $args ended with $status, not 125"
+done
+
 bbs=$work/bbs
 mkdir -p "$bbs/DOORS/GOLD" "$bbs/DOORS/SPACE"
 install_into "$bbs" STATS
