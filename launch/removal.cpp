@@ -80,11 +80,10 @@ const char* Setting(const char* name) {
   return std::getenv(name);
 }
 
-// The whole content of a regular file, opened without following a link; false when it cannot
-// be read (or is no regular file).
-bool ReadWhole(int fd, std::string& content) {
+// The whole content of the regular file open as `fd`, when it is `size` bytes long.
+bool ReadWhole(int fd, off_t size, std::string& content) {
   struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) return false;
   content.clear();
   char buffer[65536];
   for (;;) {
@@ -96,13 +95,17 @@ bool ReadWhole(int fd, std::string& content) {
   }
 }
 
+// Whether the file `name` in `dir` holds the bytes of the package's file of that name; a file
+// of another size is not read.
 bool SameAsPackage(int dir, const std::string& name, std::string_view package_name) {
-  dos::Fd ours(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   std::string package_path = g_package_dir + "/" + std::string(package_name);
   dos::Fd package(open(package_path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (!package.Valid() || fstat(package.Get(), &st) != 0) return false;
+  dos::Fd ours(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   std::string a;
   std::string b;
-  return ReadWhole(ours.Get(), a) && ReadWhole(package.Get(), b) && a == b;
+  return ReadWhole(ours.Get(), st.st_size, a) && ReadWhole(package.Get(), st.st_size, b) && a == b;
 }
 
 bool Listed(const struct stat& st) {
@@ -132,14 +135,17 @@ void LookInto(int dir, const std::string& host, const FileRule* rules, size_t co
   }
 }
 
-// A directory that a DOS path names, opened; -1 (said why in g_kept) when it cannot be used.
-int OpenDir(std::string_view dos_dir, std::string& host) {
+// A directory that a DOS path names, opened; -1 when it cannot be used, `why` then saying so.
+int OpenDir(std::string_view dos_dir, std::string& host, const char*& why) {
   dos::HostPath path = dos::ToHost(dos_dir, dos::Want::kDirectory);
+  why = "not found";
   if (path.error != 0) return -1;
-  if (path.drive == kDriveZ) return -1;  // the installed package itself
-  dos::Fd fd = dos::OpenEntry(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (!fd.Valid()) return -1;
   host = path.host;
+  why = "on drive Z:, the installed package itself";
+  if (path.drive == kDriveZ) return -1;
+  dos::Fd fd = dos::OpenEntry(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  why = std::strerror(errno);
+  if (!fd.Valid()) return -1;
   g_dirs.push_back(std::move(fd));
   return g_dirs.back().Get();
 }
@@ -203,7 +209,8 @@ int RemoveInstallation(const Command& command, const std::string& dir,
     return kNothingRemovedExitCode;
   }
   std::string host;
-  int installation_dir = OpenDir(dir, host);
+  const char* why = nullptr;
+  int installation_dir = OpenDir(dir, host, why);
   dos::ChangeDir(dir);
   if (installation_dir < 0 || dos::LastIoError() != 0) {
     Complain(command, dir + " (" + installation.host + ") cannot be entered; nothing removed");
@@ -212,9 +219,9 @@ int RemoveInstallation(const Command& command, const std::string& dir,
   LookInto(installation_dir, host, kInstallationFiles, std::size(kInstallationFiles));
   for (const std::string& door : DoorDirs()) {
     std::string door_host;
-    int door_dir = OpenDir(door, door_host);
+    int door_dir = OpenDir(door, door_host, why);
     if (door_dir < 0) {
-      g_kept.push_back("door directory " + door + " (not found)");
+      g_kept.push_back("the door directory " + door + " (" + why + ")");
       continue;
     }
     LookInto(door_dir, door_host, kDoorFiles, std::size(kDoorFiles));
@@ -241,29 +248,34 @@ int RemoveInstallation(const Command& command, const std::string& dir,
   int removed = 0;
   for (const Found& f : g_remove) {
     struct stat st {};
-    const char* why = nullptr;
+    const char* reason = nullptr;
     if (fstatat(f.dir, f.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;  // gone already
-      why = std::strerror(errno);
+      reason = std::strerror(errno);
     } else if (st.st_dev != f.dev || st.st_ino != f.ino) {
-      why = "it was replaced meanwhile; kept";
+      reason = "it was replaced meanwhile; kept";
     } else if (unlinkat(f.dir, f.name.c_str(), 0) != 0) {
-      why = std::strerror(errno);
+      reason = std::strerror(errno);
     }
-    if (why != nullptr) {
-      Complain(command, "cannot remove " + f.host + ": " + why);
+    if (reason != nullptr) {
+      Complain(command, "cannot remove " + f.host + ": " + reason);
       status = kNotAllRemovedExitCode;
     } else {
       ++removed;
     }
   }
-  // Out of the directory before it goes.
+  // Out of the directory before it goes; it goes only when empty (rmdir refuses it else).
   if (chdir("/") == 0 &&
       unlinkat(installation.dir.Get(), installation.name.c_str(), AT_REMOVEDIR) == 0) {
     std::printf("Removed %d files and the directory %s.\n", removed, installation.host.c_str());
-  } else {
+  } else if (errno == ENOTEMPTY || errno == EEXIST) {
     std::printf("Removed %d files; %s is kept, not being empty.\n", removed,
                 installation.host.c_str());
+  } else {
+    std::printf("Removed %d files.\n", removed);
+    Complain(command,
+             "cannot remove the directory " + installation.host + ": " + std::strerror(errno));
+    status = kNotAllRemovedExitCode;
   }
   return status;
 }
