@@ -1,6 +1,7 @@
 #!/bin/sh
 # The Debian package end to end, as root on a machine that may be thrown away (CI's, or a
-# developer's): builds the .deb (make deb), runs lintian on it (no error, no warning), installs
+# developer's): builds the .deb (make deb), runs lintian on it (no error, no warning), checks
+# that every ELF file in it is built with full hardening (tools/check-hardening.sh), installs
 # it with apt-get, runs the installed commands as a sysop would, as an ordinary user
 # (tests/package/installed_commands.sh: tally-install unattended into a scratch BBS, tallycfg
 # and punchcfg in their directories; tests/package/upkeep_commands.sh: a door added with
@@ -44,6 +45,9 @@ lintian_out=$(printf '%s\n' "$lintian_out" | grep -v '^running with root privile
   fail "lintian found errors or warnings"
 }
 [ "$lintian_status" -eq 0 ] || fail "lintian failed"
+
+step "hardening of every ELF file"
+sh "$root/tools/check-hardening.sh" "$package" || fail "a program is not built with full hardening"
 
 step "installing $package"
 apt-get install -y -q "$package" >"$deb/apt-install.log" 2>&1 || {

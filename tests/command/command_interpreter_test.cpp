@@ -136,6 +136,21 @@ TEST_F(Interpreter, CopiedProgramStaysRunnable) {
   EXPECT_TRUE(st.st_mode & S_IXUSR);
 }
 
+// The copy bears the source's date and time of last change (DOS shows it in DIR), not the
+// time it was last read, nor the time of the copy.
+TEST_F(Interpreter, CopyKeepsTheSourcesTimeOfLastChange) {
+  harness::WriteFile(C("TALLY.DAT"), "statistics");
+  const struct timespec times[2] = {{978350400, 0},   // read: 2001-01-01 12:00
+                                    {803219696, 0}};  // changed: 1995-06-15 12:34:56
+  ASSERT_EQ(utimensat(AT_FDCWD, C("TALLY.DAT").c_str(), times, 0), 0);
+  Result r = Run("/C COPY TALLY.DAT D:\\");
+  ASSERT_EQ(r.code, 0) << r.screen;
+  struct stat st {};
+  ASSERT_EQ(stat(D("TALLY.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, times[1].tv_sec);
+  EXPECT_EQ(harness::ReadFile(D("TALLY.DAT")), "statistics");
+}
+
 TEST_F(Interpreter, NeverCopiesAFileOntoItself) {
   const std::string content = "the only copy of this text";
   harness::WriteFile(C("A.TXT"), content);
@@ -502,6 +517,19 @@ TEST_F(Interpreter, RefusesADosExecutable) {
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.screen.find("Cannot run OLDTOOL.EXE: it is a DOS program"), std::string::npos)
       << r.screen;
+}
+
+// An executable file that is no program of any kind this machine knows (no header it can
+// load, no "#!" line) is said to be that, not taken for a file the user may not run.
+TEST_F(Interpreter, RefusesAnExecutableThatIsNoProgram) {
+  harness::WriteFile(C("STRANGE.EXE"), std::string("\x01\x02\0\xFFnot a program", 17));
+  chmod(C("STRANGE.EXE").c_str(), 0755);
+  Result r = Run("/C STRANGE");
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.screen.find("Cannot run STRANGE.EXE: it is not a program this machine can run"),
+            std::string::npos)
+      << r.screen;
+  EXPECT_EQ(r.screen.find("Access denied"), std::string::npos) << r.screen;
 }
 
 TEST_F(Interpreter, ChildDriveAndDirectoryStayInForce) {

@@ -34,6 +34,7 @@ struct LinkCase {
 //   SUB/DEEP.TXT -> ../../<root name>-OUT/SECRET.TXT
 //   CHAIN.TXT -> SUBLINK/../PW.TXT    LOOP.TXT <-> LOOP2.TXT
 //   DANGLE.CFG -> <root>-OUT/NEW.CFG  TOPDIR -> ..
+//   SUB/GOLD -> <root>/SUB/REAL (a directory holding B.TXT)    SUB/AWAY -> <root>-OUT
 const LinkCase kCases[] = {
     {"OpenInsideRelative", Op::kOpen, "IN.TXT", 0, "inside"},
     {"OpenInsideAbsolute", Op::kOpen, "abs.txt", 0, "inside"},
@@ -48,12 +49,16 @@ const LinkCase kCases[] = {
     {"OpenChainOut", Op::kOpen, "CHAIN.TXT", 2, ""},
     {"OpenLoop", Op::kOpen, "LOOP.TXT", 2, ""},
     {"OpenAboveTheRoot", Op::kOpen, "TOPDIR\\X.TXT", 3, ""},
+    {"OpenThroughAbsoluteDirLinkInASubdirectory", Op::kOpen, "SUB\\GOLD\\B.TXT", 0, "in real"},
+    {"OpenThroughAbsoluteDirLinkOutOfASubdirectory", Op::kOpen, "SUB\\AWAY\\SECRET.TXT", 3, ""},
     {"CreateThroughInsideLink", Op::kCreate, "IN.TXT", 0, "REAL.TXT"},
     {"CreateDanglingInside", Op::kCreate, "DANGIN.CFG", 0, "MADE.CFG"},
     {"CreateDanglingOutside", Op::kCreate, "DANGLE.CFG", 2, ""},
     {"CreateSystemFile", Op::kCreate, "PW.TXT", 2, ""},
     {"CreateInLinkedOutsideDir", Op::kCreate, "LINKDIR\\NEW.TXT", 3, ""},
     {"CreateThroughClimb", Op::kCreate, "CLIMB.TXT", 2, ""},
+    {"CreateThroughAbsoluteDirLink", Op::kCreate, "SUB\\GOLD\\NEW.TXT", 0, "SUB/REAL/NEW.TXT"},
+    {"CreateThroughAbsoluteDirLinkOut", Op::kCreate, "SUB\\AWAY\\NEW.TXT", 3, ""},
     {"AppendThroughInsideLink", Op::kAppend, "SUB\\UP.TXT", 0, "REAL.TXT"},
     {"AppendOutside", Op::kAppend, "OUT.TXT", 2, ""},
     {"AppendInLinkedOutsideDir", Op::kAppend, "LINKDIR\\SECRET.TXT", 3, ""},
@@ -62,6 +67,8 @@ const LinkCase kCases[] = {
     {"FindThroughOutsideDir", Op::kFind, "SECRET.TXT", 0, ""},
     {"ChangeDirThroughInsideLink", Op::kChangeDir, "SUBLINK", 0, "C:\\SUBLINK"},
     {"ChangeDirOutside", Op::kChangeDir, "LINKDIR", 3, "C:\\"},
+    {"ChangeDirThroughAbsoluteDirLink", Op::kChangeDir, "SUB\\GOLD", 0, "C:\\SUB\\GOLD"},
+    {"ChangeDirThroughAbsoluteDirLinkOut", Op::kChangeDir, "SUB\\AWAY", 3, "C:\\"},
     {"ChangeDirAboveTheRoot", Op::kChangeDir, "TOPDIR", 3, "C:\\"},
 };
 
@@ -81,6 +88,8 @@ class LinkTest : public DosTest, public ::testing::WithParamInterface<LinkCase> 
     harness::WriteFile(dir / "REAL.TXT", "inside\r\n");
     MakeDir("SUB");
     harness::WriteFile(dir / "SUB/A.TXT", "in sub\r\n");
+    MakeDir("SUB/REAL");
+    harness::WriteFile(dir / "SUB/REAL/B.TXT", "in real\r\n");
     std::string name = std::filesystem::path(root_).filename().string();
     Link("REAL.TXT", "IN.TXT");
     Link(root_ + "/REAL.TXT", "ABS.TXT");
@@ -98,6 +107,8 @@ class LinkTest : public DosTest, public ::testing::WithParamInterface<LinkCase> 
     Link("LOOP.TXT", "LOOP2.TXT");
     Link(outside_ + "/NEW.CFG", "DANGLE.CFG");
     Link("..", "TOPDIR");
+    Link(root_ + "/SUB/REAL", "SUB/GOLD");
+    Link(outside_, "SUB/AWAY");
     BootC();
   }
   void TearDown() override { std::filesystem::remove_all(outside_); }

@@ -496,6 +496,12 @@ std::vector<std::string> ShellRunsInstall(InstallMachine& m) {
           m.Host("GO")};
 }
 
+// The same, INSTALL started by a parent that never reaps it (NOREAP.EXE), so that once killed
+// it stays a zombie: ended for every program of the session, TALLYCFG two levels below it too.
+std::vector<std::string> UnreapingParentRunsInstall(InstallMachine& m) {
+  return {harness::Program("NOREAP.EXE"), m.Host("INSTALL.PID"), m.Host("GO"), m.Installer()[0]};
+}
+
 // INSTALL, which booted the machine, is killed outright while TALLYCFG (below the interpreter)
 // asks; TALLYCFG is answered to its end. It must leave the terminal as it is, for the
 // interpreter is still running: the interpreter, the last of the session, gives it back, once.
@@ -725,6 +731,16 @@ std::vector<InstallRow> Rows() {
                   .files = {{"C/TALLY/TALLY.CFG", Today() + "\r\nA.ANS\r\nA.ASC\r\n0\r\n"},
                             {"C/TALLY/REGISTER.FRM", kForm}}},
        .argv = ShellRunsInstall});
+  rows.push_back(
+      {.plant = [](InstallMachine&, harness::Options&) {},
+       .act = KillInstallWhileTallycfgAsks,
+       .expect =
+           {.name =
+                "InstallKilledAndLeftAZombieWhileTallycfgAsksTheLastProgramGivesTheTerminalBack",
+            .exit_code = 0,
+            .files = {{"C/TALLY/TALLY.CFG", Today() + "\r\nA.ANS\r\nA.ASC\r\n0\r\n"},
+                      {"C/TALLY/REGISTER.FRM", kForm}}},
+       .argv = UnreapingParentRunsInstall});
   // A drive that does not exist: the interpreter says so for MD and every copy, and the run
   // halts after the copies: nothing is written in the package's directory, where the installer
   // stands.

@@ -327,5 +327,71 @@ TEST_F(DamagedMachine, OneValueOutOfItsRangeIsRefused) {
   }
 }
 
+// Every flag of the machine is looked at, each alone: a byte of 2 in any one of them.
+TEST_F(DamagedMachine, EachFlagOutOfItsRangeIsRefused) {
+  const struct {
+    const char* what;
+    bool machine::Machine::*flag;
+    bool machine::TerminalView::*view_flag;
+  } cases[] = {
+      {"what the terminal shows is known", nullptr, &machine::TerminalView::valid},
+      {"the terminal is too small", nullptr, &machine::TerminalView::too_small},
+      {"the bell changed", nullptr, &machine::TerminalView::bell_changed},
+      {"a draw under way", nullptr, &machine::TerminalView::drawing},
+      {"a screen drawn", nullptr, &machine::TerminalView::drawn},
+      {"the cursor at a fresh row", nullptr, &machine::TerminalView::at_fresh_row},
+      {"a transcript", nullptr, &machine::TerminalView::transcript},
+      {"plain lines", nullptr, &machine::TerminalView::lines},
+      {"questions shown", nullptr, &machine::TerminalView::show_questions},
+      {"input ended", &machine::Machine::input_ended, nullptr},
+      {"input after CR", &machine::Machine::input_after_cr, nullptr},
+      {"input ran out", &machine::Machine::input_ran_out, nullptr},
+      {"modes saved", &machine::Machine::modes_saved, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto m = Sound();
+    bool* flag = c.flag != nullptr ? &(m.get()->*c.flag) : &(m->view.*c.view_flag);
+    std::memset(flag, 2, 1);
+    ExpectRefused(Run(*m), c.what);
+  }
+}
+
+// Each bounded index or count one step past its bound, at either end.
+TEST_F(DamagedMachine, EachIndexOnePastItsBoundIsRefused) {
+  const struct {
+    const char* what;
+    void (*damage)(machine::Machine&);
+  } cases[] = {
+      {"cursor column 80", [](machine::Machine& m) { m.cursor_col = machine::kColumns; }},
+      {"keyboard buffer's head 256", [](machine::Machine& m) { m.key_head = machine::kTypeAhead; }},
+      {"keyboard buffer's tail 256", [](machine::Machine& m) { m.key_tail = machine::kTypeAhead; }},
+      {"current drive past Z", [](machine::Machine& m) { m.current_drive = machine::kDrives; }},
+      {"booter -1", [](machine::Machine& m) { m.booter = -1; }},
+      {"a running program -1", [](machine::Machine& m) { m.programs[0].pid = -1; }},
+      {"output row 25", [](machine::Machine& m) { m.view.stream_row = machine::kRows; }},
+      {"output row -1", [](machine::Machine& m) { m.view.stream_row = -1; }},
+      {"output column 81", [](machine::Machine& m) { m.view.stream_col = machine::kColumns + 1; }},
+      {"output column -1", [](machine::Machine& m) { m.view.stream_col = -1; }},
+      {"logged rows -1", [](machine::Machine& m) { m.view.logged_rows = -1; }},
+      {"terminal's cursor column 81",
+       [](machine::Machine& m) { m.view.cursor_col = machine::kColumns + 1; }},
+      {"terminal's cursor column -2", [](machine::Machine& m) { m.view.cursor_col = -2; }},
+      {"terminal's cursor row 26",
+       [](machine::Machine& m) { m.view.cursor_row = machine::kRows + 1; }},
+      {"terminal's cursor row -2", [](machine::Machine& m) { m.view.cursor_row = -2; }},
+      {"terminal's colours 256", [](machine::Machine& m) { m.view.attr = 256; }},
+      {"terminal's colours -2", [](machine::Machine& m) { m.view.attr = -2; }},
+      {"cursor shown 2", [](machine::Machine& m) { m.view.cursor_visible = 2; }},
+      {"cursor shown -2", [](machine::Machine& m) { m.view.cursor_visible = -2; }},
+      {"cursor style 7", [](machine::Machine& m) { m.view.cursor_style = 7; }},
+      {"cursor style -2", [](machine::Machine& m) { m.view.cursor_style = -2; }},
+  };
+  for (const auto& c : cases) {
+    auto m = Sound();
+    c.damage(*m);
+    ExpectRefused(Run(*m), c.what);
+  }
+}
+
 }  // namespace
 }  // namespace faults

@@ -145,6 +145,20 @@ std::vector<std::string> Hidden(const std::string& top) {
   return found;
 }
 
+// The files below `top` that hold `text`, by path relative to it.
+std::vector<std::string> Holding(const std::string& top, std::string_view text) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(top, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file() || it->is_symlink()) continue;
+    if (harness::ReadFile(it->path().string()).find(text) != std::string::npos) {
+      found.push_back(fs::relative(it->path(), top).string());
+    }
+  }
+  return found;
+}
+
 TEST(Race, DirectorySwappedForALinkOutOfTheDriveLeadsNothingOut) {
   // The installer's machine: C:\TALLYPKG holds the package. C:\SUB is the directory raced on;
   // C:\SWAP is the link to OUT, beside the drives, which holds files of the same names. Its
@@ -275,18 +289,75 @@ TEST(Race, DirectorySwappedForALinkOutOfTheDriveLeadsNothingOut) {
                                 << " starts of the program outside the drive";
 }
 
-// The files below `top` that hold `text`, by path relative to it.
-std::vector<std::string> Holding(const std::string& top, std::string_view text) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(top, ec);
-       it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_regular_file() || it->is_symlink()) continue;
-    if (harness::ReadFile(it->path().string()).find(text) != std::string::npos) {
-      found.push_back(fs::relative(it->path(), top).string());
-    }
+// The last name of a path raced on: while TYPE and COPY read C:\FILES\F.TXT, another process
+// swaps that file for a link to a file outside the drive and back. Each run reads the file or
+// finds none; the text outside is never read, so no copy or redirection in the drive holds it.
+TEST(Race, FileSwappedForALinkOutOfTheDriveIsNeverRead) {
+  install_test::InstallMachine m;
+  constexpr int kRuns = 400;
+  constexpr char kSecret[] = "outside secret";
+  fs::create_directories(m.Host("C/FILES"));
+  fs::create_directories(m.Host("C/T"));
+  fs::create_directories(m.Host("OUT"));
+  harness::WriteFile(m.Host("C/FILES/F.TXT"), "inside\r\n");
+  harness::WriteFile(m.Host("OUT/SECRET.TXT"), std::string(kSecret) + "\r\n");
+  fs::create_symlink(m.Host("OUT/SECRET.TXT"), m.Host("C/FILES/SWAP"));
+  const std::map<std::string, std::string> outside = Snapshot(m.Host("OUT"));
+  int files = open(m.Host("C/FILES").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int top = open(m.Host("C").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(files, 0);
+  ASSERT_GE(top, 0);
+  const std::vector<std::string> env = Environment(m);
+  const std::string command = harness::Program("COMMAND.COM");
+  std::vector<ProgramRun> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    std::string n = std::to_string(i);
+    runs.push_back({{command, "/C", "TYPE", "C:\\FILES\\F.TXT", ">C:\\T\\R" + n}, "", top});
+    runs.push_back({{command, "/C", "COPY", "C:\\FILES\\F.TXT", "C:\\T\\C" + n}, "", top});
   }
-  return found;
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    while (!stop) {
+      if (renameat2(files, "F.TXT", files, "SWAP", RENAME_EXCHANGE) == 0) ++swaps;
+    }
+  });
+  std::atomic<size_t> next{0};
+  std::atomic<int> done{0};
+  std::atomic<int> failed{0};
+  const auto deadline = std::chrono::steady_clock::now() + 4s;
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 3; ++w) {
+    workers.emplace_back([&] {
+      for (size_t i = next++; i < runs.size() && std::chrono::steady_clock::now() < deadline;
+           i = next++) {
+        if (RunOnce(runs[i], env)) {
+          ++done;
+        } else {
+          ++failed;
+        }
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  stop = true;
+  swapper.join();
+  close(files);
+  close(top);
+
+  std::printf("%d runs (%d not waited for) against %ld swaps\n", done.load(), failed.load(),
+              swaps.load());
+  EXPECT_EQ(failed, 0);
+  EXPECT_GE(done, 200) << "too few runs to say anything";
+  EXPECT_GT(swaps, 1000);
+  EXPECT_FALSE(Holding(m.Host("C/T"), "inside").empty()) << "no run read the file at all";
+  std::vector<std::string> leaked = Holding(m.Host("C"), kSecret);
+  EXPECT_TRUE(leaked.empty()) << leaked.size() << " files in the drive hold the text outside it, "
+                              << "the first " << leaked.front();
+  EXPECT_EQ(Snapshot(m.Host("OUT")), outside);
+  std::vector<std::string> left = Hidden(m.Host(""));
+  EXPECT_TRUE(left.empty()) << left.size() << " temporaries left, the first " << left.front();
 }
 
 TEST(SuddenEnd, InstallKilledAtAnyMomentLeavesNoTemporaryAndNoAddressAbout) {

@@ -173,6 +173,39 @@ std::function<void(harness::Screen&, Bbs&)> StoppedAndGoneOn(std::function<pid_t
   };
 }
 
+// Stopped at the first question by SIGSTOP (which no program sees coming), another program
+// writes on the terminal meanwhile; going on (SIGCONT), the program draws its whole screen
+// again, every cell and colour as before, and is answered to the end.
+void StoppedFromOutsideWhileAnotherProgramWrites(harness::Screen& s, Bbs&) {
+  if (!WaitPrompt(s, kAnsiPrompt)) return;
+  const std::string text = s.Dump();
+  const std::string colours = s.DumpColors();
+  ASSERT_EQ(kill(s.Pid(), SIGSTOP), 0);
+  ASSERT_TRUE(WaitStopped(s.Pid())) << "the program did not stop";
+  {
+    // The same terminal, opened anew, as another program of the user's would have it.
+    std::string terminal = "/proc/" + std::to_string(s.Pid()) + "/fd/1";
+    int fd = open(terminal.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << terminal;
+    const std::string scribble =
+        "\x1b[0m\x1b[H\x1b[2J\x1b[5;30H\x1b[1;33;44mwritten by another program";
+    EXPECT_EQ(write(fd, scribble.data(), scribble.size()), static_cast<ssize_t>(scribble.size()));
+    close(fd);
+  }
+  s.WaitForText("written by another program");
+  kill(s.Pid(), SIGCONT);
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while ((s.Dump() != text || s.DumpColors() != colours) &&
+         std::chrono::steady_clock::now() < deadline) {
+    s.Settle(20ms);
+  }
+  EXPECT_EQ(s.Dump(), text) << "the screen was not drawn anew";
+  EXPECT_EQ(s.DumpColors(), colours) << "the colours were not drawn anew";
+  Answer(s, kAnsiPrompt, "A");
+  Answer(s, kAsciiPrompt, "B");
+  Answer(s, kCountPrompt, "0");
+}
+
 pid_t Itself(pid_t pid) {
   return pid;
 }
@@ -227,6 +260,21 @@ std::string LongRoot(Bbs& m) {
     std::filesystem::create_directory(path);
   }
   return path;
+}
+
+// A directory below the machine whose canonical path is exactly `length` characters long.
+std::function<std::string(Bbs&)> RootOfLength(size_t length) {
+  return [length](Bbs& m) {
+    std::string path = std::filesystem::canonical(m.Host("C")).string();
+    while (path.size() < length) {
+      size_t name = std::min<size_t>(length - path.size() - 1, 200);
+      // No name of a single character left over at the end: it would take two.
+      if (length - path.size() - 1 - name == 1) --name;
+      path += "/" + std::string(name, 'R');
+      std::filesystem::create_directory(path);
+    }
+    return path;
+  };
 }
 
 std::string DriveC(Bbs& m) {
@@ -289,8 +337,28 @@ const std::vector<FaultRow> kRows = [] {
                           std::string("drive B: cannot be set; ") + kLettersAllowed),
       RefusedDriveSetting("DriveSettingWithADigit", "DOSDRIVE_1", DriveC,
                           std::string("not the name of a drive; ") + kLettersAllowed),
+      RefusedDriveSetting("DriveSettingNameAllInLowerCase", "dosdrive_d", DriveC,
+                          std::string("not the name of a drive; ") + kLettersAllowed),
       RefusedDriveSetting("DriveRootLongerThanTheMachineHolds", "DOSDRIVE_C", LongRoot,
                           "the path is longer than the 1023 characters a drive's root can have"),
+      RefusedDriveSetting("DriveRootOf1024Characters", "DOSDRIVE_C", RootOfLength(1024),
+                          "the path is longer than the 1023 characters a drive's root can have"),
+      // The longest root the machine holds is a drive like any other: TALLYCFG started in it
+      // asks its first question there.
+      {.name = "DriveRootOf1023CharactersBoots",
+       .plant =
+           [](Bbs& m, harness::Options& o) {
+             std::string root = RootOfLength(1023)(m);
+             ASSERT_EQ(root.size(), 1023u);
+             o.env["DOSDRIVE_C"] = root;
+             o.cwd = root;
+           },
+       .act =
+           [](harness::Screen& s, Bbs&) {
+             if (WaitPrompt(s, kAnsiPrompt)) s.Type(kCtrlC);
+           },
+       .exit_code = 255,
+       .last_lines = {"       Path & Name Of Ansi Bulletin: ^C"}},
       // Settings whose names only look alike are none of the machine's business.
       {.name = "SettingsThatNameNoDriveAreLeftAlone",
        .plant =
@@ -342,6 +410,12 @@ const std::vector<FaultRow> kRows = [] {
       {.name = "StoppedAndGoneOnAtTheFirstQuestion",
        .plant = PlantOld,
        .act = StoppedAndGoneOn(Itself, Itself),
+       .exit_code = 0,
+       .last_lines = {"                                     Done!"},
+       .files = {{kConfig, Today() + "\r\nA\r\nB\r\n0\r\n"}}},
+      {.name = "StoppedFromOutsideWhileAnotherProgramWritesIsDrawnAnew",
+       .plant = PlantOld,
+       .act = StoppedFromOutsideWhileAnotherProgramWrites,
        .exit_code = 0,
        .last_lines = {"                                     Done!"},
        .files = {{kConfig, Today() + "\r\nA\r\nB\r\n0\r\n"}}},
@@ -574,6 +648,9 @@ TEST(TallycfgNextStart, RemovesATemporaryLeftByAKilledProgramOnly) {
   const std::string stale = m.Host("C/BBS/.TALLY.CFG-Ab12Cd.$$$");
   const std::string held = m.Host("C/BBS/.TALLY.CFG-Ef34Gh.$$$");
   const std::string other = m.Host("C/BBS/.KEEP.$$");
+  // A sysop's own file of that ending, visible, as DOS tools name their backups.
+  const std::string backup = m.Host("C/BBS/BACKUP.$$$");
+  harness::WriteFile(backup, "the sysop's backup\r\n");
   harness::WriteFile(stale, "Ann Sysop, 12 Modem Lane\r\n");
   harness::WriteFile(held, "in use\r\n");
   harness::WriteFile(other, "not ours\r\n");
@@ -588,6 +665,7 @@ TEST(TallycfgNextStart, RemovesATemporaryLeftByAKilledProgramOnly) {
   EXPECT_FALSE(harness::FileExists(stale));
   EXPECT_TRUE(harness::FileExists(held));
   EXPECT_TRUE(harness::FileExists(other));
+  EXPECT_EQ(harness::ReadFile(backup), "the sysop's backup\r\n");
   EXPECT_EQ(harness::ReadFile(m.Host(kConfig)), Today() + "\r\nA\r\nB\r\n0\r\n");
   close(holder);
 }

@@ -128,7 +128,12 @@ TEST(KeyDecoder, Utf8IsTranslatedToCp437) {
       {"\xFF"
        "a",
        {0x1E61}},
-      {"\xE0\x80\x80", {}},  // overlong form
+      {"\xE0\x80\x80", {}},  // overlong forms: of NUL, and of "A" in three bytes
+      {"\xE0\x81\x81", {}},
+      {"\xC0\x80", {}},
+      {"\xC1\x81", {}},
+      {"\xF0\x80\x80\x80", {}},
+      {"\xF0\x80\x81\x81", {}},
       // Glyphs whose only CP437 code is a control code are no keys: typed, they would act as
       // Ctrl-A, Esc, Enter or Ctrl-U. The glyph of 127 is a character like any other.
       {"\xE2\x98\xBA", {}},  // white smiling face, code 1

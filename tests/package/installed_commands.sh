@@ -42,6 +42,7 @@ for command in tally-install tallycfg punchcfg; do
   expect_exit 0 "$bin/$command" --version
   grep -q "^$command (TALLY door statistics) " "$work/log" || fail "$command --version"
   expect_exit 125 "$bin/$command" --no-such-option
+  expect_exit 125 "$bin/$command" -v
   expect_exit 125 "$bin/$command" one two
 done
 expect_exit 3 "$bin/tally-install" "$work/no such bbs"
@@ -74,10 +75,15 @@ printf 'C:\\BBS\\BULL5.ANS\r\nC:\\BBS\\BULL5.ASC\r\n1\r\nGold Mine\r\nC:\\DOORS\
 
 # Drive C: without BBS-DIR: the directory DOSDRIVE_C names (relative to where the command was
 # typed, although INSTALL starts elsewhere), else the current directory. Each gets its door.
+# The answers of a quick installation (nothing printed), then TALLYCFG's: COUNT, and each door's
+# name and directory.
+quick_answers() {
+  printf '\r\r\r%s\r%s\r%s\r%s\r%s\rY%s\rNN\r\r' \
+    'Ann Sysop' '12 Modem Lane' 'Baudville' 'OR' '97001' 'A friend'
+  for answer in "$@"; do printf '%s\r' "$answer"; done
+}
 quick_install() {
-  printf '\r\r\r%s\r%s\r%s\r%s\r%s\rY%s\rNN%s\r%s\r%s\r%s\r%s\r' \
-    'Ann Sysop' '12 Modem Lane' 'Baudville' 'OR' '97001' 'A friend' '' '' 1 'Gold Mine' \
-    'C:\DOORS\GOLD' | "$bin/tally-install" >"$work/quick.log" 2>&1
+  quick_answers 1 'Gold Mine' 'C:\DOORS\GOLD' | "$bin/tally-install" >"$work/quick.log" 2>&1
 }
 for way in setting current; do
   mkdir -p "$work/$way/DOORS/GOLD"
@@ -91,6 +97,38 @@ for way in setting current; do
     fail "drive C: from the $way: the door's PUNCH.CFG"
   [ -f "$work/$way/TALLY/TALLY.CFG" ] || fail "drive C: from the $way: no TALLY/TALLY.CFG"
 done
+
+# Further drives set relative to where the command was typed: the first and the last letter
+# that can be set (D: and Y:) lead to their directories, each with a door.
+mkdir -p "$work/drives/first/GOLD" "$work/drives/last/SPACE"
+status=0
+(cd "$work/drives" && quick_answers 2 'Gold Mine' 'D:\GOLD' 'Space Trader' 'Y:\SPACE' |
+  DOSDRIVE_D=first DOSDRIVE_Y=last "$bin/tally-install" . >"$work/drives.log" 2>&1) || status=$?
+[ "$status" -eq 0 ] || fail "tally-install with drives D: and Y:: $status: $(tail -n 20 "$work/drives.log")"
+printf 'Gold Mine\r\n0' | cmp - "$work/drives/first/GOLD/PUNCH.CFG" || fail "drive D:'s door"
+printf 'Space Trader\r\n0' | cmp - "$work/drives/last/SPACE/PUNCH.CFG" || fail "drive Y:'s door"
+
+# tally-install started by a host program that the interpreter runs, so that DOSMACHINE names
+# the outer session's machine: it boots a session of its own, drawn to its own output (not
+# into the outer session's), with its own drive C:.
+mkdir -p "$work/outer" "$work/nested/DOORS/GOLD"
+quick_answers 1 'Gold Mine' 'C:\DOORS\GOLD' >"$work/nested.keys"
+# (The paths go in the environment: a DOS command line holds 126 characters.)
+printf '#!/bin/sh\n"$NEST_BIN" "$NEST_BBS" <"$NEST_KEYS" >"$NEST_LOG" 2>&1\necho $? >"$NEST_STATUS"\n' \
+  >"$work/outer/NEST.EXE"
+chmod +x "$work/outer/NEST.EXE"
+status=0
+(cd "$work/outer" && DOSDRIVE_C="$work/outer" NEST_BIN="$bin/tally-install" NEST_BBS="$work/nested" \
+  NEST_KEYS="$work/nested.keys" NEST_LOG="$work/nested.log" NEST_STATUS="$work/nested.status" \
+  "$lib/COMMAND.COM" "/C NEST.EXE" </dev/null >"$work/outer.log" 2>&1) || status=$?
+[ "$status" -eq 0 ] || fail "the interpreter running tally-install ended with $status:"
+[ "$(cat "$work/nested.status")" = 0 ] ||
+  fail "tally-install below the interpreter ended with $(cat "$work/nested.status"): $(tail -n 20 "$work/nested.log")"
+tail -n 1 "$work/nested.log" | grep -qF 'C:\TALLY\TALLY' ||
+  fail "tally-install below the interpreter, its own output: $(tail -n 5 "$work/nested.log")"
+[ -f "$work/nested/TALLY/TALLY.CFG" ] || fail "tally-install below the interpreter: no BBS-DIR/TALLY/TALLY.CFG"
+[ ! -e "$work/outer/TALLY" ] || fail "tally-install below the interpreter installed on the outer drive C:"
+! grep -q 'TALLY' "$work/outer.log" || fail "tally-install drew into the outer session: $(cat "$work/outer.log")"
 
 # TALLYCFG again in the installation, drive C: the BBS's root, named by the setting or given
 # as BBS-DIR: two doors now.

@@ -146,36 +146,54 @@ TEST(PunchcfgNames, AreWrittenExactlyAsTyped) {
   }
 }
 
-// Over a slow link an arrow key's bytes come apart: ESC alone, long enough to be the Esc key,
-// and its "[A" a few milliseconds later. The Esc clears the field; the rest is the arrow (which
-// the line editor ignores), never the text "[A". The 6 ms between the two writes are the input
-// itself, as the link delivers it.
-TEST(PunchcfgNames, AnArrowKeySplitBySlowLinkTypesNoText) {
-  DoorDir door;
-  Screen s(Punchcfg(), door.Options());
-  WaitField(s);
-  s.Type("ab");
-  s.Type("\x1b");
-  ASSERT_TRUE(s.WaitInputTaken());
-  std::this_thread::sleep_for(6ms);
-  s.Type("[A");
-  ASSERT_TRUE(s.WaitInputTaken());
-  s.Type("x\r");
-  ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
-  // Esc cleared "ab" and the arrow did nothing; on a machine too busy to see the Esc alone the
-  // whole sequence was the arrow, and "ab" stays.
-  const std::string config = door.Config();
-  EXPECT_TRUE(config == "x\r\n0\r\n" || config == "abx\r\n0\r\n") << config;
-  EXPECT_EQ(s.Row(5).find('['), std::string::npos) << s.Dump();
+// Over a slow link a cursor or function key's bytes come apart: ESC alone, long enough to be
+// the Esc key, and the rest ("[A", or the SS3 forms "OA" and "OP") some milliseconds later. The
+// Esc clears the field; the rest is the key (which the line editor ignores), never text. The
+// pause between the two writes is the input itself, as the link delivers it.
+TEST(PunchcfgNames, AKeySplitBySlowLinkTypesNoText) {
+  const struct {
+    const char* rest;
+    std::chrono::milliseconds pause;
+  } cases[] = {{"[A", 6ms}, {"[A", 15ms}, {"OA", 15ms}, {"OP", 15ms}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("ESC, a pause of ") + std::to_string(c.pause.count()) + " ms, " +
+                 c.rest);
+    DoorDir door;
+    Screen s(Punchcfg(), door.Options());
+    WaitField(s);
+    s.Type("ab");
+    s.Type("\x1b");
+    ASSERT_TRUE(s.WaitInputTaken());
+    std::this_thread::sleep_for(c.pause);
+    s.Type(c.rest);
+    ASSERT_TRUE(s.WaitInputTaken());
+    s.Type("x\r");
+    ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+    // Esc cleared "ab" and the key did nothing; on a machine too busy to see the Esc alone the
+    // whole sequence was the key, and "ab" stays.
+    const std::string config = door.Config();
+    EXPECT_TRUE(config == "x\r\n0\r\n" || config == "abx\r\n0\r\n") << config;
+    EXPECT_EQ(s.Text(25, 5, 16).find_first_of("[OAP"), std::string::npos) << s.Dump();
+  }
 }
 
+// Run as root (a sysop's maintenance), the new file keeps the old one's owner and group: the
+// door, run as its own user, can still rewrite it.
 TEST(PunchcfgFile, AnExistingFileIsReplacedNeverExtended) {
   DoorDir door;
   harness::WriteFile(door.ConfigPath(), std::string(300, 'x') + "\r\n0\r\n");
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(door.ConfigPath().c_str(), 65534, 65534), 0);
+  }
   Screen s(Punchcfg(), door.Options());
   TypeName(s, "Space Trader");
   ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
   EXPECT_EQ(door.Config(), "Space Trader\r\n0\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat(door.ConfigPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, root ? 65534u : geteuid());
+  EXPECT_EQ(st.st_gid, root ? 65534u : getegid());
 }
 
 // PUNCH.CFG cannot be made: the run-time error report after the name was typed, no "Done!",

@@ -387,17 +387,26 @@ TEST(TallycfgDoors, TwoRejectedEntriesThenAnAcceptedOne) {
   ExpectRestored(s);
 }
 
+// Run as root, the new file keeps the old one's owner and group.
 TEST(TallycfgFile, AnExistingFileIsReplacedNeverExtended) {
   for (int doors : {0, 1}) {
     SCOPED_TRACE(std::to_string(doors) + " doors");
     Machine m;
     harness::WriteFile(m.ConfigPath(), std::string(600, 'x') + "\r\n\x1A");
+    const bool root = geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(chown(m.ConfigPath().c_str(), 65534, 65534), 0);
+    }
     Screen s(Tallycfg(), m.Options());
     std::vector<Door> asked;
     if (doors == 1) asked.push_back({{"Gold Mine", "C:\\DOORS\\GOLD", true}});
     std::string expected = Dialogue(s, std::to_string(doors), std::to_string(doors), asked);
     ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
     EXPECT_EQ(m.Config(), expected);
+    struct stat st {};
+    ASSERT_EQ(stat(m.ConfigPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, root ? 65534u : geteuid());
+    EXPECT_EQ(st.st_gid, root ? 65534u : getegid());
   }
 }
 

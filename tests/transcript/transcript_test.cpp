@@ -130,23 +130,32 @@ TEST_P(Transcript, OfARunWithItsOutputInAFile) {
   EXPECT_EQ(log.back(), '\n');
 }
 
-// TERM=dumb: a terminal that cannot position the cursor gets the same text.
-TEST_P(Transcript, OnATerminalNamedDumb) {
-  harness::Options o = Options();
-  o.env["TERM"] = "dumb";
-  Screen s({harness::Program(GetParam().exe)}, o);
-  // Nothing shows until a row leaves the screen: the keys go once the terminal is taken over
-  // (raw mode), so that their CRs stay CRs.
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (s.TerminalModes() == s.InitialModes() && s.Running()) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the terminal was never taken over";
-    s.Settle(10ms);
+// TERM=dumb, or no TERM at all: a terminal that cannot position the cursor (or that says
+// nothing of what it can do) gets the same text.
+TEST_P(Transcript, OnATerminalNamedDumbOrUnnamed) {
+  for (const char* term : {"dumb", ""}) {
+    SCOPED_TRACE(*term ? "TERM=dumb" : "TERM unset");
+    harness::Options o = Options();
+    if (*term) {
+      o.env["TERM"] = term;
+    } else {
+      o.env.erase("TERM");
+      o.unset_env.push_back("TERM");
+    }
+    Screen s({harness::Program(GetParam().exe)}, o);
+    // Nothing shows until a row leaves the screen: the keys go once the terminal is taken over
+    // (raw mode), so that their CRs stay CRs.
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (s.TerminalModes() == s.InitialModes() && s.Running()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the terminal was never taken over";
+      s.Settle(10ms);
+    }
+    s.Type(GetParam().answers);
+    ASSERT_EQ(s.WaitExit(), 0) << s.Stderr();
+    ExpectPlainText(s.Output());
+    EXPECT_EQ(Lines(s.Output()), GetParam().log());
+    EXPECT_EQ(s.TerminalModes(), s.InitialModes());
   }
-  s.Type(GetParam().answers);
-  ASSERT_EQ(s.WaitExit(), 0) << s.Stderr();
-  ExpectPlainText(s.Output());
-  EXPECT_EQ(Lines(s.Output()), GetParam().log());
-  EXPECT_EQ(s.TerminalModes(), s.InitialModes());
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Transcript, ::testing::ValuesIn(kPrograms),
