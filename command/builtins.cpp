@@ -136,8 +136,9 @@ bool TypeCommand(const CommandLine& line, Output& out) {
     out.Error("Access denied - " + name);
     return false;
   }
-  // The bytes unchanged, all of them: a form feed or a Ctrl-Z is the printer's business.
-  bool ok = out.WriteFile(fd.Get());
+  // The bytes unchanged up to the text's Ctrl-Z, as DOS types a text: a form feed is the
+  // printer's business, and what follows a Ctrl-Z is no part of the text.
+  bool ok = out.WriteText(fd.Get());
   if (!ok) out.Error("Read error - " + name);
   return ok;
 }

@@ -107,12 +107,15 @@ std::string CopyInto(int in, const struct stat& source, const ResolvedPath& targ
   if (!CopyData(in, out.Get())) return CopyFailure(errno, target_name);
   // The copy keeps the source's date, as DOS keeps a copied file's date (a date that cannot be
   // kept is no reason to fail the copy), and gets its permissions less the umask, as cp does:
-  // a native program stays runnable.
+  // a native program stays runnable. It is writable by its owner whatever the source is, as
+  // DOS gives a copy no read-only attribute: a package on a read-only medium installs files
+  // that can be written over and rewritten.
   struct timespec times[2] = {source.st_atim, source.st_mtim};
   futimens(out.Get(), times);
   mode_t mask = umask(0);
   umask(mask);
-  if (!out.Commit(source.st_mode & 0777 & ~mask, false)) return CopyFailure(errno, target_name);
+  mode_t mode = (source.st_mode & 0777 & ~mask) | S_IWUSR;
+  if (!out.Commit(mode, false)) return CopyFailure(errno, target_name);
   return "";
 }
 

@@ -119,15 +119,36 @@ void Output::Line(std::string_view text) {
   Write("\r\n");
 }
 
-bool Output::WriteFile(int fd) {
+namespace {
+
+// The bytes of the open file `fd` from where it stands, piece by piece, to `take`, until the
+// file ends or `take` says that the rest is not wanted. False when reading fails.
+template <typename Take>
+bool ReadAll(int fd, Take take) {
   static char buffer[1 << 16];
   for (;;) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
-    if (n == 0) return true;
-    Write(std::string_view(buffer, static_cast<size_t>(n)));
+    if (n == 0 || !take(std::string_view(buffer, static_cast<size_t>(n)))) return true;
   }
+}
+
+}  // namespace
+
+bool Output::WriteFile(int fd) {
+  return ReadAll(fd, [this](std::string_view piece) {
+    Write(piece);
+    return true;
+  });
+}
+
+bool Output::WriteText(int fd) {
+  return ReadAll(fd, [this](std::string_view piece) {
+    size_t end = piece.find('\x1a');
+    Write(piece.substr(0, end));
+    return end == std::string_view::npos;
+  });
 }
 
 bool Output::Close() {

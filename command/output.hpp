@@ -27,6 +27,9 @@ class Output {
   void Line(std::string_view text);  // the text and CR LF
   // Writes every byte left in the open file `fd`, unchanged. False when reading it fails.
   bool WriteFile(int fd);
+  // Writes the text in the open file `fd` up to its end of text: the first Ctrl-Z (26), which
+  // is not written, or the end of the file. False when reading it fails.
+  bool WriteText(int fd);
   // Where a program's standard output goes: the open file or print job (the program writes
   // into it directly), /dev/null for NUL; -1 for the console.
   int ProgramOutput() const { return fd_.Get(); }

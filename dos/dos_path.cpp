@@ -5,14 +5,16 @@
 //   path continues the drive's current directory.
 //   "." stays, ".." goes up a level; ".." at the root is "path not found": a path never
 //   leaves its drive.
-//   Names holding < > | " * ? or control codes are refused, and so are the names of DOS's
-//   devices (CON, PRN, AUX, NUL, COM1-COM4, LPT1-LPT3, with any extension): on DOS they name
-//   the device, never a file or directory.
-//   Trailing dots and blanks are dropped from a name, as DOS drops them: "DIR." is DIR.
+//   Each name is taken as DOS takes it (dos_names.hpp): trailing dots and blanks dropped
+//   ("DIR." is DIR), cut to 8.3 ("LONGDIRNAME" is LONGDIRN), and refused when it holds a
+//   character that DOS refuses, more than one dot, or is a DOS device's name (CON, PRN, AUX,
+//   NUL, COM1-COM4, LPT1-LPT3, with any extension): on DOS that names the device, never a
+//   file or directory.
 // Example: current C:\BBS\DOORS, "..\FILES\.\x.txt" -> C:, {BBS, FILES, x.txt}.
 #include "dos/dos_path.hpp"
 
 #include "dos/dos.hpp"
+#include "dos/dos_names.hpp"
 
 namespace dos::path {
 namespace {
@@ -34,48 +36,7 @@ std::vector<std::string_view> Split(std::string_view text) {
   return parts;
 }
 
-bool HasRefused(std::string_view name) {
-  for (char c : name) {
-    if (c == ':' || IsRefused(static_cast<unsigned char>(c))) return true;
-  }
-  return false;
-}
-
-// "DIR." and "DOOR " are DIR and DOOR; "." and ".." stay what they are.
-std::string_view DropTrailingDotsAndBlanks(std::string_view name) {
-  if (name == "." || name == "..") return name;
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
-  return name;
-}
-
 }  // namespace
-
-bool IsDeviceName(std::string_view name) {
-  std::string base = UpperCase(name.substr(0, name.find('.')));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  // CLOCK$ is the DOS clock device: a name that no file can have, as the others.
-  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) {
-    if (base == device) return true;
-  }
-  if (base.size() != 4 || base[3] < '1') return false;
-  std::string_view kind = std::string_view(base).substr(0, 3);
-  return (kind == "COM" && base[3] <= '4') || (kind == "LPT" && base[3] <= '3');
-}
-
-bool IsRefused(unsigned char c) {
-  switch (c) {
-    case '<':
-    case '>':
-    case '|':
-    case '"':
-    case '*':
-    case '?':
-    case 127:
-      return true;
-    default:
-      return c < 32;
-  }
-}
 
 std::string UpperCase(std::string_view text) {
   std::string out(text);
@@ -109,10 +70,12 @@ Resolved Resolve(std::string_view text, int current_drive,
     text.remove_prefix(2);
   }
 
-  std::vector<std::string_view> typed = Split(text);
+  std::vector<std::string> typed;
+  for (std::string_view part : Split(text)) typed.emplace_back(part);
   for (size_t i = 0; i < typed.size(); ++i) {
-    typed[i] = DropTrailingDotsAndBlanks(typed[i]);
-    if (typed[i].empty() || HasRefused(typed[i]) || IsDeviceName(typed[i])) {
+    if (typed[i] == "." || typed[i] == "..") continue;
+    typed[i] = names::ShortName(typed[i]);
+    if (typed[i].empty()) {
       bool file_name = kind == Kind::kFile && i + 1 == typed.size();
       r.error = file_name ? kFileNotFound : kPathNotFound;
       return r;
@@ -122,7 +85,7 @@ Resolved Resolve(std::string_view text, int current_drive,
   if (text.empty() || !IsSeparator(text[0])) {
     for (std::string_view part : Split(current_dir(r.drive))) r.parts.emplace_back(part);
   }
-  for (std::string_view part : typed) {
+  for (std::string& part : typed) {
     if (part == ".") continue;
     if (part == "..") {
       if (r.parts.empty()) {
@@ -132,7 +95,7 @@ Resolved Resolve(std::string_view text, int current_drive,
       r.parts.pop_back();
       continue;
     }
-    r.parts.emplace_back(part);
+    r.parts.push_back(std::move(part));
   }
   return r;
 }

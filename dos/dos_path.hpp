@@ -16,7 +16,8 @@ constexpr size_t kMaxDirLength = 252;
 struct Resolved {
   int error = 0;                   // 0, or the DOS code: 3 path, 2 file name, 15 drive
   int drive = 0;                   // 0 = A:
-  std::vector<std::string> parts;  // from the drive's root, spelled as given
+  std::vector<std::string> parts;  // from the drive's root: the current directory's names as
+                                   // kept, each typed one in its DOS form (dos_names.hpp)
 };
 
 enum class Kind {
@@ -28,15 +29,8 @@ enum class Kind {
 Resolved Resolve(std::string_view text, int current_drive,
                  const std::function<std::string_view(int)>& current_dir, Kind kind);
 
-// Characters DOS refuses in a name: < > | " * ? and control codes (":" is handled apart).
-bool IsRefused(unsigned char c);
-
 // ASCII upper case, as DOS stores names.
 std::string UpperCase(std::string_view text);
-
-// True for the name of a DOS device (CON, PRN, AUX, NUL, CLOCK$, COM1-COM4, LPT1-LPT3), with or
-// without an extension, in any case: no file or directory may have it.
-bool IsDeviceName(std::string_view name);
 
 // Components joined with "\", spelling kept: a drive's current directory as the host has it,
 // so that it leads back to the very directory that was entered.

@@ -15,7 +15,9 @@
 #include <cstring>
 #include <vector>
 
+#include "dos/dos_names.hpp"
 #include "dos/dos_path.hpp"
+#include "dos/host_names.hpp"
 #include "dos/host_path.hpp"
 #include "machine/machine.hpp"
 
@@ -81,22 +83,17 @@ void SetDir(int drive, std::string_view dos_dir) {
 namespace {
 
 // True when the DOS path of `dir` (the names of a canonical host path below the drive's root)
-// can be typed: it cannot when a name on the way holds a character that DOS refuses
-// ("BBS:OLD"), is a device's name or ends in a dot or blank. Being canonical, the path holds
-// no link; it is not walked again here, since a directory on the way that someone swaps for a
-// link at that moment would make the start directory a drive of its own, whose root, a host
-// path through that directory, could then lead anywhere.
+// can be typed: each name on the way is a DOS name as it stands, one that DOS would neither
+// refuse ("BBS:OLD", "MY BBS", a device's name, a trailing dot) nor cut ("LONGDIRNAME").
+// Being canonical, the path holds no link; it is not walked again here, since a directory on
+// the way that someone swaps for a link at that moment would make the start directory a drive
+// of its own, whose root, a host path through that directory, could then lead anywhere.
 bool CanBeTyped(const std::string& dir) {
-  for (char c : dir) {
-    if (c == ':' || path::IsRefused(static_cast<unsigned char>(c))) return false;
-  }
   size_t start = 0;
   for (size_t i = 0; i <= dir.size(); ++i) {
     if (i < dir.size() && dir[i] != '\\') continue;
     std::string_view name = std::string_view(dir).substr(start, i - start);
-    if (!name.empty() && (path::IsDeviceName(name) || name.back() == '.' || name.back() == ' ')) {
-      return false;
-    }
+    if (!name.empty() && !names::IsDosName(names::DosSpelling(name))) return false;
     start = i + 1;
   }
   return true;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -23,6 +24,13 @@ using namespace std::chrono_literals;
 std::string AllBytes() {
   std::string bytes;
   for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  return bytes;
+}
+
+// Every byte but Ctrl-Z, which ends a text for TYPE.
+std::string AllTextBytes() {
+  std::string bytes = AllBytes();
+  bytes.erase(26, 1);
   return bytes;
 }
 
@@ -136,6 +144,29 @@ TEST_F(Interpreter, CopiedProgramStaysRunnable) {
   EXPECT_TRUE(st.st_mode & S_IXUSR);
 }
 
+// A copy is never read-only, as DOS gives a copy no read-only attribute: a file that no one may
+// write (a package on a CD-ROM, an archive unpacked with mode 0555) copies to one that its owner
+// may write, a program keeps its execute bits, and a second COPY replaces the first copy.
+TEST_F(Interpreter, CopyOfAReadOnlyFileCanBeCopiedOver) {
+  harness::WriteFile(C("TALLY.DOC"), "first");
+  ASSERT_EQ(chmod(C("TALLY.DOC").c_str(), 0444), 0);
+  WriteScript(C("TALLY.EXE"), "exit 0\n");
+  ASSERT_EQ(chmod(C("TALLY.EXE").c_str(), 0555), 0);
+  for (const char* name : {"TALLY.DOC", "TALLY.EXE"}) {
+    Result r = Run(std::string("/C COPY ") + name + " D:\\");
+    EXPECT_EQ(r.code, 0) << name << "\n" << r.screen;
+    struct stat st {};
+    ASSERT_EQ(stat(D(name).c_str(), &st), 0) << name;
+    EXPECT_TRUE(st.st_mode & S_IWUSR) << name << ": mode " << std::oct << st.st_mode;
+    EXPECT_EQ((st.st_mode & 0111) != 0, std::string_view(name) == "TALLY.EXE") << name;
+  }
+  harness::WriteFile(C("NEW.DOC"), "second");
+  Result r = Run("/C COPY NEW.DOC D:\\TALLY.DOC");
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_NE(r.screen.find("        1 file(s) copied"), std::string::npos) << r.screen;
+  EXPECT_EQ(harness::ReadFile(D("TALLY.DOC")), "second");
+}
+
 // The copy bears the source's date and time of last change (DOS shows it in DIR), not the
 // time it was last read, nor the time of the copy.
 TEST_F(Interpreter, CopyKeepsTheSourcesTimeOfLastChange) {
@@ -230,8 +261,8 @@ TEST_F(Interpreter, LeavesAReadOnlyTargetAlone) {
 }
 
 TEST_F(Interpreter, TypesToPrinterFileWithEveryByte) {
-  // An order form ends in a form feed; the printer must get it, and a Ctrl-Z too.
-  const std::string form = "ORDER FORM\r\nName: Sysop\r\n\x1a\r\n\f";
+  // An order form ends in a form feed; the printer must get it.
+  const std::string form = "ORDER FORM\r\nName: Sysop\r\n\x1b\x7f\r\n\f";
   harness::WriteFile(C("REGISTER.FRM"), form);
   const std::map<std::string, std::string> env = {{"DOSPRN", d_ / "printer.out"}};
 
@@ -243,6 +274,58 @@ TEST_F(Interpreter, TypesToPrinterFileWithEveryByte) {
   r = Run("/C TYPE register.frm > lpt1:", env);
   EXPECT_EQ(r.code, 0) << r.screen;
   EXPECT_EQ(harness::ReadFile(D("printer.out")), form + form);
+}
+
+// TYPE ends a text at its first Ctrl-Z, as DOS's TYPE does, wherever its output goes: the
+// Ctrl-Z and everything after it stay unwritten. A text that begins with one types nothing, and
+// sends no print job.
+TEST_F(Interpreter, TypeEndsATextAtItsCtrlZ) {
+  const std::string big(70000, 'x');  // the Ctrl-Z beyond the first piece read
+  const struct {
+    const char* what;
+    std::string text;
+    std::string typed;
+  } texts[] = {
+      {"a Ctrl-Z after the last line", "first\r\nlast\r\n\x1a", "first\r\nlast\r\n"},
+      {"text after the Ctrl-Z",
+       "first\r\nlast\x1a"
+       "after the end\r\n\x1a\r\n",
+       "first\r\nlast"},
+      {"a Ctrl-Z first",
+       "\x1a"
+       "after the end\r\n",
+       ""},
+      {"a Ctrl-Z far into the file",
+       big + "\x1a"
+             "after the end",
+       big},
+  };
+  const std::map<std::string, std::string> printer = {{"DOSPRN", D("printer.out")}};
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.what);
+    harness::WriteFile(C("TEXT.TXT"), t.text);
+    std::filesystem::remove(D("printer.out"));
+
+    Result r = Run("/C TYPE TEXT.TXT>OUT.TXT");
+    EXPECT_EQ(r.code, 0) << r.screen;
+    EXPECT_TRUE(harness::ReadFile(C("OUT.TXT")) == t.typed);
+    r = Run("/C TYPE TEXT.TXT>PRN", printer);
+    EXPECT_EQ(r.code, 0) << r.screen;
+    if (t.typed.empty()) {
+      EXPECT_FALSE(harness::FileExists(D("printer.out")));
+    } else {
+      EXPECT_TRUE(harness::ReadFile(D("printer.out")) == t.typed);
+    }
+    if (t.typed.size() < 80) {
+      r = Run("/C TYPE TEXT.TXT");
+      EXPECT_EQ(r.code, 0) << r.screen;
+      EXPECT_EQ(r.screen.find("after"), std::string::npos) << r.screen;
+      EXPECT_EQ(r.screen.find('\x1a'), std::string::npos) << r.screen;
+      if (!t.typed.empty()) {
+        EXPECT_NE(r.screen.find("first"), std::string::npos) << r.screen;
+      }
+    }
+  }
 }
 
 TEST_F(Interpreter, CopiesToADevice) {
@@ -258,10 +341,11 @@ TEST_F(Interpreter, CopiesToADevice) {
   EXPECT_FALSE(harness::FileExists(C("NUL:")));
 }
 
+// COPY sends a file to the printer whole, Ctrl-Z included, as it copies any file.
 TEST_F(Interpreter, PipesAPrintJobToACommand) {
   const std::string manual = AllBytes() + "\f";
   harness::WriteFile(C("TALLY.DOC"), manual);
-  Result r = Run("/C TYPE TALLY.DOC>PRN", {{"DOSPRN", "|cat > '" + (d_ / "job.out") + "'"}});
+  Result r = Run("/C COPY TALLY.DOC PRN", {{"DOSPRN", "|cat > '" + (d_ / "job.out") + "'"}});
   EXPECT_EQ(r.code, 0) << r.screen;
   EXPECT_EQ(harness::ReadFile(D("job.out")), manual);
 }
@@ -276,7 +360,7 @@ class LpPrinter : public Interpreter {
   // Prints the file with DOSPRN unset and gives what lp received.
   std::string PrintThroughLp(const std::string& bytes) {
     harness::WriteFile(C("JOB.TXT"), bytes);
-    Result r = Run("/C TYPE JOB.TXT>PRN", {{"PATH", d_.Path() + ":/usr/bin:/bin"}}, {"DOSPRN"});
+    Result r = Run("/C COPY JOB.TXT PRN", {{"PATH", d_.Path() + ":/usr/bin:/bin"}}, {"DOSPRN"});
     EXPECT_EQ(r.code, 0) << r.screen;
     return harness::ReadFile(D("lp.job"));
   }
@@ -304,7 +388,7 @@ TEST_F(LpPrinter, GetsTheJobAsUtf8Text) {
 TEST_F(LpPrinter, GetsWhatIconvMakesOfAPrinterFile) {
   const std::string job = AllBytes() + "\r\n\f";
   harness::WriteFile(C("JOB.TXT"), job);
-  Result r = Run("/C TYPE JOB.TXT>PRN", {{"DOSPRN", D("printer.out")}});
+  Result r = Run("/C COPY JOB.TXT PRN", {{"DOSPRN", D("printer.out")}});
   ASSERT_EQ(r.code, 0) << r.screen;
   ASSERT_EQ(harness::ReadFile(D("printer.out")), job);  // the file keeps the DOS bytes
   harness::RunResult iconv =
@@ -340,12 +424,12 @@ TEST_F(Interpreter, ReportsAPrinterThatTakesNothing) {
 }
 
 TEST_F(Interpreter, RedirectsToAFileUnchanged) {
-  harness::WriteFile(C("BIN.DAT"), AllBytes());
+  harness::WriteFile(C("BIN.DAT"), AllTextBytes());
   Result r = Run("/C TYPE BIN.DAT>out.dat");
   EXPECT_EQ(r.code, 0) << r.screen;
-  EXPECT_EQ(harness::ReadFile(C("OUT.DAT")), AllBytes());
+  EXPECT_EQ(harness::ReadFile(C("OUT.DAT")), AllTextBytes());
   r = Run("/C TYPE BIN.DAT >> OUT.DAT");
-  EXPECT_EQ(harness::ReadFile(C("OUT.DAT")), AllBytes() + AllBytes());
+  EXPECT_EQ(harness::ReadFile(C("OUT.DAT")), AllTextBytes() + AllTextBytes());
   r = Run("/C TYPE BIN.DAT>NUL");
   EXPECT_EQ(r.code, 0);
   EXPECT_FALSE(harness::FileExists(C("NUL")));
@@ -733,6 +817,145 @@ TEST_P(InterpreterCommand, KeepsToTheDriveAndToDosNames) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, InterpreterCommand, ::testing::ValuesIn(kCommandCases),
                          [](const ::testing::TestParamInfo<CommandCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
+// DOS names only, as DOS takes them: a name longer than 8.3 is cut (the name to 8, the
+// extension to 3) where it is made and where it is looked up; a name with a character that
+// DOS refuses, or with more than one dot, is refused; and a host entry whose name is no DOS
+// name is reached by no DOS path. C:\ holds REAL.TXT, PROGRAMS.DAT and the directory
+// TALLYPRO, and host entries that DOS cannot name: LongDirName (holding X.TXT), "Gold Mine"
+// (holding PUNCH.CFG), A+B and README.TEXT.
+struct DosNameCase {
+  const char* label;
+  const char* command;  // after "/C "
+  int code;
+  const char* message;  // on the screen; "" for none looked for
+  const char* made;     // the one entry the command adds below C:'s root; "" for none
+  const char* content;  // its bytes, or "<dir>" for a directory
+  const char* entered;  // the current directory afterwards, for CD; nullptr when not looked at
+};
+
+const DosNameCase kDosNameCases[] = {
+    {"MakeDirLongName", "MD LONGDIRNAME", 0, "", "LONGDIRN", "<dir>", nullptr},
+    {"MakeDirLongExtension", "MD NEWDIRECTORY.LONG", 0, "", "NEWDIREC.LON", "<dir>", nullptr},
+    {"MakeDirBelowALongName", "MD TALLYPROGRAM\\SUBDIRECTORY", 0, "", "TALLYPRO/SUBDIREC", "<dir>",
+     nullptr},
+    {"MakeDirBlank", "MD \"NEW DIR\"", 1, "Unable to create directory", "", "", nullptr},
+    {"MakeDirPlus", "MD A+C", 1, "Unable to create directory", "", "", nullptr},
+    {"MakeDirBrackets", "MD [NEW]", 1, "Unable to create directory", "", "", nullptr},
+    {"MakeDirTwoDots", "MD A.B.C", 1, "Unable to create directory", "", "", nullptr},
+    {"MakeDirNothingBeforeTheDot", "MD .NEW", 1, "Unable to create directory", "", "", nullptr},
+    {"MakeDirInABlankHostName", "MD \"Gold Mine\\NEW\"", 1, "Unable to create directory", "", "",
+     nullptr},
+    {"MakeDirInALongHostName", "MD LongDirName\\NEW", 1, "Unable to create directory", "", "",
+     nullptr},
+    {"CopyToALongName", "COPY REAL.TXT LONGFILENAME.TEXT", 0, "1 file(s) copied", "LONGFILE.TEX",
+     "inside\r\n", nullptr},
+    {"CopyIntoALongName", "COPY REAL.TXT TALLYPROGRAM", 0, "1 file(s) copied", "TALLYPRO/REAL.TXT",
+     "inside\r\n", nullptr},
+    {"CopyFromALongName", "COPY PROGRAMSFILE.DATA NEW.DAT", 0, "1 file(s) copied", "NEW.DAT",
+     "data\r\n", nullptr},
+    {"CopyToABlank", "COPY REAL.TXT \"NEW FILE.TXT\"", 1, "0 file(s) copied", "", "", nullptr},
+    {"CopyToTwoDots", "COPY REAL.TXT NEW.TXT.BAK", 1, "0 file(s) copied", "", "", nullptr},
+    {"CopyToASemicolon", "COPY REAL.TXT \"NEW;1\"", 1, "0 file(s) copied", "", "", nullptr},
+    {"CopyIntoABlankHostName", "COPY REAL.TXT \"Gold Mine\"", 1, "0 file(s) copied", "", "",
+     nullptr},
+    {"CopyFromABlankHostName", "COPY \"Gold Mine\\PUNCH.CFG\" NEW.CFG", 1,
+     "File not found - Gold Mine\\PUNCH.CFG", "", "", nullptr},
+    {"CopyFromALongHostName", "COPY LongDirName\\X.TXT NEW.TXT", 1,
+     "File not found - LongDirName\\X.TXT", "", "", nullptr},
+    {"CopyFromALongHostFile", "COPY README.TEXT NEW.TXT", 1, "File not found - README.TEXT", "", "",
+     nullptr},
+    {"TypeFromABlankHostName", "TYPE \"Gold Mine\\PUNCH.CFG\"", 1,
+     "File not found - Gold Mine\\PUNCH.CFG", "", "", nullptr},
+    {"RedirectToALongName", "CD>LONGFILENAME.TXT", 0, "", "LONGFILE.TXT", "C:\\\r\n", nullptr},
+    {"RedirectToABlank", "CD>\"NEW FILE\"", 1, "File creation error - NEW FILE", "", "", nullptr},
+    {"RedirectIntoABlankHostName", "CD>\"Gold Mine\\OUT.TXT\"", 1,
+     "File creation error - Gold Mine\\OUT.TXT", "", "", nullptr},
+    {"ChangeDirLongName", "CD TALLYPROGRAM", 0, "", "", "", "C:\\TALLYPRO"},
+    {"ChangeDirLongNameInLowerCase", "CD \\tallyprogram.", 0, "", "", "", "C:\\TALLYPRO"},
+    {"ChangeDirLongHostName", "CD LongDirName", 1, "Invalid directory", "", "", "C:\\"},
+    {"ChangeDirBlankHostName", "CD \"Gold Mine\"", 1, "Invalid directory", "", "", "C:\\"},
+    {"ChangeDirRefusedHostName", "CD A+B", 1, "Invalid directory", "", "", "C:\\"},
+    {"ChangeDirUpAtTheRoot", "CD ..", 1, "Invalid directory", "", "", "C:\\"},
+};
+
+class InterpreterName : public Interpreter, public ::testing::WithParamInterface<DosNameCase> {
+ protected:
+  void SetUp() override {
+    harness::WriteFile(C("REAL.TXT"), "inside\r\n");
+    harness::WriteFile(C("PROGRAMS.DAT"), "data\r\n");
+    for (const char* dir : {"TALLYPRO", "LongDirName", "Gold Mine", "A+B"}) {
+      ASSERT_EQ(mkdir(C(dir).c_str(), 0755), 0) << dir;
+    }
+    harness::WriteFile(C("LongDirName/X.TXT"), "x\r\n");
+    harness::WriteFile(C("Gold Mine/PUNCH.CFG"), "Gold Mine\r\n0");
+    harness::WriteFile(C("README.TEXT"), "read me\r\n");
+    before_ = Tree();
+  }
+
+  // Every entry below C:'s root, host spelling, directories ending in "/".
+  std::vector<std::string> Tree() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(c_.Path())) {
+      std::string name = std::filesystem::relative(entry.path(), c_.Path()).string();
+      names.push_back(entry.is_directory() ? name + "/" : name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The interpreter started by the probe, as the installer starts it: the current directory
+  // it leaves, as GetCurrentDir gives it then.
+  std::string EnteredBy(const std::string& tail) {
+    harness::TempDir log;
+    std::string steps = "runcomspec:" + tail + " cwd:0";
+    std::replace(steps.begin() + 11, steps.end() - 6, ' ', '_');
+    harness::Options options;
+    options.cwd = c_.Path();
+    options.env = {{"DOSDRIVE_C", c_.Path()},
+                   {"DOSDRIVE_Z", harness::BinDir()},
+                   {"DOSPROBE_OUT", log / "log"}};
+    options.unset_env = {"COMSPEC"};
+    harness::Screen screen({harness::Program("DOSPROBE.EXE"), steps}, options);
+    EXPECT_EQ(screen.WaitExit(30s), 0) << screen.Dump();
+    std::string text = harness::FileExists(log / "log") ? harness::ReadFile(log / "log") : "";
+    const std::string mark = "cwd=";
+    size_t at = text.find(mark);
+    return at == std::string::npos
+               ? text
+               : text.substr(at + mark.size(), text.find('\n', at) - at - mark.size());
+  }
+
+  std::vector<std::string> before_;
+};
+
+TEST_P(InterpreterName, IsTakenAsDosTakesIt) {
+  const DosNameCase& c = GetParam();
+  std::string tail = std::string("/C ") + c.command;
+  Result r = Run(tail);
+  EXPECT_EQ(r.code, c.code) << tail << "\n" << r.screen;
+  if (*c.message != '\0') {
+    EXPECT_NE(r.screen.find(c.message), std::string::npos) << tail << "\n" << r.screen;
+  }
+  std::vector<std::string> expected = before_;
+  if (*c.made != '\0') {
+    bool dir = std::string_view(c.content) == "<dir>";
+    expected.push_back(std::string(c.made) + (dir ? "/" : ""));
+    std::sort(expected.begin(), expected.end());
+    if (!dir) {
+      EXPECT_EQ(harness::ReadFile(C(c.made)), c.content);
+    }
+  }
+  EXPECT_EQ(Tree(), expected) << tail;
+  if (c.entered != nullptr) {
+    EXPECT_EQ(EnteredBy(tail), c.entered) << tail;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, InterpreterName, ::testing::ValuesIn(kDosNameCases),
+                         [](const ::testing::TestParamInfo<DosNameCase>& info) {
                            return std::string(info.param.label);
                          });
 

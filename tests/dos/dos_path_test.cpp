@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "dos/dos_names.hpp"
+
 namespace {
 
 using dos::path::Kind;
@@ -42,7 +44,31 @@ TEST(DosPath, ResolvesAgainstTheCurrentDriveAndDirectories) {
       {"d:..", Kind::kDirectory, 0, 'D', ""},
       {"D:\\", Kind::kDirectory, 0, 'D', ""},
       {"E:TOOLS", Kind::kDirectory, 0, 'E', "TOOLS"},
-      {"A Long Directory Name", Kind::kDirectory, 0, 'C', "BBS\\DOORS\\A LONG DIRECTORY NAME"},
+      // Names longer than 8.3 are cut as DOS cuts them, the name and the extension apart.
+      {"LONGDIRNAME", Kind::kDirectory, 0, 'C', "BBS\\DOORS\\LONGDIRN"},
+      {"\\TALLYPROGRAM\\README.TEXT", Kind::kFile, 0, 'C', "TALLYPRO\\README.TEX"},
+      {"\\LONGDIRNAME.EXTENSION", Kind::kFile, 0, 'C', "LONGDIRN.EXT"},
+      {"\\ABCDEFGHI.\\X", Kind::kFile, 0, 'C', "ABCDEFGH\\X"},
+      {"\\ABCDEFGH.IJKL..", Kind::kFile, 0, 'C', "ABCDEFGH.IJK"},
+      {"\\\x9a\x9a\x9a\x9a\x9a\x9a\x9a\x9a\x9a", Kind::kFile, 0, 'C',
+       "\x9a\x9a\x9a\x9a\x9a\x9a\x9a\x9a"},  // CP437 letters count one
+      {"\\\xc3\x9c\xc3\x9c\xc3\x9c\xc3\x9c\xc3\x9c\xc3\x9c\xc3\x9c\xc3\x9c\xc3\x9c", Kind::kFile, 0,
+       'C', "\x9a\x9a\x9a\x9a\x9a\x9a\x9a\x9a"},  // and so do they typed in UTF-8 at a host shell
+      // Names with a character that DOS refuses, more than one dot, or nothing before the dot.
+      {"A Long Directory Name", Kind::kDirectory, 3, 0, ""},
+      {"\\DOORS\\Gold Mine", Kind::kDirectory, 3, 0, ""},
+      {"GOLD MINE\\PUNCH.CFG", Kind::kFile, 3, 0, ""},
+      {"PUNCH CFG", Kind::kFile, 2, 0, ""},
+      {"A+B", Kind::kFile, 2, 0, ""},
+      {"A,B", Kind::kFile, 2, 0, ""},
+      {"A;B", Kind::kFile, 2, 0, ""},
+      {"A=B", Kind::kFile, 2, 0, ""},
+      {"A[B", Kind::kFile, 2, 0, ""},
+      {"A]B", Kind::kFile, 2, 0, ""},
+      {"A\x7f", Kind::kFile, 2, 0, ""},
+      {"A.B.C", Kind::kFile, 2, 0, ""},
+      {"A..B", Kind::kDirectory, 3, 0, ""},
+      {".PROFILE", Kind::kFile, 2, 0, ""},
       {"1:\\X", Kind::kDirectory, 15, 0, ""},
       {"C::\\X", Kind::kDirectory, 3, 0, ""},
       {"\\BBS:X", Kind::kDirectory, 3, 0, ""},
@@ -97,6 +123,39 @@ TEST(DosPath, KeepsTheSpellingForTheHostLookup) {
   ASSERT_EQ(r.parts.size(), 4u);
   EXPECT_EQ(r.parts[2], "Doors");
   EXPECT_EQ(r.parts[3], "Gold.cfg");
+}
+
+// Which host entries a DOS path can reach: those whose names, in DOS's character set, DOS would
+// neither refuse nor cut.
+TEST(DosNames, HostEntriesThatDosReaches) {
+  const struct {
+    const char* name;
+    bool reached;
+  } cases[] = {
+      {"TALLY", true},
+      {"tally.cfg", true},
+      {"Doors", true},
+      {"\x9a"
+       "BER",
+       true},  // ÜBER
+      {"A", true},
+      {"ABCDEFGH.IJK", true},
+      {"LongDirName", false},
+      {"README.TEXT", false},
+      {"Gold Mine", false},
+      {"A.B.C", false},
+      {"DIR.", false},
+      {"DOOR ", false},
+      {".hidden", false},
+      {"A+B", false},
+      {"A;B", false},
+      {"CON", false},
+      {"lpt1.txt", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dos::names::IsDosName(c.name), c.reached) << "\"" << c.name << "\"";
+  }
 }
 
 }  // namespace

@@ -96,11 +96,14 @@ TEST_F(DrivesTest, AStartDirectoryOnNoDriveGetsALetterOfItsOwn) {
   EXPECT_EQ(dos::drives::Root(4), Canonical(dir.Path()));
   EXPECT_EQ(HostCwd(), Canonical(dir.Path()));
 
-  // So does one on a drive that no DOS path leads to: a name DOS refuses on the way.
-  ASSERT_EQ(mkdir((c / "bbs:old").c_str(), 0755), 0);
-  Boot({{"DOSDRIVE_C", c.Path()}}, c / "bbs:old");
-  EXPECT_EQ(dos::GetCurrentDir(0), "D:\\");
-  EXPECT_EQ(HostCwd(), Canonical(c / "bbs:old"));
+  // So does one on a drive that no DOS path leads to: a name on the way that is no DOS name,
+  // one that DOS refuses or one that it would cut.
+  for (const char* start : {"bbs:old", "My BBS", "LongDirName", "GOLD/Gold Mine", "A.B.C"}) {
+    ASSERT_TRUE(std::filesystem::create_directories(c / start)) << start;
+    Boot({{"DOSDRIVE_C", c.Path()}}, c / start);
+    EXPECT_EQ(dos::GetCurrentDir(0), "D:\\") << start;
+    EXPECT_EQ(HostCwd(), Canonical(c / start)) << start;
+  }
 
   // Two names that differ only in case are each the very directory the program started in.
   ASSERT_EQ(mkdir((c / "bbs").c_str(), 0755), 0);

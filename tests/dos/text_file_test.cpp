@@ -111,13 +111,35 @@ TEST_F(TextFileTest, CreateTextEmptiesAndNamesNewFilesInUpperCase) {
   EXPECT_EQ(dos::LastIoError(), 0);
 }
 
+// The cut falls inside the last name: X\..\ fifteen times (75 characters), then the first four
+// letters of the alphabet are all that is left of the name. Cut as DOS cuts a name instead, it
+// would have been ABCDEFGH.
 TEST_F(TextFileTest, TheNameIsCutTo79) {
-  std::string name(100, 'N');
+  std::filesystem::create_directory(dir / "X");
+  std::string name;
+  for (int i = 0; i < 15; ++i) name += "X\\..\\";
+  name += "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   dos::TextFile f(name);
   EXPECT_EQ(f.Name(), name.substr(0, 79));
   dos::CreateText(f);
   dos::CloseText(f);
-  EXPECT_TRUE(std::filesystem::exists(dir / name.substr(0, 79)));
+  EXPECT_TRUE(std::filesystem::exists(dir / "ABCD"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "ABCDEFGH"));
+}
+
+// A name longer than 8.3 makes and finds the file of its DOS form, as on DOS.
+TEST_F(TextFileTest, ALongNameIsItsDosForm) {
+  dos::TextFile f("REGISTERFORM.TEXT");
+  dos::CreateText(f);
+  dos::WriteText(f, "form");
+  dos::CloseText(f);
+  EXPECT_EQ(dos::LastIoError(), 0);
+  EXPECT_EQ(Read("REGISTER.TEX"), "form");
+  dos::TextFile g("registerfile.textfile");
+  dos::OpenText(g);
+  EXPECT_EQ(dos::ReadLine(g, 255).View(), "form");
+  dos::CloseText(g);
+  EXPECT_EQ(dos::LastIoError(), 0);
 }
 
 TEST_F(TextFileTest, AppendTextCutsAtAFinalCtrlZ) {

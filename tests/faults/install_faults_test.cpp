@@ -843,10 +843,19 @@ namespace {
 // first 255, shows them whole, and each copy command, cut to 126 characters, does what its
 // cut path says and nothing else: it copies its one file to the name the cut leaves (the cut
 // falls inside the last name), no other file is made or left anywhere, and the run ends as
-// usual.
+// usual. The path runs through 43 directories D below the door's to a name of 300 letters.
 TEST(InstallLongDoorPath, EachCopyDoesWhatItsCutPathSays) {
   InstallMachine m;
-  const std::string door = "C:\\BBS\\DOORS\\GOLD\\" + std::string(300, 'X');
+  std::string dirs;
+  std::string host_dirs = "C/BBS/DOORS/GOLD";
+  for (int i = 0; i < 43; ++i) {
+    dirs += "D\\";
+    host_dirs += "/D";
+  }
+  std::filesystem::create_directories(m.Host(host_dirs));
+  std::string name;
+  while (name.size() < 300) name += "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const std::string door = "C:\\BBS\\DOORS\\GOLD\\" + dirs + name;
   install_test::ScriptTallycfg(m, kHeader + "1\r\nGold Mine\r\n" + door + "\r\n");
   Screen s(m.Installer(), m.Options());
   ToTheDoors(s, m);
@@ -854,13 +863,12 @@ TEST(InstallLongDoorPath, EachCopyDoesWhatItsCutPathSays) {
   EXPECT_EQ(s.WaitExit(), 0);
   // "/C COPY PUNCH.CFG " and "/C COPY PUNCH.EXE " leave 108 characters of the path, so both
   // name one file (PUNCH.EXE's copy replaces PUNCH.CFG's); "/C COPY PUNCHCFG.EXE " 105.
-  const std::string cut108(90, 'X');
-  const std::string cut105(87, 'X');
-  EXPECT_EQ(m.List("C/BBS/DOORS/GOLD"), (std::vector<std::string>{cut105, cut108}));
-  EXPECT_TRUE(harness::ReadFile(m.Host("C/BBS/DOORS/GOLD/" + cut108)) ==
+  EXPECT_EQ(m.List(host_dirs), (std::vector<std::string>{"A", "ABCD"}));
+  EXPECT_TRUE(harness::ReadFile(m.Host(host_dirs + "/ABCD")) ==
               install_test::PackageBytes("PUNCH.EXE"));
-  EXPECT_TRUE(harness::ReadFile(m.Host("C/BBS/DOORS/GOLD/" + cut105)) ==
+  EXPECT_TRUE(harness::ReadFile(m.Host(host_dirs + "/A")) ==
               install_test::PackageBytes("PUNCHCFG.EXE"));
+  EXPECT_EQ(m.List("C/BBS/DOORS/GOLD"), std::vector<std::string>{"D/"});
   EXPECT_EQ(m.List("C/BBS/DOORS"), (std::vector<std::string>{"GOLD/", "SPACE/"}));
   EXPECT_FALSE(harness::FileExists(m.Host("C/TALLY/PUNCH.CFG")));
   std::error_code ec;

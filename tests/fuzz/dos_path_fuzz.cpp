@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "dos/dos.hpp"
+#include "dos/dos_names.hpp"
 #include "dos/dos_path.hpp"
 #include "dos/host_path.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
@@ -103,9 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& part : found.parts) FUZZ_CHECK(!part.empty());
   }
 
-  // A name with a character DOS refuses, or a device's name, never resolves.
+  // A name with a character DOS refuses never resolves (":" may name the drive, the separators
+  // part names, and blanks at a name's end are dropped).
   for (char c : dos_path) {
-    if (c != ':' && dos::path::IsRefused(static_cast<unsigned char>(c))) {
+    bool apart = c == ':' || c == '\\' || c == '/' || c == ' ';
+    if (!apart && dos::names::IsRefused(static_cast<unsigned char>(c))) {
       FUZZ_CHECK(found.error != 0);
     }
   }

@@ -481,13 +481,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NoInterpreterCase>& info) { return info.param.name; });
 
 // A directory answer of 110 characters: the MD tail (118 characters) is whole, every COPY
-// tail passes 126 characters and is cut there, so the copies name shortened paths: files in
-// C:\ whose names are the answer cut to fit, each holding the last file copied to it.
+// tail passes 126 characters and is cut there, so the copies name shortened paths: files
+// whose names are the answer's last name cut to fit, each holding the last file copied to it.
+// The answer runs through twelve directories of eight-character names that are there already
+// (a DOS name is cut to 8.3 anyway): the cuts fall inside the twelfth.
 TEST(InstallDestination, TailsLongerThan126AreCut) {
   std::string directory;
-  for (int i = 0; i < 11; ++i) directory += "0123456789";
+  std::string host = "C";
+  for (int i = 0; i < 12; ++i) {
+    directory += "01234567\\";
+    host += "/01234567";
+  }
+  directory += "01";
   ASSERT_EQ(directory.size(), 110u);
   InstallMachine m;
+  std::filesystem::create_directories(m.Host(host));
   m.RecordCommands();
   Screen s(m.Installer(), m.Options());
   AnswerDestination(s, "", directory);
@@ -509,12 +517,13 @@ TEST(InstallDestination, TailsLongerThan126AreCut) {
   ASSERT_EQ(m.Commands(), expected);
   EXPECT_EQ(expected[0].size(), 118u);
   for (size_t i = 1; i < expected.size(); ++i) EXPECT_EQ(expected[i].size(), 126u) << i;
-  EXPECT_EQ(m.List("C"), (std::vector<std::string>{cut102, cut103, cut105, directory + "/", "BBS/",
-                                                   "TALLYPKG/"}));
-  EXPECT_EQ(m.List("C/" + directory), std::vector<std::string>{});
-  EXPECT_TRUE(harness::ReadFile(m.Host("C/" + cut105)) == PackageBytes("TALLY.DOC"));
-  EXPECT_TRUE(harness::ReadFile(m.Host("C/" + cut103)) == PackageBytes("FILE_ID.DIZ"));
-  EXPECT_TRUE(harness::ReadFile(m.Host("C/" + cut102)) == PackageBytes("REGISTER.FRM"));
+  const std::string eleventh = host.substr(0, host.size() - 9);
+  EXPECT_EQ(m.List(eleventh), (std::vector<std::string>{"012", "0123", "012345", "01234567/"}));
+  EXPECT_EQ(m.List(host), std::vector<std::string>{"01/"});
+  EXPECT_EQ(m.List(host + "/01"), std::vector<std::string>{});
+  EXPECT_TRUE(harness::ReadFile(m.Host(eleventh + "/012345")) == PackageBytes("TALLY.DOC"));
+  EXPECT_TRUE(harness::ReadFile(m.Host(eleventh + "/0123")) == PackageBytes("FILE_ID.DIZ"));
+  EXPECT_TRUE(harness::ReadFile(m.Host(eleventh + "/012")) == PackageBytes("REGISTER.FRM"));
 }
 
 // A typed answer holding < > or | would act as a redirection or a pipe in the commands'

@@ -3,6 +3,7 @@
 // that every shape of the file can be tried: no doors, too few door lines, relative paths, the
 // installation directory itself as a door's directory, paths too long for a command tail, and
 // the failures that end the run.
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -280,13 +281,18 @@ INSTANTIATE_TEST_SUITE_P(
     LabelOf<DeployCase>);
 
 // A door directory so long that the third copy's tail passes 126 characters: RunCommand cuts
-// it, the message line still shows the whole path.
+// it, the message line still shows the whole path. The path runs through ten directories of
+// eight-character names to one of three; the cut drops the last letter of that.
 TEST(DoorPass, TailPast126IsCutTheMessageIsWhole) {
   InstallMachine m;
-  const std::string name(93, 'L');  // C:\BBS\DOORS\ and 93 characters: 106
+  std::string name;  // C:\BBS\DOORS\ and 93 characters: 106
+  for (int i = 0; i < 10; ++i) name += "LLLLLLLL\\";
+  name += "LLL";
   const std::string path = "C:\\BBS\\DOORS\\" + name;
   ASSERT_EQ(path.size(), 106u);
-  std::filesystem::create_directories(m.Host("C/BBS/DOORS/" + name));
+  std::string host_name = name;
+  std::replace(host_name.begin(), host_name.end(), '\\', '/');
+  std::filesystem::create_directories(m.Host("C/BBS/DOORS/" + host_name));
   m.RecordCommands();
   ScriptTallycfg(m, kHeader + CfgLines({"1", "Long Door", path}));
   Screen s(m.Installer(), m.Options());
@@ -300,9 +306,12 @@ TEST(DoorPass, TailPast126IsCutTheMessageIsWhole) {
   EXPECT_EQ(tails[1], "/C COPY PUNCH.EXE " + path);
   EXPECT_EQ(tails[2], "/C COPY PUNCHCFG.EXE " + path.substr(0, 105));  // 126
   EXPECT_EQ(tails[2].size(), 126u);
-  EXPECT_EQ(Read(m, "C/BBS/DOORS/" + name + "/PUNCH.CFG"), "Long Door\r\n0");
-  EXPECT_TRUE(Exists(m, "C/BBS/DOORS/" + name + "/PUNCH.EXE"));
-  EXPECT_FALSE(Exists(m, "C/BBS/DOORS/" + name + "/PUNCHCFG.EXE"));
+  EXPECT_EQ(Read(m, "C/BBS/DOORS/" + host_name + "/PUNCH.CFG"), "Long Door\r\n0");
+  EXPECT_TRUE(Exists(m, "C/BBS/DOORS/" + host_name + "/PUNCH.EXE"));
+  EXPECT_FALSE(Exists(m, "C/BBS/DOORS/" + host_name + "/PUNCHCFG.EXE"));
+  // The third copy went to the name the cut left, beside the door's directory.
+  const std::string beside = "C/BBS/DOORS/" + host_name.substr(0, host_name.size() - 1);
+  EXPECT_TRUE(harness::ReadFile(m.Host(beside)) == PackageBytes("PUNCHCFG.EXE"));
 
   // The third message: 27 characters, then the 106 of the path over two rows.
   const std::string screen = s.Dump();
@@ -319,28 +328,42 @@ TEST(DoorPass, TailPast126IsCutTheMessageIsWhole) {
   EXPECT_TRUE(found) << screen;
 }
 
-// The closing text names InstallDir with "\TALLY" appended; at a drive's root (the directory
-// answer "." makes the root the target) the two backslashes stand side by side.
-TEST(Closing, AtTheDriveRootTwoBackslashes) {
-  InstallMachine m;
-  ScriptTallycfg(m, kHeader + CfgLines({"0"}));
-  Screen s(m.Installer(), m.Options());
-  ASSERT_TRUE(s.WaitForText("Enter = Continue"));
-  s.Key("Enter");
-  ASSERT_TRUE(WaitCursor(s, 51, 12));
-  s.Key("Enter");
-  ASSERT_TRUE(WaitCursor(s, 51, 13));
-  s.Type(".\r");
-  ASSERT_TRUE(WaitCursor(s, 21, 12, 30s));
-  OwnerAndNoPrints(s, PlainOwner());
-  ASSERT_TRUE(s.WaitForText("Installation Complete.", 20s));
-  EXPECT_EQ(s.WaitExit(), 0);
-  s.Settle();
-  // The last line, then the cursor on the row below it.
-  int row = s.CursorRow() - 1;
-  ExpectCells(s, 1, row, std::string(32, ' ') + "C:\\\\TALLY", 14, 0, false);
-  EXPECT_TRUE(Exists(m, "C/REGISTER.FRM"));
-  EXPECT_TRUE(Exists(m, "C/TALLY.CFG"));
+// The closing text names InstallDir, the directory the interpreter entered, with "\TALLY"
+// appended: at a drive's root (the directory answer "." makes the root the target) the two
+// backslashes stand side by side; an answer longer than 8.3 is the directory of its DOS form,
+// as DOS makes and enters it, and the closing text names that one.
+TEST(Closing, NamesTheDirectoryEntered) {
+  const struct {
+    const char* answer;
+    const char* closing;
+    const char* installed;  // the host directory that holds the order form and TALLY.CFG
+  } cases[] = {
+      {".", "C:\\\\TALLY", "C"},
+      {"TALLYPROGRAM", "C:\\TALLYPRO\\TALLY", "C/TALLYPRO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    InstallMachine m;
+    ScriptTallycfg(m, kHeader + CfgLines({"0"}));
+    Screen s(m.Installer(), m.Options());
+    ASSERT_TRUE(s.WaitForText("Enter = Continue"));
+    s.Key("Enter");
+    ASSERT_TRUE(WaitCursor(s, 51, 12));
+    s.Key("Enter");
+    ASSERT_TRUE(WaitCursor(s, 51, 13));
+    s.Type(std::string(c.answer) + "\r");
+    ASSERT_TRUE(WaitCursor(s, 21, 12, 30s));
+    OwnerAndNoPrints(s, PlainOwner());
+    ASSERT_TRUE(s.WaitForText("Installation Complete.", 20s));
+    EXPECT_EQ(s.WaitExit(), 0);
+    s.Settle();
+    // The last line, then the cursor on the row below it.
+    int row = s.CursorRow() - 1;
+    ExpectCells(s, 1, row, std::string(32, ' ') + c.closing, 14, 0, false);
+    EXPECT_TRUE(Exists(m, std::string(c.installed) + "/REGISTER.FRM"));
+    EXPECT_TRUE(Exists(m, std::string(c.installed) + "/TALLY.CFG"));
+    EXPECT_TRUE(Exists(m, std::string(c.installed) + "/TALLY.EXE"));
+  }
 }
 
 // A directory answer holding ">" can name no directory (DOS refuses the character), so the

@@ -117,6 +117,17 @@ void ScriptTallycfg(const InstallMachine& m, std::string_view config, bool write
   chmod(program.c_str(), 0755);
 }
 
+std::string ScriptedAnswers(std::string_view drive, std::string_view directory,
+                            const std::vector<TypedDoor>& doors) {
+  const Owner o = PlainOwner();
+  std::string answers =
+      "\r" + std::string(drive) + "\r" + std::string(directory) + "\r" + o.name + "\r" + o.address +
+      "\r" + o.city + "\r" + o.state + "\r" + o.zip + "\r" + "Y" + o.source + "\r" + "Y\rY\r" +
+      "C:\\BBS\\BULL5.ANS\rC:\\BBS\\BULL5.ASC\r" + std::to_string(doors.size()) + "\r";
+  for (const TypedDoor& door : doors) answers += door.name + "\r" + door.path + "\r";
+  return answers;
+}
+
 std::string CfgLines(std::initializer_list<std::string_view> lines) {
   std::string out;
   for (std::string_view line : lines) out += std::string(line) + "\r\n";

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,19 @@ template <typename Case>
 std::string LabelOf(const testing::TestParamInfo<Case>& info) {
   return info.param.label;
 }
+
+// A door as typed into TALLYCFG.
+struct TypedDoor {
+  std::string name;
+  std::string path;
+};
+
+// Every answer of a whole installation as a script gives them: Enter on the note screen, the
+// drive and directory answers (empty: the defaults), PlainOwner's answers confirmed, both print
+// offers taken (Enter at each printer prompt), then TALLYCFG's bulletins C:\BBS\BULL5.ANS and
+// C:\BBS\BULL5.ASC and these doors.
+std::string ScriptedAnswers(std::string_view drive, std::string_view directory,
+                            const std::vector<TypedDoor>& doors);
 
 // A TALLY.CFG of these lines, each ended with CR LF.
 std::string CfgLines(std::initializer_list<std::string_view> lines);

@@ -2,6 +2,9 @@
 // tests' machine, with the real interpreter and the real TALLYCFG, two doors (one on drive
 // D:) and the printer going to a file. Once under a pseudo-terminal with every stage's screen
 // looked at, once unattended with every answer from a pipe; both leave the same files.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -221,29 +224,58 @@ TEST(WholeInstallation, UnderATerminalFromTheNoteToTheClosingText) {
   ExpectInstalled(m);
 }
 
+// Every answer of the whole installation, the defaults taken, as a script gives them.
+std::string DefaultAnswers() {
+  return ScriptedAnswers("", "", {{kGoldName, kGoldPath}, {kSpaceName, kSpacePath}});
+}
+
 TEST(WholeInstallation, UnattendedFromAPipe) {
   InstallMachine m;
   MakeDoors(m);
-  const Owner o = PlainOwner();
-  const std::string answers =
-      // note screen; drive and directory, the defaults
-      "\r\r\r" +
-      // owner details, confirmed; the copy source
-      o.name + "\r" + o.address + "\r" + o.city + "\r" + o.state + "\r" + o.zip + "\r" + "Y" +
-      o.source + "\r" +
-      // both offers taken, Enter at each printer prompt
-      "Y\rY\r" +
-      // TALLYCFG
-      "C:\\BBS\\BULL5.ANS\rC:\\BBS\\BULL5.ASC\r2\r" + kGoldName + "\r" + kGoldPath + "\r" +
-      kSpaceName + "\r" + kSpacePath + "\r";
   harness::Options options = m.Options();
   options.timeout = 60s;
-  harness::RunResult r = harness::RunPiped(m.Installer(), answers, options);
+  harness::RunResult r = harness::RunPiped(m.Installer(), DefaultAnswers(), options);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   // The transcript ends with the closing text.
   EXPECT_NE(r.out.find("Installation Complete."), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("C:\\TALLY\\TALLY"), std::string::npos) << r.out;
   ExpectInstalled(m);
+}
+
+// A package that no one may write (a CD-ROM, an archive unpacked with mode 0555), installed by
+// a sysop who is not root: the copies are the sysop's to write, so the order form is written
+// over the copied blank one and every door gets its three files. Root passes every permission
+// check, so a test run as root installs as nobody.
+TEST(WholeInstallation, FromAReadOnlyPackageAsAnUnprivilegedUser) {
+  InstallMachine m;
+  MakeDoors(m);
+  harness::Options options = m.Options();
+  options.timeout = 60s;
+  if (geteuid() == 0) {
+    harness::OpenToEveryone(m.Host(""));
+    options.uid = harness::kNobody;
+    options.gid = harness::kNobody;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(m.Host("C/TALLYPKG"))) {
+    ASSERT_EQ(chmod(entry.path().c_str(), 0555), 0) << entry.path();
+  }
+  ASSERT_EQ(chmod(m.Host("C/TALLYPKG").c_str(), 0555), 0);
+  harness::RunResult r = harness::RunPiped(m.Installer(), DefaultAnswers(), options);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Runtime error"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Installation Complete."), std::string::npos) << r.out;
+  ExpectInstalled(m);
+  for (std::string_view dir : {"C/TALLY", "C/BBS/DOORS/GOLD", "D/GAMES/SPACE"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(m.Host(dir))) {
+      struct stat st {};
+      ASSERT_EQ(stat(entry.path().c_str(), &st), 0) << entry.path();
+      EXPECT_NE(st.st_mode & S_IWUSR, 0u) << entry.path() << " is read-only";
+      if (entry.path().extension() == ".EXE") {
+        EXPECT_NE(st.st_mode & S_IXUSR, 0u) << entry.path() << " cannot be run";
+      }
+    }
+  }
+  chmod(m.Host("C/TALLYPKG").c_str(), 0755);  // for the machine's removal
 }
 
 // A script that runs out of answers inside TALLYCFG (the second door is never given): TALLYCFG

@@ -37,13 +37,15 @@ constexpr char kNamePrompt[] = "Door Name: ";
 constexpr char kPathPrompt[] = "Door Full Path: ";
 
 // A small BBS machine: drive C: with C:\BBS (where TALLYCFG runs), C:\BBS\DOORS\GOLD,
-// C:\DOORS\GOLD and C:\GAMES\SPACE (spelt games/Space on the host); drive D: with
-// D:\GAMES\SPACE\SUB. Neither C:\BBS\GAMES nor D:\SUB exists.
+// C:\DOORS\GOLD, C:\DOORS\GOLDMINE and C:\GAMES\SPACE (spelt games/Space on the host);
+// drive D: with D:\GAMES\SPACE\SUB. Neither C:\BBS\GAMES nor D:\SUB exists. Beside them,
+// host directories whose names are no DOS names: C/DOORS/Gold Mine and C/DOORS/SpaceTrader.
 class Machine {
  public:
   Machine() {
     for (const char* dir :
-         {"C/BBS/DOORS/GOLD", "C/DOORS/GOLD", "D/GAMES/SPACE/SUB", "C/games/Space"}) {
+         {"C/BBS/DOORS/GOLD", "C/DOORS/GOLD", "C/DOORS/GOLDMINE", "D/GAMES/SPACE/SUB",
+          "C/games/Space", "C/DOORS/Gold Mine", "C/DOORS/SpaceTrader"}) {
       std::filesystem::create_directories(tmp_ / dir);
     }
   }
@@ -333,6 +335,14 @@ TEST(TallycfgDoors, DirectoriesAreProvenAndWrittenAsTyped) {
        {{{"Upper", "C:\\GAMES\\SPACE", true}},
         {{"Lower", "c:\\games\\space", true}},
         {{"Mixed", "..\\gAMES\\sPACE", true}}}},
+      {"a name with a blank is no DOS name, though a host directory has it",
+       {{{"Gold Mine", "C:\\DOORS\\Gold Mine", false}, {"Gold Mine", "C:\\DOORS\\GOLD", true}}}},
+      {"a name longer than 8.3 is the directory of its DOS form, and written as typed",
+       {{{"Gold Mine", "C:\\DOORS\\GOLDMINEDOOR", true}},
+        {{"Gold", "C:\\DOORS\\GOLD.DOOR", false}, {"Gold", "C:\\DOORS\\GOLD", true}}}},
+      {"a host directory whose name is longer than 8.3 is reached by no DOS path",
+       {{{"Space Trader", "C:\\DOORS\\SpaceTrader", false},
+         {"Space Trader", "C:\\GAMES\\SPACE", true}}}},
   };
   for (const DoorCase& c : cases) {
     SCOPED_TRACE(c.what);
