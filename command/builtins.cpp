@@ -114,7 +114,8 @@ bool MakeDirCommand(const CommandLine& line, Output& out) {
   }
   ResolvedPath path;
   if (!ResolveOnDrive(name, out, path)) return false;
-  if (path.error != 0 || mkdirat(path.dir.Get(), path.name.c_str(), 0777) != 0) {
+  if (path.error != 0 || dos::OnReadOnlyDrive(path) ||
+      mkdirat(path.dir.Get(), path.name.c_str(), 0777) != 0) {
     out.Error("Unable to create directory");
     return false;
   }
@@ -156,7 +157,8 @@ bool DeleteCommand(const CommandLine& line, Output& out) {
   // A directory is never deleted here (DOS would empty it after asking), nor a read-only
   // file (no write permission at all): the host would unlink it, whoever owns it.
   bool read_only = S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
-  if (S_ISDIR(st.st_mode) || read_only || unlinkat(path.dir.Get(), path.name.c_str(), 0) != 0) {
+  if (S_ISDIR(st.st_mode) || read_only || dos::OnReadOnlyDrive(path) ||
+      unlinkat(path.dir.Get(), path.name.c_str(), 0) != 0) {
     out.Error("Access denied - " + name);
     return false;
   }

@@ -208,6 +208,8 @@ bool CopyCommand(const CommandLine& line, Output& out) {
       message = "Access denied - " + target_name;
     }
   }
+  // Drive Z: is a read-only disk: no copy lands there.
+  if (message.empty() && dos::OnReadOnlyDrive(target)) message = "Access denied - " + target_name;
   if (message.empty()) message = CopyInto(in.Get(), source_stat, target, target_name);
   if (!message.empty()) return fail(message);
   out.Line(kOneCopied);

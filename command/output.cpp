@@ -75,12 +75,47 @@ bool Output::Open(const Redirection& redirection) {
     return false;
   }
   // A read-only file (no write permission at all) is not written over or appended to, not
-  // even when the host would let this user (root) do it.
+  // even when the host would let this user (root) do it, and nothing on a read-only drive.
   struct stat st {};
-  if (dos::StatEntry(path, st) && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+  bool there = path.exists && dos::StatEntry(path, st);
+  if ((there && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) || dos::OnReadOnlyDrive(path)) {
     ConsoleLine("Access denied - " + name_);
     return false;
   }
+  // ">" to a file writes a new one beside it, which takes the name only once the command has
+  // written it all, as a copy does (command/copy.cpp): a full disk, a Ctrl-Break or a signal
+  // leaves the old file as it was and no part of the new. A device or named pipe is written
+  // where it is, and ">>" appends to the file itself.
+  bool replace = redirection.mode == Redirection::Mode::kCreate && (!there || S_ISREG(st.st_mode));
+  if (replace && !new_file_.Make(path.dir.Get(), path.name)) {
+    // A directory that takes no new file, holding a file that may be written: the file is
+    // written in place, as there is no room beside it.
+    int error = errno;
+    replace = false;
+    if (!there || (error != EACCES && error != EPERM && error != EROFS)) {
+      ConsoleLine(error == ENOSPC ? "Insufficient disk space - " + name_
+                                  : "File creation error - " + name_);
+      return false;
+    }
+  }
+  if (replace) {
+    if (there) {
+      mode_ = st.st_mode & 07777;
+      // The new file gets the old one's owner, where that may be given.
+      if (geteuid() == 0 && fchown(new_file_.Get(), st.st_uid, st.st_gid) != 0) {
+        // The owner could not be kept: the file is still written.
+      }
+    } else {
+      mode_t mask = umask(0);
+      umask(mask);
+      mode_ = 0666 & ~mask;
+    }
+    kind_ = Kind::kNewFile;
+    return true;
+  }
+  // What a program killed outright left in the directory goes before anything is written
+  // there, as before every other write (dos/new_file.hpp).
+  dos::SweepStaleTemporaries(path.dir.Get());
   int flags =
       O_WRONLY | O_CREAT | (redirection.mode == Redirection::Mode::kAppend ? O_APPEND : O_TRUNC);
   fd_ = dos::OpenEntry(path, flags);
@@ -100,7 +135,7 @@ void Output::Write(std::string_view bytes) {
   }
   if (kind_ == Kind::kNul || write_errno_ != 0) return;
   while (!bytes.empty()) {
-    ssize_t n = write(fd_.Get(), bytes.data(), bytes.size());
+    ssize_t n = write(ProgramOutput(), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       write_errno_ = errno;
@@ -169,6 +204,13 @@ bool Output::Close() {
     ConsoleLine("Write error - " + name_ + ": " + std::strerror(errno));
     ok = false;
   }
+  if (kind_ == Kind::kNewFile && ok && !new_file_.Commit(mode_, false)) {
+    ConsoleLine(errno == ENOSPC || errno == EDQUOT
+                    ? "Insufficient disk space - " + name_
+                    : "Write error - " + name_ + ": " + std::strerror(errno));
+    ok = false;
+  }
+  new_file_.Discard();  // a text that failed replaces nothing
   kind_ = Kind::kConsole;
   return ok;
 }

@@ -7,6 +7,7 @@
 
 #include "command/command_line.hpp"
 #include "dos/descriptor.hpp"
+#include "dos/new_file.hpp"
 
 namespace command {
 
@@ -32,7 +33,7 @@ class Output {
   bool WriteText(int fd);
   // Where a program's standard output goes: the open file or print job (the program writes
   // into it directly), /dev/null for NUL; -1 for the console.
-  int ProgramOutput() const { return fd_.Get(); }
+  int ProgramOutput() const { return kind_ == Kind::kNewFile ? new_file_.Get() : fd_.Get(); }
 
   // A command's error message goes to the console whatever the redirection, so that it is
   // seen (and, with "TYPE NOFILE>PRN", not printed instead of the file).
@@ -43,11 +44,13 @@ class Output {
   bool Close();
 
  private:
-  enum class Kind { kConsole, kFile, kNul, kPrinter };
+  enum class Kind { kConsole, kFile, kNewFile, kNul, kPrinter };
   Kind kind_ = Kind::kConsole;
   dos::Fd fd_;
-  std::string name_;     // the target as typed, for messages
-  int write_errno_ = 0;  // the first failed write
+  dos::NewFile new_file_;  // ">" to a file: the new text, until Close puts it in place
+  mode_t mode_ = 0;        // the mode it gets then
+  std::string name_;       // the target as typed, for messages
+  int write_errno_ = 0;    // the first failed write
 };
 
 // The device that a redirection target names ("PRN", "lpt1:", ...), or "" for a file.

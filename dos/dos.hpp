@@ -190,9 +190,11 @@ Date GetSystemDate();
 [[noreturn]] void Terminate(int code);
 
 // A file of the current directory that is a step's unfinished work (a file made only to be
-// copied and erased again): should the program be cut short before StepFinished (an ending
-// signal, Ctrl-Break, the end of its input), the file is erased, as a temporary file is. One
-// such file at a time.
+// copied and erased again), named before the step's CreateText makes it: should the program be
+// cut short before StepFinished (an ending signal, Ctrl-Break, the end of its input), the file
+// is erased, as a temporary file is, and should it be killed outright, the next program that
+// writes in that directory erases it. StepFinished keeps a file that is still there. One such
+// file at a time.
 void EraseIfCutShort(std::string_view name);
 void StepFinished();
 

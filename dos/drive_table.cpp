@@ -61,6 +61,10 @@ bool Exists(int drive) {
   return ValidDrive(drive) && M().drive_root[drive][0] != '\0';
 }
 
+bool ReadOnly(int drive) {
+  return drive == 'Z' - 'A';
+}
+
 std::string_view Root(int drive) {
   return ValidDrive(drive) ? M().drive_root[drive] : "";
 }

@@ -30,6 +30,9 @@ std::string SettingProblem(const std::function<const char*(const char*)>& settin
                            const std::string& start_dir, char* const* environment);
 
 bool Exists(int drive);  // 0 = A:
+// Drive Z:, which holds the interpreter and the package, is a read-only disk to every program:
+// nothing is created, replaced or deleted there (access denied, 5).
+bool ReadOnly(int drive);
 std::string_view Root(int drive);
 void SetRoot(int drive, std::string_view host_dir);  // a canonical host path, or "" for none
 // A drive's current directory: its names in their host spelling ("Bbs\DOORS"), so that it

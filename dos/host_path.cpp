@@ -355,6 +355,10 @@ Fd OpenEntry(const HostPath& path, int flags, mode_t mode) {
   return BlockingAgain(Fd(openat(path.dir.Get(), name, flags | O_NONBLOCK, mode)), flags);
 }
 
+bool OnReadOnlyDrive(const HostPath& path) {
+  return drives::ReadOnly(path.drive);
+}
+
 bool StatEntry(const HostPath& path, struct stat& st) {
   if (!path.dir.Valid()) {
     errno = EBADF;

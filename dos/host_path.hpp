@@ -48,6 +48,10 @@ HostPath ToHost(std::string_view dos_path, Want want);
 // partner. An invalid Fd with errno set on failure.
 Fd OpenEntry(const HostPath& path, int flags, mode_t mode = 0666);
 
+// Whether the resolved path lies on a drive that takes no writes (drives::ReadOnly): whatever
+// would create, replace or delete it is refused as access denied.
+bool OnReadOnlyDrive(const HostPath& path);
+
 // lstat(2) of the entry of a resolved path, relative to its directory. False with errno set.
 bool StatEntry(const HostPath& path, struct stat& st);
 

@@ -9,7 +9,6 @@
 #include "dos/new_file.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,27 +20,49 @@
 #include <vector>
 
 #include "dos/listing.hpp"
+#include "dos/signals_held.hpp"
 #include "dos/temp_files.hpp"
 
 namespace dos {
 namespace {
 
 constexpr std::string_view kTempEnd = ".$$$";  // the extension DOS programs gave temporaries
+constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kRandomLength = 6;
+constexpr size_t kNameKept = 200;  // of the file's name, in its temporary's
+
+}  // namespace
 
 std::string TempName(const std::string& name) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char random[6] = {};
+  unsigned char random[kRandomLength] = {};
   if (getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
     static unsigned counter = 0;
     unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
     for (unsigned char& r : random) r = static_cast<unsigned char>(seed >>= 3);
   }
-  std::string out = "." + name.substr(0, 200) + "-";
+  std::string out = "." + name.substr(0, kNameKept) + "-";
   for (unsigned char r : random) out += kLetters[r % (sizeof kLetters - 1)];
   out += kTempEnd;
   return out;
 }
+
+std::string_view TempNameOf(std::string_view temp) {
+  // "." name "-" six letters or digits ".$$$"
+  constexpr size_t kTail = 1 + kRandomLength + kTempEnd.size();
+  if (temp.size() < 1 + 1 + kTail || temp.front() != '.' || !temp.ends_with(kTempEnd)) return {};
+  std::string_view name = temp.substr(1, temp.size() - 1 - kTail);
+  std::string_view random = temp.substr(temp.size() - kTail + 1, kRandomLength);
+  if (temp[temp.size() - kTail] != '-' || name.size() > kNameKept || name.front() == '.') {
+    return {};
+  }
+  for (char c : random) {
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letter) return {};
+  }
+  return name;
+}
+
+namespace {
 
 // A write lock on the whole file, held while the descriptor is open.
 void Lock(int fd) {
@@ -50,22 +71,6 @@ void Lock(int fd) {
   lock.l_whence = SEEK_SET;
   fcntl(fd, F_OFD_SETLK, &lock);
 }
-
-// The catchable signals held off for a few calls that must not be cut apart.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &old_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
 
 std::vector<std::pair<dev_t, ino_t>> g_swept;
 
@@ -110,7 +115,13 @@ bool NewFile::Commit(mode_t mode, bool sync) {
     errno = EBADF;
     return false;
   }
-  if ((sync && fdatasync(fd_.Get()) != 0 && errno != EINVAL) || fchmod(fd_.Get(), mode) != 0) {
+  // A file that takes the place of another has its data on the disk before the commit: the
+  // rename would otherwise flush it itself on some file systems (ext4 does), holding the
+  // commit's hidden name in the directory meanwhile, for as long as a large file takes.
+  struct stat there {};
+  bool replacing = fstatat(dir_.Get(), name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+  if (((sync || replacing) && fdatasync(fd_.Get()) != 0 && errno != EINVAL) ||
+      fchmod(fd_.Get(), mode) != 0) {
     int error = errno;
     Discard();
     errno = error;
@@ -160,19 +171,25 @@ void SweepStaleTemporaries(int dir) {
   g_swept.emplace_back(st.st_dev, st.st_ino);
   Listing listing(dir);
   while (const char* entry = listing.Next()) {
-    std::string_view name = entry;
-    if (name.size() <= kTempEnd.size() + 1 || name.front() != '.' || !name.ends_with(kTempEnd)) {
-      continue;
-    }
+    std::string_view name = TempNameOf(entry);
+    if (name.empty()) continue;
     Fd file(openat(dir, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat file_st {};
     if (!file.Valid() || fstat(file.Get(), &file_st) != 0 || !S_ISREG(file_st.st_mode)) continue;
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    if (fcntl(file.Get(), F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK) {
-      unlinkat(dir, entry, 0);
+    if (fcntl(file.Get(), F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK) continue;
+    // A temporary with a second name is a step's file (step_file.hpp): the name it was made
+    // under goes with it when that name is still this very file.
+    struct stat named {};
+    std::string file_name(name);
+    if (file_st.st_nlink == 2 &&
+        fstatat(dir, file_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == file_st.st_dev && named.st_ino == file_st.st_ino) {
+      unlinkat(dir, file_name.c_str(), 0);
     }
+    unlinkat(dir, entry, 0);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 
 #include "dos/descriptor.hpp"
 
@@ -46,9 +47,17 @@ class NewFile {
   int slot_ = -1;
 };
 
-// Removes the temporaries of this system that a program cut short by SIGKILL left in the
-// directory open as `dir`: hidden names ending in ".$$$" that no running program holds a lock
-// on. Done once per directory and program, before its first new file there.
-void SweepStaleTemporaries(int dir);
+// The name of a hidden temporary for the file `name`: "." + name + "-" + six random letters
+// and digits + ".$$$".
+std::string TempName(const std::string& name);
+// The file's name that a temporary of exactly that shape was made for; "" for any other name
+// (a sysop's ".notes.$$$", a visible BACKUP.$$$), which is no temporary of this system's.
+std::string_view TempNameOf(std::string_view temp);
 
+// Removes the temporaries of this system that a program cut short by SIGKILL left in the
+// directory open as `dir`: names of TempName's exact shape that no running program holds a
+// lock on, and with such a one, the name it was made for when that is the same file (an
+// unfinished step's file, see text_files.hpp). Done once per directory and program, before its
+// first write there.
+void SweepStaleTemporaries(int dir);
 }  // namespace dos

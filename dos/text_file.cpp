@@ -52,6 +52,7 @@
 #include "dos/new_file.hpp"
 #include "dos/read_integer.hpp"
 #include "dos/text_files.hpp"
+#include "dos/unfinished_step.hpp"
 
 namespace dos {
 
@@ -443,6 +444,32 @@ int BeginReplacement(TextFile& f, HostPath& target, const Place& place, const st
   return WriteReplacement(r, f, create);
 }
 
+// CreateText of a step's unfinished file (unfinished_step.hpp): made new, with its twin, and
+// written in place. One that is there already (the step empties it anyway) is taken away
+// first, unless another program holds it.
+int CreateStepFile(const HostPath& target, const Place& place, bool existed,
+                   const struct stat& st) {
+  if (existed) {
+    if (!Claim(target.dir.Get(), target.name, false)) return -1;
+    if (unlinkat(target.dir.Get(), target.name.c_str(), 0) != 0) {
+      SetIoError(DosError(errno));
+      return -1;
+    }
+    if (Replacement* r = ReplacementAt(place)) Drop(*r);
+    ForgetMade(place);
+    Release(st.st_dev, st.st_ino);
+  }
+  Fd fd(step::MakeStepFile(target.dir.Get(), target.name));
+  struct stat made {};
+  if (!fd.Valid() || fstat(fd.Get(), &made) != 0) {
+    SetIoError(errno == EEXIST ? kAccessDenied : DosError(errno));
+    return -1;
+  }
+  Keep(fd.Get());
+  g_made.push_back({place, made.st_dev, made.st_ino});
+  return fd.Release();
+}
+
 // Opens the file named by f for writing; -1 with the code pending on failure.
 int OpenForWriting(TextFile& f, bool create) {
   HostPath target = ToHost(f.Name(), create ? Want::kCreate : Want::kExisting);
@@ -450,13 +477,28 @@ int OpenForWriting(TextFile& f, bool create) {
     SetIoError(target.error);
     return -1;
   }
+  if (OnReadOnlyDrive(target)) {
+    SetIoError(kAccessDenied);
+    return -1;
+  }
+  // What a program killed outright left in the directory goes before anything is written
+  // there; the file itself may be among it.
+  SweepStaleTemporaries(target.dir.Get());
   struct stat st {};
   bool existed = target.exists && StatEntry(target, st);
+  if (!create && !existed) {
+    SetIoError(kFileNotFound);  // it was one of those
+    return -1;
+  }
   if (existed && (S_ISDIR(st.st_mode) || ReadOnly(st))) {
     SetIoError(kAccessDenied);
     return -1;
   }
   Place place = PlaceOf(target);
+  if (create && (!existed || S_ISREG(st.st_mode)) &&
+      step::IsStepFile(target.dir.Get(), target.name)) {
+    return CreateStepFile(target, place, existed, st);
+  }
   if (Replacement* r = ReplacementAt(place)) return WriteReplacement(*r, f, create);
   if (!existed) return CreateMissing(target, place);
   if (!S_ISREG(st.st_mode)) return OpenInPlace(target, create);
@@ -588,7 +630,7 @@ void EraseFile(TextFile& f) {
     return;
   }
   struct stat st {};
-  if (StatEntry(target, st) && (S_ISDIR(st.st_mode) || ReadOnly(st))) {
+  if (OnReadOnlyDrive(target) || (StatEntry(target, st) && (S_ISDIR(st.st_mode) || ReadOnly(st)))) {
     SetIoError(kAccessDenied);
     return;
   }

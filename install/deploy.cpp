@@ -6,9 +6,10 @@
 //   DEPLOY.EXE X:\DIR   the installation directory, below a drive's root (C:\TALLY)
 //
 // Exit codes: 0 at the end of the door lines; 1 when the directory is no installation (not
-// there, or without TALLYCFG.EXE), said on standard error before anything is drawn; the
-// error's number after a run-time error report; 254 when scripted input ran out; 255 after
-// Ctrl-Break.
+// there, or without TALLYCFG.EXE), said on standard error before anything is drawn; 252 when a
+// door lacks one of its files afterwards (named after the door lines, as INSTALL names them);
+// the error's number after a run-time error report; 254 when scripted input ran out; 255
+// after Ctrl-Break.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -46,5 +47,6 @@ int main(int argc, char** argv) {
   TakeInstallDir(argc == 2 ? argv[1] : "");
   RunConfigUtility();  // TALLYCFG in the installation directory
   DeployDoors();
+  ShowMissing();  // a door that lacks one of its files ends here, exit code 252
   Terminate(0);
 }

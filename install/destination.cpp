@@ -13,6 +13,7 @@
 // interpreter's messages land at the cursor placed before each command: MD's at column 29 of
 // row 9 (the redrawn bottom edge covers them up to column 58), the copies' at column 26 of
 // rows 12 to 18.
+#include <iterator>
 #include <string>
 
 #include "install/console_routines.hpp"
@@ -224,14 +225,20 @@ void CopyPackage() {
 // later stage would work in the wrong place, and the run end in "Installation Complete". The
 // files are looked for there as the package check looks for them; when none is found, the run
 // halts before anything else is written. A copy that failed alone (an unreadable file, one
-// ended by Ctrl-Break) leaves the rest installed, and the run goes on.
+// ended by Ctrl-Break, a disk that filled up half-way) leaves the rest installed, and the run
+// goes on; the files missing are named after the closing text.
 void CheckInstallDir() {
   const std::string dir = TargetDir();
+  std::string missing[std::size(kCopyList)];
+  size_t missing_count = 0;
   for (const CopyStep& step : kCopyList) {
     std::string copy = dir;
     if (copy.back() != '\\' && copy.back() != ':') copy += '\\';
     copy += step.file;
-    if (!FindFile(copy, "").Empty()) return;
+    if (FindFile(copy, "").Empty()) missing[missing_count++] = copy;
   }
-  ShowHalt("Could not install into ", dir, ". Program has been halted.");
+  if (missing_count == std::size(kCopyList)) {
+    ShowHalt("Could not install into ", dir, ". Program has been halted.");
+  }
+  for (size_t i = 0; i < missing_count; ++i) NoteMissing(missing[i]);
 }

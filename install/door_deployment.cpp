@@ -91,11 +91,12 @@ void DeployDoor() {
   stopping::WriteText(DoorRecord.DoorPath);
   stopping::WriteLine();
 
-  WritePunchConfig(DoorRecord.DoorName);
   // Until this pass ends, the PUNCH.CFG made for it is its unfinished work: a run cut short
-  // meanwhile must not leave it in the installation directory. One that holds the name of the
-  // installation directory's own door is that door's file, and is left alone.
+  // meanwhile, from the moment the file exists, must not leave it in the installation
+  // directory. One that holds the name of the installation directory's own door is that door's
+  // file, and is left alone.
   if (!DoorKept) EraseIfCutShort("PUNCH.CFG");
+  WritePunchConfig(DoorRecord.DoorName);
   Square(" Writing PUNCH.CFG");
   stopping::WriteLine();
 
@@ -113,8 +114,14 @@ void DeployDoor() {
     Run(tail);
   }
   SuspendBreak(false);
+  // The door has its three files now, or the installation is not complete.
+  for (std::string_view file : {"PUNCH.CFG", "PUNCH.EXE", "PUNCHCFG.EXE"}) {
+    std::string copy(DoorRecord.DoorPath.View());
+    if (!copy.empty() && copy.back() != '\\' && copy.back() != ':') copy += '\\';
+    copy += file;
+    if (FindFile(copy, "").Empty()) NoteMissing(copy);
+  }
 
-  StepFinished();
   if (IsCurrentDir(DoorRecord.DoorPath)) {
     DoorKept = true;
     KeptDoorName = DoorRecord.DoorName;
@@ -123,6 +130,7 @@ void DeployDoor() {
   } else {
     stopping::EraseFile(PunchConfig);
   }
+  StepFinished();
   SetTextColor(kLightGray);
 }
 

@@ -17,7 +17,8 @@
 // Every console write is a stopping operation (stopping::WriteText and the like).
 //
 // Exit codes: 0 at the normal end; 1 when left at the note screen or when a package file is
-// missing; the error's number after a run-time error report; 255 after Ctrl-Break.
+// missing; kIncompleteExitCode (252) after the closing text when the installation lacks files;
+// the error's number after a run-time error report; 255 after Ctrl-Break.
 #include "install/console_routines.hpp"
 #include "install/stages.hpp"
 
@@ -118,5 +119,6 @@ int main() {
   RunConfigUtility();  // TALLYCFG in the installation directory
   DeployDoors();
   ShowClosing();
+  ShowMissing();  // an installation that lacks files ends here, exit code 252
   Terminate(0);
 }

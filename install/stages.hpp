@@ -10,6 +10,10 @@
 //   order_form.cpp        REGISTER.FRM
 //   printing.cpp          the offers to print the order form and the manual
 //   door_deployment.cpp   TALLYCFG in the installation directory, then the logger into every door
+//   missing_files.cpp     the files the installation lacks, named at its end
+//
+// deploy.cpp is DEPLOY's main sequence: the last two stages again, for an installation made
+// before (tally-install --doors).
 #pragma once
 
 #include "dos/dos.hpp"
@@ -34,3 +38,11 @@ void EnterTargetDir();  // also the owner details' way into the installation dir
 bool InTargetDir();     // whether EnterTargetDir reached the target directory
 void RunConfigUtility();
 void DeployDoors();
+// A file that the installation should have put in place and did not (a package file in the
+// installation directory, one of a door's three): named after the closing text, and the run
+// ends with kIncompleteExitCode.
+void NoteMissing(std::string_view path);
+inline constexpr int kIncompleteExitCode = 252;
+// After the last screen: the files noted missing, on the screen and on standard error, and the
+// end with kIncompleteExitCode; nothing when none is missing.
+void ShowMissing();

@@ -55,7 +55,8 @@ const launch::Command kCommand = {
     "         or none of the package's files reached the installation directory;\n"
     "         with --doors or --remove, DIR is no installation; with --remove,\n"
     "         the answer was not y\n"
-    "  2      with --remove, a file could not be removed (it is named)\n",
+    "  2      with --remove, a file could not be removed (it is named)\n"
+    "  252    installed in part: the files missing are named after the closing text\n",
     "      --doors    run TALLYCFG in the installation and deploy its doors again\n"
     "      --remove   remove the installation and its files in the doors\n"
     "      --dir=DIR  the installation's DOS directory (default C:\\TALLY)\n",

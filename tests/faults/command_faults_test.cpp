@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -115,8 +116,10 @@ void PlantBigFile(Bbs& m, harness::Options&) {
   std::filesystem::resize_file(m.Host("D/BIG.DAT"), 512 << 20);
 }
 
-std::function<void(harness::Screen&, Bbs&)> SignalWhileCopying(int sig) {
-  return [sig](harness::Screen& s, Bbs& m) {
+// `kept`: what C:\BBS held before, and holds afterwards.
+std::function<void(harness::Screen&, Bbs&)> SignalWhileCopying(int sig,
+                                                               std::vector<std::string> kept = {}) {
+  return [sig, kept](harness::Screen& s, Bbs& m) {
     auto deadline = std::chrono::steady_clock::now() + 10s;
     bool seen = false;
     while (!seen && s.Running() && std::chrono::steady_clock::now() < deadline) {
@@ -128,9 +131,104 @@ std::function<void(harness::Screen&, Bbs&)> SignalWhileCopying(int sig) {
     s.WaitExit(10s);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(m.Host("C/BBS"), ec)) {
+      if (std::find(kept.begin(), kept.end(), entry.path().filename()) != kept.end()) continue;
       ADD_FAILURE() << "left in C:\\BBS: " << entry.path().filename();
     }
   };
+}
+
+// Redirections onto a full disk, and signals during a large one: ">" replaces a file as COPY
+// does, whole or not at all, so the old text stays and no part of the new is left; ">>" adds
+// to the file itself.
+std::vector<FaultRow> RedirectionRows() {
+  struct FullDisk {
+    std::string name;
+    std::string redirection;
+    std::optional<std::string> old;    // C:\BBS\OUT.TXT before
+    std::optional<std::string> after;  // and after, when it is to be checked
+    bool checked;
+  };
+  const std::vector<FullDisk> full = {
+      {"RedirectionOntoAFullDiskIsReported", ">", std::nullopt, std::nullopt, true},
+      {"RedirectionOverAFileOnAFullDiskKeepsTheOldText", ">", "old text\r\n", "old text\r\n", true},
+      {"RedirectionAppendedOnAFullDiskIsReported", ">>", "old text\r\n", std::nullopt, false},
+  };
+  std::vector<FaultRow> rows;
+  for (const FullDisk& f : full) {
+    FaultRow row{.name = f.name,
+                 .plant =
+                     [old = f.old](Bbs& m, harness::Options&) {
+                       harness::WriteFile(m.Host("D/BIG.DAT"), std::string(100000, 'B'));
+                       if (old) harness::WriteFile(m.Host("C/BBS/OUT.TXT"), *old);
+                     },
+                 .argv = Tail("/C TYPE D:\\BIG.DAT " + f.redirection + "C:\\BBS\\OUT.TXT"),
+                 .exit_code = 1,
+                 .last_lines = {"Insufficient disk space - C:\\BBS\\OUT.TXT"},
+                 .small_disk = true};
+    if (f.checked) row.files = {{"C/BBS/OUT.TXT", f.after}};
+    rows.push_back(std::move(row));
+  }
+  for (int sig : {SIGTERM, SIGHUP}) {
+    rows.push_back({.name = std::string(sig == SIGTERM ? "Sigterm" : "Sighup") +
+                            "DuringALargeRedirectionKeepsTheOldText",
+                    .plant =
+                        [](Bbs& m, harness::Options& o) {
+                          PlantBigFile(m, o);
+                          harness::WriteFile(m.Host("C/BBS/OUT.TXT"), "old text\r\n");
+                        },
+                    .argv = Tail("/C TYPE D:\\BIG.DAT >C:\\BBS\\OUT.TXT"),
+                    .act = SignalWhileCopying(sig, {"OUT.TXT"}),
+                    .exit_code = 128 + sig,
+                    .files = {{"C/BBS/OUT.TXT", "old text\r\n"}}});
+  }
+  return rows;
+}
+
+// Drive Z: (the interpreter and the package) on a scratch directory holding Z:\KEEP.TXT.
+void PlantDriveZ(Bbs& m, harness::Options& o) {
+  PlantDoc(m, o);
+  std::filesystem::create_directory(m.Host("Z"));
+  harness::WriteFile(m.Host("Z/KEEP.TXT"), "keep\r\n");
+  o.env["DOSDRIVE_Z"] = m.Host("Z");
+}
+
+// Drive Z: is a read-only disk to every command: nothing is created, replaced or deleted there.
+std::vector<FaultRow> DriveZRows() {
+  struct Refused {
+    std::string name;
+    std::string tail;
+    std::vector<std::string> last_lines;
+  };
+  const std::vector<Refused> refused = {
+      {"CopyIntoDriveZ",
+       "/C COPY TALLY.DOC Z:\\",
+       {"Access denied - Z:\\", "        0 file(s) copied"}},
+      {"CopyOverAFileOnDriveZ",
+       "/C COPY TALLY.DOC Z:\\KEEP.TXT",
+       {"Access denied - Z:\\KEEP.TXT", "        0 file(s) copied"}},
+      {"RedirectionToANewFileOnDriveZ",
+       "/C TYPE TALLY.DOC >Z:\\TALLY.DOC",
+       {"Access denied - Z:\\TALLY.DOC"}},
+      {"RedirectionOverAFileOnDriveZ",
+       "/C TYPE TALLY.DOC >Z:\\KEEP.TXT",
+       {"Access denied - Z:\\KEEP.TXT"}},
+      {"RedirectionAppendedOnDriveZ",
+       "/C TYPE TALLY.DOC >>Z:\\KEEP.TXT",
+       {"Access denied - Z:\\KEEP.TXT"}},
+      {"DeleteOnDriveZ", "/C DEL Z:\\KEEP.TXT", {"Access denied - Z:\\KEEP.TXT"}},
+      {"MakeDirectoryOnDriveZ", "/C MD Z:\\TALLY.DOC", {"Unable to create directory"}},
+  };
+  std::vector<FaultRow> rows;
+  for (const Refused& r : refused) {
+    rows.push_back(
+        {.name = r.name,
+         .plant = PlantDriveZ,
+         .argv = Tail(r.tail),
+         .exit_code = 1,
+         .last_lines = r.last_lines,
+         .files = {{kDoc, kDocBytes}, {"Z/KEEP.TXT", "keep\r\n"}, {"Z/TALLY.DOC", std::nullopt}}});
+  }
+  return rows;
 }
 
 const std::vector<FaultRow> kPermissionRows = {
@@ -156,6 +254,19 @@ const std::vector<FaultRow> kPermissionRows = {
      .exit_code = 1,
      .last_lines = {"Access denied - OUT.TXT"},
      .files = {{kDoc, kDocBytes}, {"C/BBS/OUT.TXT", "old\r\n"}}},
+    // A directory that takes no new file holds a file that may be written: with no room for a
+    // new text beside it, ">" writes the file itself.
+    {.name = "RedirectionOverAFileInADirectoryThatTakesNoNewFile",
+     .plant =
+         [](Bbs& m, harness::Options& o) {
+           PlantDoc(m, o);
+           harness::WriteFile(m.Host("C/DOORS/OUT.TXT"), "old\r\n");
+           chmod(m.Host("C/DOORS/OUT.TXT").c_str(), 0666);
+           chmod(m.Host("C/DOORS").c_str(), 0555);
+         },
+     .argv = Tail("/C TYPE TALLY.DOC >C:\\DOORS\\OUT.TXT"),
+     .exit_code = 0,
+     .files = {{kDoc, kDocBytes}, {"C/DOORS/OUT.TXT", kDocBytes}}},
 };
 
 const std::vector<FaultRow> kRows = [] {
@@ -212,15 +323,6 @@ const std::vector<FaultRow> kRows = [] {
        .exit_code = 1,
        .last_lines = {"Insufficient disk space", "        0 file(s) copied"},
        .files = {{"C/DOORS/BIG.DAT", std::nullopt}},
-       .small_disk = true},
-      {.name = "RedirectionOntoAFullDiskIsReported",
-       .plant =
-           [](Bbs& m, harness::Options&) {
-             harness::WriteFile(m.Host("D/BIG.DAT"), std::string(100000, 'B'));
-           },
-       .argv = Tail("/C TYPE D:\\BIG.DAT >C:\\BBS\\OUT.TXT"),
-       .exit_code = 1,
-       .last_lines = {"Insufficient disk space - C:\\BBS\\OUT.TXT"},
        .small_disk = true},
       {.name = "PrinterFileInADirectoryThatCannotBeWrittenAsNobody",
        .plant =
@@ -356,6 +458,8 @@ const std::vector<FaultRow> kRows = [] {
        .files = {{"C/BBS/TALLY.CFG", Today() + "\r\nA\r\nB\r\n0\r\n"}}},
   };
   for (FaultRow& row : more) rows.push_back(std::move(row));
+  for (FaultRow& row : RedirectionRows()) rows.push_back(std::move(row));
+  for (FaultRow& row : DriveZRows()) rows.push_back(std::move(row));
   return rows;
 }();
 
@@ -366,6 +470,79 @@ TEST_P(CommandFault, HoldsAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Command, CommandFault, ::testing::ValuesIn(kRows), RowName());
+
+// The hidden names in a host directory.
+std::vector<std::string> HiddenNames(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    std::string name = entry.path().filename();
+    if (name.front() == '.') names.push_back(name);
+  }
+  return names;
+}
+
+// A COPY over an existing file killed outright at the one moment of its commit that leaves a
+// name behind: its text has a hidden name and the old file is not yet replaced. The text was on
+// the disk before (so the commit's rename has no data to flush and takes no longer than a
+// link), the old file is whole, and the next program that writes in that directory, whatever
+// it writes, removes the stranded copy.
+struct NextWrite {
+  std::string name;
+  std::vector<std::string> argv;
+  std::string input = "";  // typed to it
+};
+
+void PrintTo(const NextWrite& next, std::ostream* os) {
+  *os << next.name;
+}
+
+class KilledCommit : public ::testing::TestWithParam<NextWrite> {};
+
+TEST_P(KilledCommit, LeavesTheOldFileAndTheNextWriteRemovesTheTemporary) {
+  Bbs m;
+  harness::Options o = m.Options();
+  harness::WriteFile(m.Host("D/BIG.DAT"), std::string(256 << 10, 'B'));
+  harness::WriteFile(m.Host("C/BBS/BIG.DAT"), "old\r\n");
+  harness::WriteFile(m.Host("C/BBS/OLD.TXT"), "old\r\n");
+  harness::Options killed = o;
+  killed.env["LD_PRELOAD"] = harness::TestBinDir() + "/libsignal_at_name.so";
+  killed.env["DT_SIGNAL_AT_PROGRAM"] = "COMMAND.COM";
+  killed.env["DT_SIGNAL_AT_NAME"] = ".BIG.DAT-*.$$$";
+  killed.env["DT_SIGNAL_AT_SIGNAL"] = std::to_string(SIGKILL);
+  killed.env["DT_SIGNAL_AT_MARK"] = m.Host("D/MARK");
+  harness::RunResult r = harness::RunPiped(
+      {harness::Program("COMMAND.COM"), "/C COPY D:\\BIG.DAT C:\\BBS"}, "", killed);
+  EXPECT_EQ(r.exit_code, 128 + SIGKILL) << r.out << r.err;
+  EXPECT_EQ(harness::ReadFile(m.Host("D/MARK")), "flushed\n");
+  EXPECT_EQ(harness::ReadFile(m.Host("C/BBS/BIG.DAT")), "old\r\n");
+  std::vector<std::string> stranded = HiddenNames(m.Host("C/BBS"));
+  ASSERT_EQ(stranded.size(), 1u);
+  EXPECT_EQ(harness::ReadFile(m.Host("C/BBS/" + stranded[0])), std::string(256 << 10, 'B'));
+
+  const NextWrite& next = GetParam();
+  r = harness::RunPiped(next.argv, next.input, o);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(HiddenNames(m.Host("C/BBS")), std::vector<std::string>{});
+  EXPECT_EQ(harness::ReadFile(m.Host("C/BBS/BIG.DAT")), "old\r\n");
+}
+
+std::vector<std::string> Interpreter(std::string tail) {
+  return {harness::Program("COMMAND.COM"), std::move(tail)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Command, KilledCommit,
+    ::testing::Values(NextWrite{"Copy", Interpreter("/C COPY C:\\BBS\\OLD.TXT C:\\BBS\\NEW.TXT")},
+                      NextWrite{"RedirectionToANewFile",
+                                Interpreter("/C TYPE C:\\BBS\\OLD.TXT >C:\\BBS\\NEW.TXT")},
+                      NextWrite{"RedirectionOverAFile",
+                                Interpreter("/C TYPE C:\\BBS\\BIG.DAT >C:\\BBS\\OLD.TXT")},
+                      NextWrite{"RedirectionAppended",
+                                Interpreter("/C TYPE C:\\BBS\\BIG.DAT >>C:\\BBS\\OLD.TXT")},
+                      NextWrite{"NewTallyCfg", {harness::Program("TALLYCFG.EXE")}, "A\rB\r0\r"},
+                      NextWrite{"NewPunchCfg", {harness::Program("PUNCHCFG.EXE")}, "Gold\r"}),
+    [](const ::testing::TestParamInfo<NextWrite>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace faults

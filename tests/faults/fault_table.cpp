@@ -68,11 +68,11 @@ void ExpectTerminalGivenBack(harness::Screen& s, bool restore_shown) {
 
 }  // namespace
 
-SmallDisk::SmallDisk(std::string dir) : dir_(std::move(dir)) {
+SmallDisk::SmallDisk(std::string dir, size_t bytes) : dir_(std::move(dir)) {
+  std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
   if (geteuid() != 0) {
     problem_ = "not running as root";
-  } else if (mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0777") !=
-             0) {
+  } else if (mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
     problem_ = std::string("mount: ") + std::strerror(errno);
   } else {
     mounted_ = true;
@@ -186,7 +186,14 @@ void CheckAfterwards(harness::Screen& s, int code, const FaultRow& row,
     } else if (!harness::FileExists(host)) {
       ADD_FAILURE() << path << " is missing";
     } else {
-      EXPECT_EQ(harness::ReadFile(host), *bytes) << path;
+      // A large file that differs is told by its size: its bytes would flood the report.
+      std::string text = harness::ReadFile(host);
+      if (text.size() > 65536 || bytes->size() > 65536) {
+        EXPECT_TRUE(text == *bytes) << path << " holds " << text.size() << " bytes, not the "
+                                    << bytes->size() << " expected";
+      } else {
+        EXPECT_EQ(text, *bytes) << path;
+      }
     }
   }
   // No hidden temporary file (a file replaced at close, a copy under way) is left anywhere.

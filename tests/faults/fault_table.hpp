@@ -20,12 +20,12 @@ namespace faults {
 
 using namespace std::chrono_literals;
 
-// A tmpfs of 256 KB mounted on an existing directory for the object's life, unmounted on
-// every way out of the test. Only root may mount: Mounted() says whether it worked, Problem()
-// why not.
+// A tmpfs of 256 KB (or `bytes`) mounted on an existing directory for the object's life,
+// unmounted on every way out of the test. Only root may mount: Mounted() says whether it
+// worked, Problem() why not.
 class SmallDisk {
  public:
-  explicit SmallDisk(std::string dir);
+  explicit SmallDisk(std::string dir, size_t bytes = 256 << 10);
   ~SmallDisk();
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;

@@ -30,6 +30,9 @@ struct InstallRow {
   // The program and its arguments when not the installer alone.
   std::function<std::vector<std::string>(InstallMachine&)> argv{};
   bool long_run = false;  // minutes of interpreter runs: left out of the sanitizer build
+  // With expect.small_disk: the size of drive D:'s disk when it is to have room for part of
+  // the package (it is then not filled first).
+  std::function<size_t()> disk_size{};
 };
 
 void PrintTo(const InstallRow& row, std::ostream* os) {
@@ -60,6 +63,20 @@ const std::vector<std::string> kClosing = {
     "",
     "                                C:\\TALLY\\TALLY",
 };
+
+// The closing text's last lines, then the files that the installation lacks.
+std::vector<std::string> ClosingAndMissing(std::string_view dir,
+                                           const std::vector<std::string>& missing) {
+  std::vector<std::string> lines = {
+      "And add the following line to the Batch file your BBS calls each time it",
+      "recycles:",
+      "",
+      std::string(32, ' ') + std::string(dir) + "\\TALLY",
+      "",
+      "The installation is not complete. Missing:"};
+  for (const std::string& path : missing) lines.push_back("    " + path);
+  return lines;
+}
 
 // The halting error screen's two lines when the installation directory got none of the files.
 std::vector<std::string> NotInstalled(std::string_view dir) {
@@ -398,6 +415,14 @@ std::vector<InstallRow> PermissionRows() {
                   .files = {{"C/TALLY/TALLY.CFG", kOneDoor},
                             {"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"},
                             {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
+      // The step that makes the door's PUNCH.CFG anew does not take a read-only one away.
+      {.plant = Both(Leaves(kOneDoor), ReadOnlyFile("C/TALLY/PUNCH.CFG", "Old\r\n0")),
+       .act = ToTheDoors,
+       .expect = {.name = "ReadOnlyPunchCfgInTheInstallationDirectoryIsNotWrittenOver",
+                  .exit_code = 5,
+                  .last_lines = {"Runtime error 005 at *"},
+                  .files = {{"C/TALLY/PUNCH.CFG", "Old\r\n0"},
+                            {"C/BBS/DOORS/GOLD/PUNCH.CFG", std::nullopt}}}},
       {.plant = Both(Leaves(kOneDoor), ReadOnlyFile("C/BBS/DOORS/GOLD/PUNCH.CFG", "Old\r\n0")),
        .act = ToTheDoors,
        .expect = {.name = "ReadOnlyPunchCfgInADoorIsNotWrittenOver",
@@ -436,9 +461,10 @@ std::vector<InstallRow> CtrlCRows() {
              if (!install_test::WaitCursor(s, 21, 12, 30s)) return;
              install_test::OwnerAndNoPrints(s, install_test::PlainOwner());
            },
+       // The copy that Ctrl-C ended is missing from the installation.
        .expect = {.name = "CtrlCWhileAPackageFileIsCopied",
-                  .exit_code = 0,
-                  .last_lines = kClosing,
+                  .exit_code = 252,
+                  .last_lines = ClosingAndMissing("C:\\TALLY", {"C:\\TALLY\\PUNCH.EXE"}),
                   .files = {{"C/TALLY/REGISTER.FRM", kForm}}}},
       {.plant = Both(Leaves(kHeader + "0\r\n"), StuckPrinter()),
        .act =
@@ -477,8 +503,8 @@ std::vector<InstallRow> CtrlCRows() {
              m.ReleaseCommands();
            },
        .expect = {.name = "CtrlCWhileADoorsFileIsCopied",
-                  .exit_code = 0,
-                  .last_lines = kClosing,
+                  .exit_code = 252,
+                  .last_lines = ClosingAndMissing("C:\\TALLY", {"C:\\BBS\\DOORS\\GOLD\\PUNCH.EXE"}),
                   .files = {{"C/TALLY/PUNCH.CFG", std::nullopt},
                             {"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"}}}},
   };
@@ -525,6 +551,49 @@ void KillInstallWhileTallycfgAsks(Screen& s, InstallMachine& m) {
   }
   EXPECT_EQ(restores, 1u) << "the terminal is to be given back once, by the last program";
   harness::WriteFile(m.Host("GO"), "");
+}
+
+// The installer sends itself `sig` the moment its PUNCH.CFG comes into being in the
+// installation directory, before the step's first call after it (signal_at_name.cpp).
+Plant SignalWhenPunchCfgIsMade(int sig) {
+  return [sig](InstallMachine&, harness::Options& o) {
+    o.env["LD_PRELOAD"] = harness::TestBinDir() + "/libsignal_at_name.so";
+    o.env["DT_SIGNAL_AT_PROGRAM"] = "INSTALL.EXE";
+    o.env["DT_SIGNAL_AT_NAME"] = "PUNCH.CFG";
+    o.env["DT_SIGNAL_AT_SIGNAL"] = std::to_string(sig);
+  };
+}
+
+// SIGTERM, SIGHUP and SIGKILL at the very moment the door's PUNCH.CFG exists: the catchable
+// ones leave nothing, SIGKILL leaves it to the next program that writes in the installation
+// directory (here a COPY into it), which removes it.
+std::vector<InstallRow> PunchCfgMadeRows() {
+  std::vector<InstallRow> rows;
+  for (int sig : {SIGTERM, SIGHUP, SIGKILL}) {
+    InstallRow row;
+    row.plant = Both(Leaves(kOneDoor), SignalWhenPunchCfgIsMade(sig));
+    row.act = [sig](Screen& s, InstallMachine& m) {
+      ToTheDoors(s, m);
+      s.WaitExit(30s);
+      if (sig != SIGKILL) return;
+      harness::Options o = m.Options();
+      o.cwd = m.Host("C/TALLY");
+      harness::RunResult r = harness::RunPiped(
+          {harness::Program("COMMAND.COM"), "/C COPY TALLY.DOC C:\\TALLY\\X.DOC"}, "", o);
+      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    };
+    row.expect.name = std::string(sig == SIGTERM  ? "Sigterm"
+                                  : sig == SIGHUP ? "Sighup"
+                                                  : "Sigkill") +
+                      "TheMomentADoorsPunchCfgIsMade";
+    row.expect.exit_code = 128 + sig;
+    row.expect.files = {{"C/TALLY/PUNCH.CFG", std::nullopt},
+                        {"C/TALLY/REGISTER.FRM", kForm},
+                        {"C/BBS/DOORS/GOLD/PUNCH.CFG", std::nullopt}};
+    row.expect.killed = sig == SIGKILL;
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 std::vector<InstallRow> Rows() {
@@ -591,8 +660,8 @@ std::vector<InstallRow> Rows() {
       {.plant = Both(Leaves(kOneDoor), DirectoryInTheWay("C/BBS/DOORS/GOLD/PUNCH.CFG")),
        .act = ToTheDoors,
        .expect = {.name = "DirectoryNamedPunchCfgInADoorsDirectory",
-                  .exit_code = 0,
-                  .last_lines = kClosing,
+                  .exit_code = 252,
+                  .last_lines = ClosingAndMissing("C:\\TALLY", {"C:\\BBS\\DOORS\\GOLD\\PUNCH.CFG"}),
                   .files = {{"C/BBS/DOORS/GOLD/PUNCH.CFG/KEEP.TXT", "keep\r\n"},
                             {"C/BBS/DOORS/GOLD/PUNCH.EXE", install_test::PackageBytes("PUNCH.EXE")},
                             {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
@@ -610,8 +679,11 @@ std::vector<InstallRow> Rows() {
                        "\r\n"),
        .act = ToTheDoors,
        .expect = {.name = "TallyCfgWithANulByteInADoorPath",
-                  .exit_code = 0,
-                  .last_lines = kClosing,
+                  .exit_code = 252,
+                  // The NUL shows as a blank.
+                  .last_lines = ClosingAndMissing(
+                      "C:\\TALLY",
+                      {"C:\\BBS\\DOORS\\GO*", "C:\\BBS\\DOORS\\GO*", "C:\\BBS\\DOORS\\GO*"}),
                   .files = {{"C/BBS/DOORS/GOLD/PUNCH.CFG", std::nullopt},
                             {"C/BBS/DOORS/GO", std::nullopt},
                             {"C/TALLY/PUNCH.CFG", std::nullopt}}}},
@@ -643,8 +715,13 @@ std::vector<InstallRow> Rows() {
                        "2\r\nUp\r\nC:\\..\\..\\..\\ETC\r\nUp Too\r\n..\\..\\..\\..\\..\\TMP\r\n"),
        .act = ToTheDoors,
        .expect = {.name = "TallyCfgWithDoorPathsClimbingAboveTheRoot",
-                  .exit_code = 0,
-                  .last_lines = kClosing,
+                  .exit_code = 252,
+                  .last_lines = ClosingAndMissing(
+                      "C:\\TALLY",
+                      {"C:\\..\\..\\..\\ETC\\PUNCH.CFG", "C:\\..\\..\\..\\ETC\\PUNCH.EXE",
+                       "C:\\..\\..\\..\\ETC\\PUNCHCFG.EXE", "..\\..\\..\\..\\..\\TMP\\PUNCH.CFG",
+                       "..\\..\\..\\..\\..\\TMP\\PUNCH.EXE",
+                       "..\\..\\..\\..\\..\\TMP\\PUNCHCFG.EXE"}),
                   .files = {{"ETC", std::nullopt},
                             {"TMP", std::nullopt},
                             {"PUNCH.CFG", std::nullopt},
@@ -767,13 +844,83 @@ std::vector<InstallRow> Rows() {
                             {"D/TALLY/REGISTER.FRM", std::nullopt},
                             {"C/TALLYPKG/REGISTER.FRM", kShippedForm}},
                   .small_disk = true}});
+  // A drive with room for part of the package: TALLY.EXE, TALLYCFG.EXE (here TALLYCFG's small
+  // script) and PUNCH.EXE fit, and the small files after them; PUNCHCFG.EXE and INSTALL.EXE do
+  // not, and the door gets no PUNCHCFG.EXE. The closing text still comes, then what is missing, and
+  // the run's own exit code.
+  rows.push_back(
+      {.plant = Leaves(kOneDoor),
+       .act =
+           [](Screen& s, InstallMachine&) {
+             install_test::AnswerDestination(s, "D", "");
+             if (!install_test::WaitCursor(s, 21, 12, 30s)) return;
+             install_test::OwnerAndNoPrints(s, install_test::PlainOwner());
+           },
+       .expect = {.name = "InstallationDriveWithRoomForPartOfThePackage",
+                  .exit_code = 252,
+                  .last_lines = ClosingAndMissing(
+                      "D:\\TALLY", {"D:\\TALLY\\PUNCHCFG.EXE", "D:\\TALLY\\INSTALL.EXE",
+                                    "C:\\BBS\\DOORS\\GOLD\\PUNCHCFG.EXE"}),
+                  .files = {{"D/TALLY/TALLY.EXE", install_test::PackageBytes("TALLY.EXE")},
+                            {"D/TALLY/PUNCH.EXE", install_test::PackageBytes("PUNCH.EXE")},
+                            {"D/TALLY/PUNCHCFG.EXE", std::nullopt},
+                            {"D/TALLY/INSTALL.EXE", std::nullopt},
+                            {"D/TALLY/REGISTER.FRM", kForm},
+                            {"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"},
+                            {"C/BBS/DOORS/GOLD/PUNCHCFG.EXE", std::nullopt}},
+                  .small_disk = true},
+       .disk_size =
+           [] {
+             size_t pages = 16;  // the small files, and the order form's new text
+             for (const char* file : {"TALLY.EXE", "PUNCH.EXE"}) {
+               pages += (install_test::PackageBytes(file).size() + 4095) / 4096;
+             }
+             return pages * 4096;
+           }});
+  // A door on a full drive: its three copies are refused for want of space.
+  rows.push_back({.plant = Both(Leaves(kHeader + "1\r\nGames\r\nD:\\GAMES\r\n"),
+                                [](InstallMachine& m, harness::Options&) {
+                                  std::filesystem::create_directories(m.Host("D/GAMES"));
+                                }),
+                  .act = ToTheDoors,
+                  .expect = {.name = "DoorOnAFullDrive",
+                             .exit_code = 252,
+                             .last_lines = ClosingAndMissing(
+                                 "C:\\TALLY", {"D:\\GAMES\\PUNCH.CFG", "D:\\GAMES\\PUNCH.EXE",
+                                               "D:\\GAMES\\PUNCHCFG.EXE"}),
+                             .files = {{"D/GAMES/PUNCH.CFG", std::nullopt},
+                                       {"D/GAMES/PUNCH.EXE", std::nullopt},
+                                       {"C/TALLY/PUNCH.CFG", std::nullopt},
+                                       {"C/TALLY/REGISTER.FRM", kForm}},
+                             .small_disk = true}});
+  // A door typed as Z:\, the drive of the interpreter and the package (here a scratch copy of
+  // it): a read-only disk, on which nothing is written.
+  rows.push_back(
+      {.plant = Both(Leaves(kHeader + "1\r\nZed\r\nZ:\\\r\n"),
+                     [](InstallMachine& m, harness::Options& o) {
+                       std::filesystem::create_directories(m.Host("Z"));
+                       std::filesystem::copy_file(harness::Program("COMMAND.COM"),
+                                                  m.Host("Z/COMMAND.COM"));
+                       o.env["DOSDRIVE_Z"] = m.Host("Z");
+                       o.env["COMSPEC"] = "Z:\\COMMAND.COM";
+                     }),
+       .act = ToTheDoors,
+       .expect = {.name = "DoorOnDriveZ",
+                  .exit_code = 252,
+                  .last_lines = ClosingAndMissing(
+                      "C:\\TALLY", {"Z:\\PUNCH.CFG", "Z:\\PUNCH.EXE", "Z:\\PUNCHCFG.EXE"}),
+                  .files = {{"Z/PUNCH.CFG", std::nullopt},
+                            {"Z/PUNCH.EXE", std::nullopt},
+                            {"Z/PUNCHCFG.EXE", std::nullopt},
+                            {"C/TALLY/PUNCH.CFG", std::nullopt},
+                            {"C/TALLY/REGISTER.FRM", kForm}}}});
   // Package files that may not be read (only nobody is stopped by that): the copy is refused,
   // and without its TALLYCFG the installation gets no TALLY.CFG.
   rows.push_back({.plant = Both(Leaves(kOneDoor), Unreadable("C/TALLYPKG/TALLY.DOC")),
                   .act = ToTheDoors,
                   .expect = {.name = "UnreadablePackageManualAsNobody",
-                             .exit_code = 0,
-                             .last_lines = kClosing,
+                             .exit_code = 252,
+                             .last_lines = ClosingAndMissing("C:\\TALLY", {"C:\\TALLY\\TALLY.DOC"}),
                              .files = {{"C/TALLY/TALLY.DOC", std::nullopt},
                                        {"C/TALLY/REGISTER.FRM", kForm},
                                        {"C/BBS/DOORS/GOLD/PUNCH.CFG", "Gold Mine\r\n0"}},
@@ -787,7 +934,7 @@ std::vector<InstallRow> Rows() {
                                        {"C/TALLY/TALLY.CFG", std::nullopt},
                                        {"C/TALLY/REGISTER.FRM", kForm}},
                              .as_nobody = true}});
-  for (auto group : {PermissionRows(), CtrlCRows()}) {
+  for (auto group : {PermissionRows(), CtrlCRows(), PunchCfgMadeRows()}) {
     rows.insert(rows.end(), group.begin(), group.end());
   }
   std::vector<InstallRow> signals = SignalRows();
@@ -815,14 +962,15 @@ TEST_P(InstallFault, HoldsAfterwards) {
   // The full disk is drive D:.
   std::unique_ptr<SmallDisk> disk;
   if (row.expect.small_disk) {
-    disk = std::make_unique<SmallDisk>(m.Host("D"));
+    disk = row.disk_size ? std::make_unique<SmallDisk>(m.Host("D"), row.disk_size())
+                         : std::make_unique<SmallDisk>(m.Host("D"));
     if (!disk->Mounted()) {
       GTEST_SKIP() << "a full disk is a small tmpfs that the test mounts, and it cannot ("
                    << disk->Problem() << "); run the tests as root for this row";
     }
   }
   if (row.plant) row.plant(m, options);
-  if (disk) disk->Fill();
+  if (disk && !row.disk_size) disk->Fill();
   Screen s(row.argv ? row.argv(m) : m.Installer(), options);
   row.act(s, m);
   int code = s.WaitExit(row.long_run ? 600s : 30s);
@@ -860,7 +1008,8 @@ TEST(InstallLongDoorPath, EachCopyDoesWhatItsCutPathSays) {
   Screen s(m.Installer(), m.Options());
   ToTheDoors(s, m);
   ASSERT_TRUE(s.WaitForText("Installation Complete.", 30s)) << s.Dump();
-  EXPECT_EQ(s.WaitExit(), 0);
+  // The door's own directory got none of the three: the installation is not complete.
+  EXPECT_EQ(s.WaitExit(), 252);
   // "/C COPY PUNCH.CFG " and "/C COPY PUNCH.EXE " leave 108 characters of the path, so both
   // name one file (PUNCH.EXE's copy replaces PUNCH.CFG's); "/C COPY PUNCHCFG.EXE " 105.
   EXPECT_EQ(m.List(host_dirs), (std::vector<std::string>{"A", "ABCD"}));

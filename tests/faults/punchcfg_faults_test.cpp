@@ -131,6 +131,18 @@ const std::vector<FaultRow> kRows = [] {
        .exit_code = 5,
        .last_lines = {NameRow("Gold Mine"), "Runtime error 005 at *"},
        .files = {{"C/DOORS/GOLD/PUNCH.CFG/", ""}, {"C/DOORS/GOLD/PUNCH.CFG/KEEP.TXT", "keep\r\n"}}},
+      // Drive Z: (the interpreter and the package) is a read-only disk.
+      {.name = "StartedOnDriveZItWritesNothingThere",
+       .plant =
+           [](Bbs& m, harness::Options& o) {
+             std::filesystem::create_directory(m.Host("Z"));
+             o.env["DOSDRIVE_Z"] = m.Host("Z");
+             o.cwd = m.Host("Z");
+           },
+       .act = Typed("Gold Mine\r"),
+       .exit_code = 5,
+       .last_lines = {NameRow("Gold Mine"), "Runtime error 005 at *"},
+       .files = {{"Z/PUNCH.CFG", std::nullopt}}},
       {.name = "DoorDirectoryThatCannotBeWrittenStopsTheRunAsNobody",
        .plant = [](Bbs& m, harness::Options&) { chmod(m.Host("C/DOORS/GOLD").c_str(), 0555); },
        .act = Typed("Gold Mine\r"),

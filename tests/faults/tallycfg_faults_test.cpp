@@ -640,21 +640,42 @@ namespace {
 
 // A hidden temporary that a program killed at the moment of its commit left behind (named as
 // this system names them, and held by no one) is removed by the next program that writes a
-// file in that directory; one that a running program still holds (its lock) stays.
-TEST(TallycfgNextStart, RemovesATemporaryLeftByAKilledProgramOnly) {
+// file in that directory, and with one that has a second name (a step's file), that name when
+// it is the same file; a name of any other shape is no temporary of ours and stays, as does one
+// that a running program still holds (its lock).
+TEST(TallycfgNextStart, RemovesOnlyTheTemporariesThatKilledProgramsLeft) {
+  struct Planted {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Planted> planted = {
+      {".TALLY.CFG-Ab12Cd.$$$", true},  // a commit's, stranded
+      {".GOLD.TXT-zz0099.$$$", true},
+      {".PUNCH.CFG-Xy34Zw.$$$", true},  // a step's file and its own name, PUNCH.CFG
+      {"PUNCH.CFG", true},
+      {".DOOR.TXT-Qr56St.$$$", true},  // a second name that is another file than DOOR.TXT
+      {"DOOR.TXT", false},
+      {".TALLY.CFG-Ef34Gh.$$$", false},  // held by a running program
+      {".notes.$$$", false},             // the sysop's own
+      {"BACKUP.$$$", false},
+      {".KEEP.$$", false},
+      {".TALLY.CFG-Ab12C.$$$", false},  // five letters
+      {".TALLY.CFG-Ab1_Cd.$$$", false},
+      {".-Ab12Cd.$$$", false},  // no name
+      {"..TALLY.CFG-Ab12Cd.$$$", false},
+  };
   Bbs m;
   harness::Options o = m.Options();
   PlantOldTwoDoors(m, o);
-  const std::string stale = m.Host("C/BBS/.TALLY.CFG-Ab12Cd.$$$");
-  const std::string held = m.Host("C/BBS/.TALLY.CFG-Ef34Gh.$$$");
-  const std::string other = m.Host("C/BBS/.KEEP.$$");
-  // A sysop's own file of that ending, visible, as DOS tools name their backups.
-  const std::string backup = m.Host("C/BBS/BACKUP.$$$");
-  harness::WriteFile(backup, "the sysop's backup\r\n");
-  harness::WriteFile(stale, "Ann Sysop, 12 Modem Lane\r\n");
-  harness::WriteFile(held, "in use\r\n");
-  harness::WriteFile(other, "not ours\r\n");
-  int holder = open(held.c_str(), O_RDWR | O_CLOEXEC);
+  auto host = [&m](const std::string& name) { return m.Host("C/BBS/" + name); };
+  for (const Planted& p : planted) {
+    if (p.name == "PUNCH.CFG" || p.name.starts_with(".DOOR.TXT-")) continue;
+    harness::WriteFile(host(p.name), p.name + "\r\n");
+  }
+  ASSERT_EQ(link(host(".PUNCH.CFG-Xy34Zw.$$$").c_str(), host("PUNCH.CFG").c_str()), 0);
+  harness::WriteFile(host("OTHER.TXT"), "other\r\n");
+  ASSERT_EQ(link(host("OTHER.TXT").c_str(), host(".DOOR.TXT-Qr56St.$$$").c_str()), 0);
+  int holder = open(host(".TALLY.CFG-Ef34Gh.$$$").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   struct flock lock {};
   lock.l_type = F_WRLCK;
@@ -662,10 +683,10 @@ TEST(TallycfgNextStart, RemovesATemporaryLeftByAKilledProgramOnly) {
   ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
   harness::RunResult r = harness::RunPiped({harness::Program("TALLYCFG.EXE")}, "A\rB\r0\r", o);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_FALSE(harness::FileExists(stale));
-  EXPECT_TRUE(harness::FileExists(held));
-  EXPECT_TRUE(harness::FileExists(other));
-  EXPECT_EQ(harness::ReadFile(backup), "the sysop's backup\r\n");
+  for (const Planted& p : planted) {
+    EXPECT_EQ(harness::FileExists(host(p.name)), !p.removed) << p.name;
+  }
+  EXPECT_EQ(harness::ReadFile(host("OTHER.TXT")), "other\r\n");
   EXPECT_EQ(harness::ReadFile(m.Host(kConfig)), Today() + "\r\nA\r\nB\r\n0\r\n");
   close(holder);
 }

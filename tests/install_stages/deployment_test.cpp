@@ -175,6 +175,8 @@ struct DeployCase {
   std::vector<DoorResult> results;
   bool punch_cfg_left_in_install_dir;
   std::string left_punch_cfg;
+  // 252 when a door is left without its three files: the installation is not complete.
+  int exit_code = 0;
 };
 
 // The case by its label, in test names and failure messages.
@@ -193,7 +195,7 @@ TEST_P(Deployment, PutsTheLoggerIntoEachDoor) {
   Screen s(m.Installer(), m.Options());
   RunToDeployment(s);
   ASSERT_TRUE(s.WaitForText("Installation Complete.", 30s));
-  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(s.WaitExit(), c.exit_code);
   EXPECT_EQ(DoorCommands(m), c.door_commands);
   for (const DoorResult& door : c.results) {
     SCOPED_TRACE(door.dir);
@@ -277,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
                                Copies("\"C:\\BBS>GOLD\""),
                                {},
                                false,
-                               ""}),
+                               "",
+                               252}),
     LabelOf<DeployCase>);
 
 // A door directory so long that the third copy's tail passes 126 characters: RunCommand cuts
@@ -298,7 +301,9 @@ TEST(DoorPass, TailPast126IsCutTheMessageIsWhole) {
   Screen s(m.Installer(), m.Options());
   RunToDeployment(s);
   ASSERT_TRUE(s.WaitForText("Installation Complete.", 30s));
-  EXPECT_EQ(s.WaitExit(), 0);
+  // The cut copy of PUNCHCFG.EXE went elsewhere: the door lacks it.
+  EXPECT_EQ(s.WaitExit(), 252);
+  EXPECT_NE(s.Stderr().find("    " + path + "\\PUNCHCFG.EXE\n"), std::string::npos) << s.Stderr();
 
   std::vector<std::string> tails = DoorCommands(m);
   ASSERT_EQ(tails.size(), 3u);
