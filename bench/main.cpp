@@ -4,6 +4,7 @@
 //   bench <bin dir> <package dir> <peer dir> <results file> [notes file]
 //
 // The notes file (bench/NOTES.md) is copied under the table.
+#include <sched.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -108,11 +109,25 @@ int main(int argc, char** argv) {
   double load[3] = {};
   getloadavg(load, 3);
   const char* commit = std::getenv("BENCH_COMMIT");
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  std::string pinned = "not pinned";
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 &&
+      CPU_COUNT(&cpus) < sysconf(_SC_NPROCESSORS_ONLN)) {
+    pinned = "pinned to " + std::to_string(CPU_COUNT(&cpus)) + " of them (";
+    bool first = true;
+    for (int i = 0; i < CPU_SETSIZE; ++i) {
+      if (!CPU_ISSET(i, &cpus)) continue;
+      pinned += (first ? "" : ",") + std::to_string(i);
+      first = false;
+    }
+    pinned += ")";
+  }
   std::string header =
       std::string("# Benchmark results\n\nOne run of `make bench` (release build), ") + date +
       ", commit " + (commit != nullptr ? commit : "unknown") + ".\n" +
       "Machine: " + FirstLine("/proc/cpuinfo", "model name") + ", " +
-      std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores, Linux " + u.release +
+      std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores, " + pinned + ", Linux " + u.release +
       ", load average " + std::to_string(load[0]).substr(0, 4) +
       " at the start and LOAD_AT_END at the end (the machine is shared: other builds and tests "
       "may run beside the benchmark). Every program runs under a pseudo-terminal of 80 x 25 " +
@@ -130,8 +145,11 @@ int main(int argc, char** argv) {
                {"COPY", CopySpeed},
                {"MD", MakeDirectory},
                {"COPY from a shell", CopyFromShell},
+               {"among files", AmongFiles},
                {"keys", KeyLatency},
-               {"peak memory", PeakMemory}};
+               {"peak memory", PeakMemory},
+               {"waiting", WaitingQuiet},
+               {"many doors", ManyDoors}};
   // BENCH_ONLY="COPY,keys" runs only the named figures (while working on one of them).
   const char* only = std::getenv("BENCH_ONLY");
   for (const Step& s : steps) {

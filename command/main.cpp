@@ -11,6 +11,7 @@
 #include "command/output.hpp"
 #include "command/program_search.hpp"
 #include "console/console.hpp"
+#include "console/keyboard.hpp"
 #include "dos/dos.hpp"
 
 namespace {
@@ -47,5 +48,10 @@ int main(int argc, char** argv) {
     command::ConsoleLine("This COMMAND.COM runs single commands only: COMMAND.COM /C command");
     dos::Terminate(1);
   }
-  dos::Terminate(RunLine(*line));
+  int code = RunLine(*line);
+  // A SIGINT that came while the command ran (a Ctrl-C at the host's terminal, sent to the
+  // whole session) ends the interpreter too, as a Ctrl-Break, its "^C" shown by the program
+  // it ended.
+  if (keyboard::BreakSignalled()) console::CheckBreak();
+  dos::Terminate(code);
 }

@@ -6,10 +6,11 @@
 // colours belong to each program, as on a PC, where they are a run-time library variable; a
 // program starts with the colours of the cell under the cursor.
 //
-// Every write is presented at once, into the terminal's output buffer (terminal::PresentHeld);
-// the buffer goes to the terminal at the next key read, pause, command or end (terminal::Send):
-// the writes of a screen with nothing in between reach it in one write call, and nobody can
-// see the difference, since nothing happens between them that anyone could wait for.
+// Every write is noted for presentation (terminal::PresentHeld); the screen is drawn and goes to
+// the terminal when the program would wait for a key (none is waiting), and before a pause, a
+// command or the end (terminal::Send): the writes with nothing in between, and the screens of
+// keys typed ahead, reach it as one difference in one write call, and nobody can see the
+// difference, since nothing happens between them that anyone could wait for.
 #include "console/console.hpp"
 
 #include <unistd.h>
@@ -38,6 +39,8 @@ machine::Machine& M() {
 }
 
 void ScrollUp() {
+  // Keys typed ahead bring more screens that nobody sees: those go out as one difference.
+  if (!keyboard::KeyWaiting()) terminal::BeforeScroll();
   terminal::EndingSignalsWait wait;  // the row goes out and the screen moves as one
   terminal::RowLeaving();
   auto& m = M();
@@ -248,10 +251,11 @@ void CheckBreak() {
   if (g_break_suspended) return;
   keyboard::Poll();
   if (!keyboard::BreakPending()) return;
+  bool shown = keyboard::BreakShown();  // by the child program that the same SIGINT ended
   keyboard::Discard();
   keyboard::ClearBreak();
   terminal::BoundWrites();  // ending: a terminal that takes no output cannot hold the program
-  if (!TakeEchoedBreak()) WriteRaw("^C\r\n");
+  if (!shown && !TakeEchoedBreak()) WriteRaw("^C\r\n");
   terminal::RunEndingCleanup();
   ShutDown();
   _exit(255);
@@ -272,10 +276,18 @@ void SuspendBreak(bool suspended) {
     return;
   }
   if (g_break_suspended == 0 || --g_break_suspended > 0) return;
-  // A Ctrl-Break meant for the child program is not this program's to act on; one typed
-  // before the child started is, at this program's next key read or screen write.
+  // A Ctrl-Break typed for the child program is not this program's to act on; one typed
+  // before the child started is, at this program's next key read or screen write, and so is a
+  // SIGINT to this program, which a Ctrl-C at the host's terminal sends the whole session: each
+  // program of it ends, this one once its child has.
+  bool signalled = keyboard::BreakSignalled();
+  bool shown = keyboard::BreakShown();
   keyboard::ClearBreak();
-  if (g_break_before_suspend) keyboard::RequestBreak();
+  if (signalled) {
+    keyboard::RequestSignalledBreak(shown);
+  } else if (g_break_before_suspend) {
+    keyboard::RequestBreak();
+  }
   g_break_before_suspend = false;
 }
 

@@ -95,8 +95,8 @@ bool TakeEchoedBreak();
 
 // Suspends this program's Ctrl-Break handling (while a child program runs), or ends the
 // suspension. Suspensions nest: a stage that suspends around several commands stays suspended
-// through each command's own. A Ctrl-Break that comes meanwhile is dropped; one pending before
-// stays pending.
+// through each command's own. A Ctrl-Break typed meanwhile is dropped; one pending before stays
+// pending, and so does a SIGINT that comes meanwhile.
 void SuspendBreak(bool suspended);
 
 // Standard input, not a terminal, has ended while the program waits for a key: says so on the

@@ -21,7 +21,9 @@
 // shared buffer, and what we leave unread stays in the kernel for later, for us or a child.
 #include "console/keyboard.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +31,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include "console/key_decoder.hpp"
 #include "console/terminal.hpp"
@@ -57,12 +60,12 @@ constexpr int64_t kEscDelayNs = 5'000'000;
 // field as text is worse than an arrow that also pressed Esc. A person who types Esc, then "["
 // or "O" and a letter, within 50 ms is rare; such letters are taken as the key too.
 constexpr int64_t kLateSequenceNs = 50'000'000;
-// Longest single wait while nothing is pending; bounds the delay of a SIGINT that slips in
-// between our check of the break flag and the wait.
-constexpr int64_t kMaxWaitNs = 50'000'000;
+// A wait with no end of its own: until a key, a signal or the owner's end.
+constexpr int64_t kNoTimeout = -1;
 constexpr uint16_t kEnterKey = 0x1C0D;
 
 volatile sig_atomic_t g_break = 0;
+volatile sig_atomic_t g_signalled = 0;  // the break came as SIGINT: 1, 2 when already shown
 
 enum class Source { kUnknown, kTerminal, kStream };
 Source g_source = Source::kUnknown;
@@ -231,21 +234,85 @@ void PollStream() {
   }
 }
 
-// Waits until fd 0 has bytes, the Esc delay of pending bytes runs out, a signal comes, or
-// `longest` nanoseconds have passed.
-void WaitForInput(int64_t longest = kMaxWaitNs) {
+// The session's owner (the program that booted the machine), watched through a pidfd while
+// this program waits: -2 not opened yet, -1 none to watch (this program is the owner, or it
+// has gone, or the kernel has no pidfds).
+int g_owner = -2;
+
+int OwnerDescriptor() {
+  if (g_owner != -2) return g_owner;
+  g_owner = -1;
+  const machine::Machine& m = machine::Get();
+  if (machine::IsBooter() || m.booter <= 0) return g_owner;
+  int fd = static_cast<int>(syscall(SYS_pidfd_open, m.booter, 0));
+  if (fd >= 0 && fd <= STDERR_FILENO) {
+    // A standard descriptor that was closed at the start stays free for what it stands for.
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    fd = moved;
+  }
+  if (fd < 0) return g_owner;
+  // Opened after the pid could have been taken by another process: the start time tells.
+  if (m.booter_start != 0 && machine::ProcessStart(m.booter) != m.booter_start) {
+    close(fd);
+    return g_owner;
+  }
+  g_owner = fd;
+  return g_owner;
+}
+
+// The owner has ended (killed outright: it would have waited for this program otherwise). When
+// it led this program's process group, it was the job that the shell waits for, and the shell
+// takes the terminal back now; so it does when another process group is in front already.
+// Nothing more will be typed to this program then: its input has ended, and as the last
+// program of the session it gives the terminal back at once, not at a key that never comes.
+// Otherwise (an owner started by a shell without job control, which stays in front) the
+// session goes on.
+void OwnerEnded() {
+  close(g_owner);
+  g_owner = -1;
+  if (GetSource() != Source::kTerminal) return;
+  pid_t group = getpgrp();
+  pid_t front = tcgetpgrp(0);
+  if (group == machine::Get().booter || (front > 0 && front != group)) {
+    machine::Get().input_ended = true;
+  }
+}
+
+// The signals whose handlers leave work for the waiting loop: Ctrl-Break (SIGINT), a new size
+// (SIGWINCH), and a stop and its end (SIGTSTP, SIGCONT: the screen is repainted).
+sigset_t WakingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&set, sig);
+  return set;
+}
+
+// Waits until fd 0 has bytes, the Esc delay of pending bytes runs out, a signal comes, the
+// session's owner ends, or `longest` nanoseconds have passed (kNoTimeout: no limit). No timer
+// runs while nothing is pending: the program sleeps in one ppoll until something happens. The
+// waking signals are held off from the checks of their flags to the sleep, which lets them in
+// as it starts, so that one that comes in between wakes it at once instead of being missed.
+void WaitForInput(int64_t longest = kNoTimeout) {
   terminal::Send();  // what has been written is on the terminal while the program waits
   int64_t wait = longest;
   // A script's incomplete character waits for its next bytes, with no delay of its own.
   if (g_pending_length > 0 && GetSource() == Source::kTerminal) {
     int64_t left = g_pending_since + kEscDelayNs - Now();
     if (left <= 0) return;
-    if (left < wait) wait = left;
+    if (wait == kNoTimeout || left < wait) wait = left;
   }
-  pollfd p{0, POLLIN, 0};
+  pollfd p[2] = {{0, POLLIN, 0}, {OwnerDescriptor(), POLLIN, 0}};
+  nfds_t count = p[1].fd >= 0 ? 2 : 1;
   timespec ts{static_cast<time_t>(wait / 1'000'000'000), static_cast<long>(wait % 1'000'000'000)};
-  ppoll(&p, 1, &ts, nullptr);
-  if (p.revents & POLLNVAL) machine::Get().input_ended = true;  // no standard input at all
+  sigset_t waking = WakingSignals(), before;
+  sigprocmask(SIG_BLOCK, &waking, &before);
+  if (g_break == 0 && !terminal::ResizePending()) {
+    ppoll(p, count, wait == kNoTimeout ? nullptr : &ts, &before);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (p[0].revents & POLLNVAL) machine::Get().input_ended = true;  // no standard input at all
+  if (count == 2 && (p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) OwnerEnded();
 }
 
 }  // namespace
@@ -310,11 +377,23 @@ void Discard() {
 void RequestBreak() {
   g_break = 1;
 }
+void RequestSignalledBreak(bool shown) {
+  // Set before the break itself: a reader that sees the break sees where it came from.
+  if (g_signalled != 2) g_signalled = shown ? 2 : 1;
+  g_break = 1;
+}
 bool BreakPending() {
   return g_break != 0;
 }
+bool BreakSignalled() {
+  return g_break != 0 && g_signalled != 0;
+}
+bool BreakShown() {
+  return g_break != 0 && g_signalled == 2;
+}
 void ClearBreak() {
   g_break = 0;
+  g_signalled = 0;
 }
 
 bool InputEnded() {

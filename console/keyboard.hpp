@@ -31,7 +31,14 @@ void Discard();
 
 // Ctrl-Break: Ctrl-C typed at the keyboard, or SIGINT. RequestBreak is async-signal-safe.
 void RequestBreak();
+// A SIGINT to this program: a Ctrl-Break that stays this program's through a suspension of its
+// Ctrl-Break handling for a child program (console::SuspendBreak), to be acted on once that
+// ends. `shown`: the child program of ours that the signal ended as well has written the "^C"
+// already. Async-signal-safe.
+void RequestSignalledBreak(bool shown);
 bool BreakPending();
+bool BreakSignalled();  // the pending Ctrl-Break came as SIGINT
+bool BreakShown();      // and its "^C" is on the screen already
 void ClearBreak();
 
 // True once standard input, not a terminal, has reached its end and the type-ahead is empty.

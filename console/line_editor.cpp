@@ -24,8 +24,9 @@ int g_previous_length = 0;
 int g_pending_scan = -1;
 
 // The next key word, waiting for it. Never returns at a Ctrl-Break or at the end of input.
+// What has been written goes to the terminal when the program is about to wait (WaitKey), not
+// at every key: while typed-ahead keys are waiting, the screens they bring go out together.
 uint16_t NextKey() {
-  terminal::Send();  // what has been written is on the terminal before the program waits
   for (;;) {
     CheckBreak();
     terminal::AwaitingInput();
@@ -108,7 +109,6 @@ ShortString ReadLine(int bound) {
 uint8_t ReadKey() {
   CheckBreak();
   if (g_pending_scan >= 0) {
-    terminal::Send();
     auto scan = static_cast<uint8_t>(g_pending_scan);
     g_pending_scan = -1;
     return scan;
@@ -121,10 +121,11 @@ uint8_t ReadKey() {
 
 bool KeyPressed() {
   CheckBreak();
-  terminal::Send();
   if (g_pending_scan >= 0) return true;
   keyboard::Poll();
-  return keyboard::KeyWaiting();
+  if (keyboard::KeyWaiting()) return true;
+  terminal::Send();  // no key: what has been written is on the terminal while the program looks
+  return false;
 }
 
 }  // namespace console

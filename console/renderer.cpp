@@ -21,6 +21,9 @@ namespace {
 
 Output& g_out = Out();
 
+// Writes to the cells since the last Present, which the next Send draws.
+bool g_unpresented = false;
+
 // A terminal that reports no size (0 x 0) is asked again only after a SIGWINCH, not on every
 // draw.
 bool g_size_unreadable = false;
@@ -139,7 +142,24 @@ void EndFrame(Painter& painter, const machine::Machine& m, machine::TerminalView
 
 }  // namespace
 
+void NoteUnpresented() {
+  g_unpresented = true;
+}
+
+bool Unpresented() {
+  return g_unpresented;
+}
+
+void BeforeScroll() {
+  const machine::TerminalView& v = machine::Get().view;
+  if (!g_unpresented || v.lines || v.transcript) return;
+  g_out.Hold(true);
+  Present();
+  g_out.Hold(false);
+}
+
 void Present() {
+  g_unpresented = false;
   machine::Machine& m = machine::Get();
   machine::TerminalView& v = m.view;
   if (v.lines || v.transcript) {

@@ -6,10 +6,11 @@
 //   SIGWINCH          the terminal's size changed: a flag that Present looks at.
 //   SIGTSTP           the session stops: the child program being waited for is stopped
 //                     first, then the program that booted the machine gives the terminal
-//                     back, then this program stops. When it goes on (SIGCONT) the terminal
-//                     is taken again and the whole screen repainted. A program below the
-//                     booter that is told to stop from outside passes it up to the booter,
-//                     so that the whole session stops and goes on together.
+//                     back, then this program stops. When it goes on (SIGCONT) the booter
+//                     takes the terminal again, and only then do the programs below it go
+//                     on, repainting the whole screen. A program below the booter that is
+//                     told to stop from outside passes it up to the booter and stops, so
+//                     that the whole session stops and goes on together.
 //   SIGCONT           the screen is repainted at the next Present (the shell or another
 //                     program may have written on the terminal meanwhile).
 //   SIGPIPE, SIGTTOU  ignored: a vanished terminal shows as a failed write, and giving the
@@ -28,12 +29,15 @@
 // (EndingSignalsWait), so that the transcript's last screen follows the rows already out,
 // once each.
 // A signal that was ignored when the program started (nohup) stays ignored.
+#include <linux/futex.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 
 #include "console/keyboard.hpp"
@@ -71,7 +75,7 @@ volatile sig_atomic_t g_waiting_depth = 0;
 volatile sig_atomic_t g_deferred = 0;
 
 void OnInterrupt(int) {
-  keyboard::RequestBreak();
+  keyboard::RequestSignalledBreak(false);
   BoundWrites();
 }
 
@@ -90,18 +94,50 @@ void OnContinue(int) {
 // be waited for by whoever waits for it.
 void WaitChildStopped(pid_t child);
 
+// The session's stop as the programs below the booter see it: a futex word of the machine.
+void SetSessionStopped(machine::Machine& m, bool stopped) {
+  __atomic_store_n(&m.session_stopped, stopped ? 1u : 0u, __ATOMIC_SEQ_CST);
+  if (!stopped) {
+    syscall(SYS_futex, &m.session_stopped, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+  }
+}
+
+// In a program below the booter that goes on after a stop: nothing is drawn and no key read
+// until the booter has the terminal back in raw mode, or a key typed at the redrawn question
+// would be taken in the user's modes (echoed, its CR made LF). A booter that is still stopped
+// is sent on: the session goes on together. kChildWaitMs at most, for a booter that never
+// takes the terminal back.
+void WaitSessionGoesOn(machine::Machine& m) {
+  if (__atomic_load_n(&m.session_stopped, __ATOMIC_SEQ_CST) == 0) return;
+  machine::BooterState booter = machine::StateOfBooter(m);
+  if (booter == machine::BooterState::kGone) return;
+  // Only a stopped one: a SIGCONT to one that goes on already would have it take the screen
+  // for changed once more, while this program draws it.
+  if (booter == machine::BooterState::kStopped) kill(m.booter, SIGCONT);
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += kChildWaitMs / 1000;
+  while (__atomic_load_n(&m.session_stopped, __ATOMIC_SEQ_CST) != 0) {
+    // Absolute, so that the signals that interrupt it do not make the wait longer.
+    long r = syscall(SYS_futex, &m.session_stopped, FUTEX_WAIT_BITSET, 1u, &deadline, nullptr,
+                     FUTEX_BITSET_MATCH_ANY);
+    if (r != 0 && errno == ETIMEDOUT) return;
+  }
+}
+
 void OnStop(int, siginfo_t* info, void*) {
   int saved = errno;
   pid_t self = getpid();
   machine::Machine& m = machine::Get();
   bool booter = m.booter == self;
   pid_t from = info != nullptr && info->si_code == SI_USER ? info->si_pid : 0;
-  if (!booter && from != getppid() && m.booter > 0 && kill(m.booter, 0) == 0) {
-    // Told from outside: the session stops from its top, which passes it down to this one.
+  // Told from outside, a program below the booter has the session stop from its top, and stops
+  // itself too rather than wait for the top to pass the stop down: when the stop came to the
+  // whole group, the one passed down would merge into this one, still pending, and be lost.
+  if (!booter && from != getppid() && machine::StateOfBooter(m) == machine::BooterState::kRunning) {
     kill(m.booter, SIGTSTP);
-    errno = saved;
-    return;
   }
+  if (booter) SetSessionStopped(m, true);
   pid_t child = g_child;
   pid_t target = g_child_group != 0 ? -child : child;
   if (child > 0) {
@@ -110,17 +146,21 @@ void OnStop(int, siginfo_t* info, void*) {
   }
   Suspend();
   raise(SIGSTOP);
-  // Going on. A stop that the programs below passed up while this one stopped them is done
-  // with: acted on now, it would stop the session again.
   if (booter) {
+    // Going on. A stop that the programs below passed up while this one stopped them is done
+    // with: acted on now, it would stop the session again.
     sigset_t stops;
     sigemptyset(&stops);
     sigaddset(&stops, SIGTSTP);
     timespec now{0, 0};
     while (sigtimedwait(&stops, nullptr, &now) > 0) {
     }
+    Resume();
+    SetSessionStopped(m, false);
+  } else {
+    WaitSessionGoesOn(m);
+    Resume();
   }
-  Resume();
   if (child > 0) kill(target, SIGCONT);
   g_resized = 1;
   errno = saved;

@@ -215,8 +215,10 @@ void Detach() {
   if (!g_found_line_mode) return;
   g_found_line_mode = false;
   Send();
-  // The terminal as the host program had it: autowrap, the cursor shown, plain colours.
-  if (isatty(STDOUT_FILENO)) {
+  // The terminal as the host program had it: autowrap, the cursor shown, plain colours. A
+  // transcript (a terminal that cannot position the cursor: TERM dumb, empty or unset) has
+  // had no control sequence to undo, and takes none.
+  if (isatty(STDOUT_FILENO) && !machine::Get().view.transcript) {
     static const char kLent[] = "\x1b[0m\x1b[?7h\x1b[?25h";
     WriteAll(kLent, sizeof kLent - 1, 2000);
   }
@@ -225,12 +227,20 @@ void Detach() {
 }
 
 void PresentHeld() {
+  const machine::TerminalView& v = machine::Get().view;
+  if (!v.lines && !v.transcript) {
+    // Drawn at the Send: one difference for all the writes in between, which nobody could see
+    // one by one (nothing happens between them that anyone could wait for).
+    NoteUnpresented();
+    return;
+  }
   Out().Hold(true);
   Present();
   Out().Hold(false);
 }
 
 void Send() {
+  if (Unpresented()) Present();
   if (!Out().Send()) machine::Get().view.valid = false;
 }
 

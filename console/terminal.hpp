@@ -47,14 +47,24 @@ void SetRunningChild(pid_t pid, bool own_group = false);
 // terminal shows, with as few bytes as it can, and flushes.
 void Present();
 
-// The same, leaving the bytes in the output buffer for the next Send (or Present): every
-// console write ends with it.
+// The same for the next Send: every console write ends with it. A drawn screen is only noted
+// as changed, and drawn at the Send as one difference; plain text (a transcript, plain lines)
+// is put into the output buffer at once and waits there.
 void PresentHeld();
 
-// Writes the presentations held in the output buffer to the terminal now. The console calls it
-// before every key read, pause and command and at the end; until then the presentations of
-// the writes in between wait together.
+// Draws what is noted as changed and writes the output buffer to the terminal now. The console
+// calls it whenever the program would wait (no key waiting), before a pause and a command and
+// at the end; until then the writes in between wait together.
 void Send();
+
+// PresentHeld's note (renderer.cpp): writes since the last Present that the next Send draws.
+void NoteUnpresented();
+bool Unpresented();
+// The screen is about to scroll up a row: what is noted is drawn first (into the output
+// buffer), so that text written on the bottom row goes out before the line feed that moves it
+// up, and the scroll costs a line feed, as when every write was drawn at once. The console
+// asks for it while no key is waiting.
+void BeforeScroll();
 
 // True when the terminal has changed size since the last Present. A program that waits for a
 // key presents then, so that a terminal made large enough shows the screen at once.

@@ -1,5 +1,7 @@
 // FindFile: a file seen from the current directory, else along a ";"-separated list of
-// directories. Only files count: a directory (or a volume label) of that name does not.
+// directories. Only files count: a directory (or a volume label) of that name does not, and
+// neither does a host entry that DOS has no notion of (a named pipe, a socket, a device), which
+// would pass for a file and hold nothing a file holds.
 #include <sys/stat.h>
 
 #include <string>
@@ -14,7 +16,7 @@ bool IsFile(std::string_view dos_path) {
   HostPath found = ToHost(dos_path, Want::kExisting);
   if (found.error != 0 || found.parts.empty()) return false;
   struct stat st {};
-  return StatEntry(found, st) && !S_ISDIR(st.st_mode);
+  return StatEntry(found, st) && S_ISREG(st.st_mode);
 }
 
 }  // namespace

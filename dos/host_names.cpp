@@ -76,10 +76,18 @@ std::string DosSpelling(std::string_view host_name) {
 }
 
 bool SameName(std::string_view host_name, std::string_view dos_name) {
+  // A character of code page 437 takes one to three bytes in UTF-8.
+  if (host_name.size() < dos_name.size() || host_name.size() > 3 * dos_name.size()) return false;
+  // The usual host name, ASCII alone, is compared as it is.
+  size_t i = 0;
+  for (; i < host_name.size() && static_cast<uint8_t>(host_name[i]) < 0x80; ++i) {
+    if (i >= dos_name.size() || Upper(host_name[i]) != Upper(dos_name[i])) return false;
+  }
+  if (i == host_name.size()) return i == dos_name.size();
   std::string dos_form = DosSpelling(host_name);
   if (dos_form.size() != dos_name.size()) return false;
-  for (size_t i = 0; i < dos_name.size(); ++i) {
-    if (Upper(dos_form[i]) != Upper(dos_name[i])) return false;
+  for (size_t k = 0; k < dos_name.size(); ++k) {
+    if (Upper(dos_form[k]) != Upper(dos_name[k])) return false;
   }
   return true;
 }

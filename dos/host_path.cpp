@@ -1,6 +1,8 @@
 // DOS paths found on the host. DOS names are case-insensitive and the host's are not, so each
 // component is looked up in its directory: the spelling given, then upper case (how DOS
-// programs and this system create names), then a scan of the directory.
+// programs and this system create names), then, for a name that is in neither, its other
+// spellings one by one or a read of the directory, whichever costs less; a directory read is
+// kept for the rest of the program while it does not change (directory_pass.hpp).
 //
 // The walk goes from a descriptor of the drive's root to a descriptor of each directory on the
 // way, one name at a time, each opened without following a link (O_PATH | O_NOFOLLOW: a link is
@@ -20,21 +22,20 @@
 #include <cstdint>
 #include <iterator>
 
+#include "dos/directory_pass.hpp"
 #include "dos/dos.hpp"
 #include "dos/dos_path.hpp"
 #include "dos/drive_table.hpp"
 #include "dos/host_errors.hpp"
 #include "dos/host_names.hpp"
-#include "dos/listing.hpp"
 
 namespace dos {
 namespace {
 
-std::string Join(const std::string& dir, std::string_view name) {
-  std::string out = dir;
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
+// `dir` followed by the entry `name` in it.
+void Join(std::string& dir, std::string_view name) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  dir += name;
 }
 
 std::vector<std::string> SplitAt(std::string_view text, char separator) {
@@ -79,6 +80,55 @@ void NoteEnteredDir(int drive, std::string_view dir) {
   g_entered.push_back({drive, std::move(parts)});
 }
 
+namespace {
+
+// Whether `name` is made of printable ASCII alone: then the host names that are the same DOS
+// name are exactly its spellings in other cases (no other host character reads as one of
+// these), so they can be looked up one by one instead of reading the directory.
+bool PrintableAscii(std::string_view name) {
+  for (char c : name) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+// The spellings of a name with `letters` ASCII letters are 2^letters. A lookup of a name that
+// is not there costs about as much as reading twenty entries of a directory, and reading one
+// costs a few lookups more for opening it; a directory's size tells how many entries it holds,
+// 32 bytes or more each. The spellings are looked up when that is cheaper than the read.
+bool SpellingsCheaper(int letters, const struct stat& st) {
+  if (letters > 20) return false;
+  long entries = static_cast<long>(st.st_size / 32);
+  return (1L << letters) <= 2 + entries / 20;
+}
+
+// The first spelling of the ASCII name `name` in another case that exists in `dir`, in byte
+// order (upper case before lower at every letter, the first letter counting most), as the
+// first such entry of a listing would be. "" when none does; `error` as for FindEntry.
+std::string FirstSpelling(int dir, std::string_view name, int letters, int& error) {
+  std::string upper = path::UpperCase(name);
+  std::vector<size_t> at;
+  for (size_t i = 0; i < upper.size(); ++i) {
+    if (upper[i] >= 'A' && upper[i] <= 'Z') at.push_back(i);
+  }
+  for (unsigned long mask = 0; mask < (1UL << letters); ++mask) {
+    std::string spelling = upper;
+    for (int k = 0; k < letters; ++k) {
+      if ((mask >> (letters - 1 - k)) & 1) spelling[at[static_cast<size_t>(k)]] += 'a' - 'A';
+    }
+    if (spelling == upper || spelling == name) continue;  // looked up already
+    int probe = Probe(dir, spelling);
+    if (probe == 0) return spelling;
+    if (probe != ENOENT) {
+      error = DosError(probe);
+      return "";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
 std::string FindEntry(int dir, std::string_view name, int& error) {
   error = 0;
   std::string given(name);
@@ -96,19 +146,31 @@ std::string FindEntry(int dir, std::string_view name, int& error) {
     if (!again && Probe(dir, tried[i]) == 0) return tried[i];
   }
 
-  Listing listing(dir);
-  if (!listing.Opened()) {
+  // Not there as typed nor as DOS spells it: in another case, if at all.
+  struct stat st {};
+  if (fstat(dir, &st) != 0) {
+    error = DosError(errno);
+    return "";
+  }
+  int letters = 0;
+  for (char c : upper) letters += c >= 'A' && c <= 'Z' ? 1 : 0;
+  if (PrintableAscii(name) && SpellingsCheaper(letters, st)) {
+    return FirstSpelling(dir, name, letters, error);
+  }
+  const pass::Names* entries = pass::Read(dir, st);
+  if (entries == nullptr) {
     if (errno != ENOENT) error = DosError(errno);
     return "";
   }
-  std::string found;
-  while (const char* entry = listing.Next()) {
-    std::string_view entry_name = entry;
-    if (names::SameName(entry_name, name) && (found.empty() || entry_name < found)) {
-      found = entry_name;
+  std::string_view found;
+  bool any = false;
+  entries->ForEach([&](std::string_view entry) {
+    if (names::SameName(entry, name) && (!any || entry < found)) {
+      found = entry;
+      any = true;
     }
-  }
-  return found;
+  });
+  return std::string(found);
 }
 
 namespace {
@@ -161,11 +223,11 @@ class Walk {
   // The walk's end handed out: the directory that holds the last entry, and its name.
   void Finish(HostPath& out) {
     out.host = root_;
-    for (const std::string& name : real_) out.host = Join(out.host, name);
+    for (const std::string& name : real_) Join(out.host, name);
     out.exists = exists_;
     if (real_.empty()) {
       out.dir = std::move(held_.front());
-      out.name = ".";
+      out.name.assign(1, '.');  // not = ".": g++ 12 warns falsely (-Wrestrict)
       return;
     }
     out.dir = std::move(held_[held_.size() - 2]);
@@ -183,8 +245,33 @@ class Walk {
     held_.pop_back();
   }
 
+  // How much of an absolute link target names the drive's root; npos when no leading part of
+  // it does. The root's own path, or another spelling of the same directory, such as the
+  // drive's setting when it names the directory through a link of its own: the host resolves
+  // each leading part, and the one that is the root's very directory (device and inode) counts.
+  // Only the answer comes from those paths: what follows is walked below the root's descriptor
+  // as any link's target is, so that a part swapped meanwhile leads nowhere else.
+  size_t RootPart(std::string_view target) const {
+    std::string_view top = root_ == "/" ? std::string_view() : std::string_view(root_);
+    if (target.compare(0, top.size(), top) == 0 &&
+        (target.size() == top.size() || target[top.size()] == '/')) {
+      return top.size();
+    }
+    struct stat root {};
+    if (fstat(held_.front().Get(), &root) != 0) return std::string_view::npos;
+    for (size_t end = 1; end <= target.size(); ++end) {
+      if ((end < target.size() && target[end] != '/') || target[end - 1] == '/') continue;
+      struct stat st {};
+      if (stat(std::string(target.substr(0, end)).c_str(), &st) == 0 && st.st_dev == root.st_dev &&
+          st.st_ino == root.st_ino) {
+        return end;
+      }
+    }
+    return std::string_view::npos;
+  }
+
   // The link open as `link` replaced by its target, which must stay below the root: an
-  // absolute target has to begin with the root, and ".." never climbs above it.
+  // absolute target has to begin with the root (RootPart), and ".." never climbs above it.
   int FollowLink(const Fd& link, const struct stat& st, bool end) {
     if (++links_ > kMaxLinks) return Missing(end, want_);
     std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
@@ -195,11 +282,9 @@ class Walk {
 
     std::string_view rest = target;
     if (!rest.empty() && rest.front() == '/') {
-      std::string_view top = root_ == "/" ? std::string_view() : std::string_view(root_);
-      bool inside = rest.compare(0, top.size(), top) == 0 &&
-                    (rest.size() == top.size() || rest[top.size()] == '/');
-      if (!inside) return Missing(end, want_);
-      rest.remove_prefix(top.size());
+      size_t root_part = RootPart(rest);
+      if (root_part == std::string_view::npos) return Missing(end, want_);
+      rest.remove_prefix(root_part);
       while (!real_.empty()) Pop();
     }
     std::vector<std::string> steps = SplitAt(rest, '/');

@@ -62,8 +62,9 @@ void NoteEnteredDir(int drive, std::string_view dir);
 
 // The host spelling of `name` in the host directory open as `dir`: the exact spelling when it
 // exists, else its UTF-8 form, else the upper-case one, else the first (in byte order) entry
-// that is the same name ignoring case (host_names.hpp). Empty when there is none; `error` then
-// holds a DOS code other than "not found" if the directory could not be searched.
+// that is the same name ignoring case (host_names.hpp), found by looking its other spellings
+// up or by one read of the directory, whichever is cheaper there. Empty when there is none;
+// `error` then holds a DOS code other than "not found" if the directory could not be searched.
 std::string FindEntry(int dir, std::string_view name, int& error);
 
 // open(2) of a host file that never waits for a partner: a named pipe that nobody reads fails

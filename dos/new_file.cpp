@@ -3,14 +3,17 @@
 // An unnamed file cannot take the place of an existing name in one call: linkat(2) makes a new
 // name only, rename(2) needs a name to move. So the commit links the file under a hidden name
 // and renames that over the file; for the two calls in between, the ending signals are held
-// off, so that only SIGKILL can strand the hidden name, and the next program that makes a new
-// file in that directory removes it (SweepStaleTemporaries). A file whose name is still free
-// is linked in directly.
+// off, so that only SIGKILL can strand the hidden name, and the next program that writes in that
+// directory removes it (SweepStaleTemporaries). To know that without reading the directory at
+// every write, a directory is marked before a temporary is named in it, and the mark goes with
+// the sweep that finds none left: a write in an unmarked directory sweeps with one look. A
+// file whose name is still free is linked in directly.
 #include "dos/new_file.hpp"
 
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "dos/listing.hpp"
+#include "dos/directory_pass.hpp"
 #include "dos/signals_held.hpp"
 #include "dos/temp_files.hpp"
 
@@ -74,6 +77,94 @@ void Lock(int fd) {
 
 std::vector<std::pair<dev_t, ino_t>> g_swept;
 
+// The mark a directory carries from the moment a temporary is to be named in it until a sweep
+// finds none left: an extended attribute of the directory (no entry that a DOS program would
+// see), so that a write elsewhere in that directory learns with one look, not a read of the
+// directory, whether a program killed at its commit may have left one.
+constexpr char kMark[] = "user.dos.temporaries";
+
+// The directory through its descriptor (an O_PATH one takes no extended attribute calls).
+void SelfPath(int dir, char (&path)[32]) {
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", dir);
+}
+
+// False only when the directory certainly carries no mark; where extended attributes cannot be
+// read (no /proc, a file system without them) every write sweeps, as before there was a mark.
+bool Marked(int dir) {
+  char path[32];
+  SelfPath(dir, path);
+  return getxattr(path, kMark, nullptr, 0) >= 0 || errno != ENODATA;
+}
+
+void Unmark(int dir) {
+  char path[32];
+  SelfPath(dir, path);
+  removexattr(path, kMark);
+}
+
+}  // namespace
+
+void MarkTemporaries(int dir) {
+  char path[32];
+  SelfPath(dir, path);
+  setxattr(path, kMark, "1", 1, 0);  // where it cannot be set, only a read finds what is left
+}
+
+namespace {
+
+bool Swept(const struct stat& st) {
+  for (const auto& [dev, ino] : g_swept) {
+    if (dev == st.st_dev && ino == st.st_ino) return true;
+  }
+  return false;
+}
+
+// Removes the stale temporaries among `names`, the entries of the directory open as `dir`;
+// when none is left (none that a running program holds either), the directory's mark goes.
+void Sweep(int dir, const struct stat& st, const pass::Names& names) {
+  g_swept.emplace_back(st.st_dev, st.st_ino);
+  std::vector<std::string> found;
+  names.ForEach([&](std::string_view entry) {
+    if (!TempNameOf(entry).empty()) found.emplace_back(entry);
+  });
+  bool held = false;
+  for (const std::string& entry : found) {
+    std::string_view name = TempNameOf(entry);
+    Fd file(openat(dir, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat file_st {};
+    if (!file.Valid() || fstat(file.Get(), &file_st) != 0 || !S_ISREG(file_st.st_mode)) continue;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(file.Get(), F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK) {
+      held = true;
+      continue;
+    }
+    // A temporary with a second name is a step's file (step_file.hpp): the name it was made
+    // under goes with it when that name is still this very file.
+    struct stat named {};
+    std::string file_name(name);
+    if (file_st.st_nlink == 2 &&
+        fstatat(dir, file_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == file_st.st_dev && named.st_ino == file_st.st_ino) {
+      unlinkat(dir, file_name.c_str(), 0);
+    }
+    unlinkat(dir, entry.c_str(), 0);
+  }
+  if (!held) Unmark(dir);
+}
+
+// Before a temporary is named in the directory: what killed programs left there goes first
+// (the directory read, once a program), then the directory is marked, so that the temporary,
+// should this program be killed with it named, is found by the next write there.
+void SweepBeforeNaming(int dir) {
+  struct stat st {};
+  if (fstat(dir, &st) == 0 && !Swept(st)) {
+    if (const pass::Names* names = pass::Read(dir, st)) Sweep(dir, st, *names);
+  }
+  MarkTemporaries(dir);
+}
+
 }  // namespace
 
 bool NewFile::Make(int dir, const std::string& name) {
@@ -85,6 +176,7 @@ bool NewFile::Make(int dir, const std::string& name) {
   fd_.Reset(openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   // EOPNOTSUPP: a file system without unnamed files; EISDIR: a kernel without them.
   if (!fd_.Valid() && errno != EOPNOTSUPP && errno != EISDIR) return false;
+  if (!fd_.Valid()) SweepBeforeNaming(dir);
   for (int attempt = 0; !fd_.Valid() && attempt < 100; ++attempt) {
     std::string temp = TempName(name);
     SignalsHeld held;  // made and noted for removal together
@@ -127,14 +219,24 @@ bool NewFile::Commit(mode_t mode, bool sync) {
     errno = error;
     return false;
   }
-  SignalsHeld held;
   if (temp_.empty()) {
     if (LinkAs(name_)) {
       Discard();
       return true;
     }
+    if (errno != EEXIST) {
+      int error = errno;
+      Discard();
+      errno = error;
+      return false;
+    }
+    // The name is taken: the file goes in under a temporary name, which is renamed over it.
+    SweepBeforeNaming(dir_.Get());
+  }
+  SignalsHeld held;
+  if (temp_.empty()) {
     std::string temp = TempName(name_);
-    if (errno != EEXIST || !LinkAs(temp)) {
+    if (!LinkAs(temp)) {
       int error = errno;
       Discard();
       errno = error;
@@ -164,33 +266,15 @@ void NewFile::Discard() {
 
 void SweepStaleTemporaries(int dir) {
   struct stat st {};
-  if (fstat(dir, &st) != 0) return;
-  for (const auto& [dev, ino] : g_swept) {
-    if (dev == st.st_dev && ino == st.st_ino) return;
+  if (fstat(dir, &st) != 0 || Swept(st)) return;
+  if (const pass::Names* names = pass::Kept(st)) {
+    Sweep(dir, st, *names);  // read already: free
+    return;
   }
-  g_swept.emplace_back(st.st_dev, st.st_ino);
-  Listing listing(dir);
-  while (const char* entry = listing.Next()) {
-    std::string_view name = TempNameOf(entry);
-    if (name.empty()) continue;
-    Fd file(openat(dir, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat file_st {};
-    if (!file.Valid() || fstat(file.Get(), &file_st) != 0 || !S_ISREG(file_st.st_mode)) continue;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (fcntl(file.Get(), F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK) continue;
-    // A temporary with a second name is a step's file (step_file.hpp): the name it was made
-    // under goes with it when that name is still this very file.
-    struct stat named {};
-    std::string file_name(name);
-    if (file_st.st_nlink == 2 &&
-        fstatat(dir, file_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == file_st.st_dev && named.st_ino == file_st.st_ino) {
-      unlinkat(dir, file_name.c_str(), 0);
-    }
-    unlinkat(dir, entry, 0);
-  }
+  // No temporary has been named here since the last sweep that found none left: nothing to
+  // read the directory for.
+  if (!Marked(dir)) return;
+  if (const pass::Names* names = pass::Read(dir, st)) Sweep(dir, st, *names);
 }
 
 }  // namespace dos

@@ -54,10 +54,15 @@ std::string TempName(const std::string& name);
 // (a sysop's ".notes.$$$", a visible BACKUP.$$$), which is no temporary of this system's.
 std::string_view TempNameOf(std::string_view temp);
 
+// Marks the directory open as `dir` as one where a temporary is about to be named: until a
+// sweep finds none left there, every write in it reads the directory to sweep (new_file.cpp).
+void MarkTemporaries(int dir);
+
 // Removes the temporaries of this system that a program cut short by SIGKILL left in the
 // directory open as `dir`: names of TempName's exact shape that no running program holds a
 // lock on, and with such a one, the name it was made for when that is the same file (an
 // unfinished step's file, see text_files.hpp). Done once per directory and program, before its
-// first write there.
+// first write there; without a read of the directory where it carries no mark (MarkTemporaries)
+// and this program has not read it anyway, since then nothing can have been left.
 void SweepStaleTemporaries(int dir);
 }  // namespace dos

@@ -21,6 +21,7 @@
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
 #include "console/terminal.hpp"
+#include "console/terminal_output.hpp"
 #include "dos/descriptor.hpp"
 #include "dos/directories.hpp"
 #include "dos/dos.hpp"
@@ -38,6 +39,29 @@ constexpr size_t kTailMax = 126;
 constexpr const char* kTerminalSetting = "DOSTERMINAL";
 
 int g_last_run_error = 0;
+
+// The child program being waited for, for SIGINT meanwhile: whether it is one of ours, and
+// whether it leads a session of its own (on our pseudo-terminal), which a SIGINT sent to this
+// program's session does not reach.
+volatile sig_atomic_t g_child = 0;
+volatile sig_atomic_t g_child_ours = 0;
+volatile sig_atomic_t g_child_session = 0;
+
+// SIGINT while the child runs (a Ctrl-C at the host's terminal, which the terminal sends the
+// whole session): it ends the child, as its Ctrl-Break, and this program after it, once the
+// child has ended; from now on this program's writes wait for the terminal boundedly, as an
+// ending program's do, for a log that nobody reads any more must not hold it. A child of ours
+// gets the signal too (it is its Ctrl-Break; twice is once), one on a terminal of its own as
+// that terminal would send it; a host program on this program's terminal has had it already.
+void OnInterruptWhileChildRuns(int) {
+  int saved = errno;
+  keyboard::RequestSignalledBreak(g_child_ours != 0);
+  terminal::BoundWrites();
+  pid_t child = g_child;
+  if (child > 0 && g_child_ours != 0) kill(child, SIGINT);
+  if (child > 0 && g_child_session != 0) kill(-child, SIGINT);
+  errno = saved;
+}
 
 // The child's standard descriptors: -1 keeps this program's own. With `terminal` set, the
 // child starts a session of its own with that terminal as its controlling one.
@@ -76,8 +100,8 @@ struct Pty {
 // How the child starts, in the child of vfork, which runs in this program's memory until it
 // execs: system calls only, and a failure's errno left in `failure` for the parent. Every
 // signal handler of ours goes back to the default before the signal mask (all blocked by the
-// parent) is emptied, so that no signal runs our code in the child; SIGINT, ignored here while
-// the child runs, goes back to its default too. The standard descriptors are set as `stdio`
+// parent) is emptied, so that no signal runs our code in the child; an ignored SIGINT goes back
+// to its default too. The standard descriptors are set as `stdio`
 // says; a child on a terminal of its own leads a new session, and opening the terminal there
 // makes it the controlling one. The program is the file open as `program`; with `keep_open`
 // (a file that its interpreter reads again through the descriptor) the descriptor stays open
@@ -195,7 +219,11 @@ int Run(const ProgramFile& program, const std::string& tail, const ChildStdio& s
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
-  if (start_error == 0) terminal::SetRunningChild(pid);
+  if (start_error == 0) {
+    terminal::SetRunningChild(pid);
+    g_child_session = stdio.terminal >= 0 ? 1 : 0;
+    g_child = pid;
+  }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (start_error != 0) {
     return start_error == EAGAIN ? kNotEnoughMemory : StartError(start_error);
@@ -207,6 +235,7 @@ int Run(const ProgramFile& program, const std::string& tail, const ChildStdio& s
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  g_child = 0;
   terminal::SetRunningChild(0);
   return 0;
 }
@@ -284,14 +313,18 @@ void RunCommand(const ProgramFile& file, std::string_view tail, int output_fd) {
   if (ours) keyboard::Poll();
   uint32_t attaches = machine::Get().attach_count;
 
-  // While the child runs, our Ctrl-Break handling is suspended and SIGINT ignored, so that a
-  // Ctrl-Break ends the child, not both; an ending signal (SIGTERM, SIGHUP) ends the child
-  // first, then this program (terminal::SetRunningChild).
+  // While the child runs, our Ctrl-Break handling is suspended, so that a Ctrl-Break typed
+  // ends the child, not both; a SIGINT ends both (OnInterruptWhileChildRuns), and so does an
+  // ending signal (SIGTERM, SIGHUP), the child first, then this program
+  // (terminal::SetRunningChild).
   console::SuspendBreak(true);
-  struct sigaction ignore {
+  g_child_ours = ours ? 1 : 0;
+  struct sigaction interrupt {
   }, previous{};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGINT, &ignore, &previous);
+  interrupt.sa_handler = OnInterruptWhileChildRuns;
+  sigemptyset(&interrupt.sa_mask);
+  interrupt.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &interrupt, &previous);
 
   // The screen is shown whole unless the booter writes plain lines (the interpreter from a
   // shell) or a transcript: there a host program gets the real terminal itself, lent in the

@@ -65,6 +65,7 @@ bool IsStepFile(int dir, const std::string& name) {
 }
 
 int MakeStepFile(int dir, const std::string& name) {
+  MarkTemporaries(dir);  // a temporary is named here: the next write must look
   SignalsHeld held;
   Fd fd;
   std::string twin;

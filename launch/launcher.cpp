@@ -3,12 +3,15 @@
 
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "launch/child_program.hpp"
 
 #ifndef DT_VERSION
 #define DT_VERSION "0"
@@ -136,8 +139,9 @@ int RunProgram(const Command& command, const char* program, const char* argument
   std::string path = InstallationDir() + "/" + program;
   std::string arg = argument != nullptr ? argument : "";
   char* const argv[] = {path.data(), argument != nullptr ? arg.data() : nullptr, nullptr};
-  execv(path.c_str(), argv);
-  int error = errno;
+  int status = 0;
+  int error = StartAndWait(path.c_str(), argv, status);
+  if (error == 0) return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   Complain(command, "cannot start " + path + ": " + std::strerror(error) +
                         " (is the package installed completely?)");
   return error == ENOENT || error == ENOTDIR ? kMissingExitCode : kCannotRunExitCode;

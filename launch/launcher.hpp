@@ -55,9 +55,11 @@ void Complain(const Command& command, const std::string& message);
 // ends the process with kBadDriveExitCode, saying why, when it is no directory to enter.
 std::string BbsRoot(const Command& command, const std::string& dir);
 
-// Starts the DOS program from the installation in place of this process, with no arguments
-// (the DOS programs read none), or with `argument` for a program of the commands' own.
-// Returns only on failure, with the exit code to end with, having said what went wrong.
+// Runs the DOS program from the installation as this process's child, with no arguments (the
+// DOS programs read none), or with `argument` for a program of the commands' own, and waits
+// for it (child_program.hpp). Gives the exit code to end with: the program's, 128 + n when
+// signal n ended it, or one of the codes above, having said what went wrong, when it could not
+// be started.
 int RunProgram(const Command& command, const char* program, const char* argument = nullptr);
 int RunProgram(const Command& command);
 

@@ -74,6 +74,7 @@ const char* Damage(const Machine& m) {
     if (!IsBool(*flag)) return "a flag";
   }
   if (m.booter <= 0) return "the program that booted it";
+  if (m.session_stopped > 1) return "the session's stop";
   if (m.cursor_col >= kColumns || m.cursor_row >= kRows) return "the cursor";
   if (m.key_head >= kTypeAhead || m.key_tail >= kTypeAhead) return "the keyboard buffer";
   if (m.current_drive >= kDrives) return "the current drive";

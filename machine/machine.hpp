@@ -30,7 +30,7 @@ constexpr int kProgramSlots = 32;   // programs of a session that can run at onc
 
 // The header of a machine of this build: a segment with another is none of ours.
 constexpr uint32_t kMagic = 0x4D534F44;  // "DOSM"
-constexpr uint32_t kVersion = 3;
+constexpr uint32_t kVersion = 4;
 
 // The exit code of a program that found a machine of this build whose contents do not add up
 // (the reason is on standard error), the same as for a drive setting that cannot be used.
@@ -90,6 +90,10 @@ struct Machine {
   uint32_t size;
   pid_t booter;           // the program that booted the machine restores the terminal
   uint64_t booter_start;  // its start time, as in RunningProgram
+  // 1 from the moment the booter begins to stop the session (SIGTSTP) until it has the
+  // terminal back once the session goes on: the programs below it wait for 0 (a futex word)
+  // before they draw or read a key again.
+  uint32_t session_stopped;
   uint32_t attach_count;  // bumped by every program that attaches (RunCommand sees a child attach)
 
   // Text video memory and the BIOS data bytes for the cursor.
@@ -136,6 +140,11 @@ bool LeaveOwnsTerminal();
 
 // Start time of a process (see RunningProgram), 0 when unknown. Async-signal-safe.
 uint64_t ProcessStart(pid_t pid);
+
+// Whether the program that booted the machine has ended (or its pid is some later process's),
+// runs, or is stopped (SIGTSTP, SIGSTOP). Async-signal-safe.
+enum class BooterState { kGone, kRunning, kStopped };
+BooterState StateOfBooter(const Machine& m);
 
 // True when the executable file open for reading as `fd` is a program of this system, one that
 // attaches to the machine when it starts: every program linked with this file's code carries a

@@ -22,6 +22,7 @@ namespace {
 struct ProcessRecord {
   bool readable = false;  // false: no /proc, or no such process
   bool ended = false;     // a zombie or dead
+  bool stopped = false;   // stopped by a signal (SIGTSTP, SIGSTOP) or a tracer
   uint64_t start = 0;
 };
 
@@ -67,6 +68,7 @@ ProcessRecord ReadRecord(pid_t pid) {
   for (; *field >= '0' && *field <= '9'; ++field) start = start * 10 + (*field - '0');
   record.readable = true;
   record.ended = state == 'Z' || state == 'X' || state == 'x';
+  record.stopped = state == 'T' || state == 't';
   record.start = start;
   return record;
 }
@@ -93,6 +95,11 @@ int g_slot = -1;
 uint64_t ProcessStart(pid_t pid) {
   ProcessRecord record = ReadRecord(pid);
   return record.readable ? record.start : 0;
+}
+
+BooterState StateOfBooter(const Machine& m) {
+  if (!Running(m.booter, m.booter_start)) return BooterState::kGone;
+  return ReadRecord(m.booter).stopped ? BooterState::kStopped : BooterState::kRunning;
 }
 
 void JoinRunningPrograms(Machine& m) {

@@ -23,8 +23,10 @@ struct Context {
 };
 
 // A program's first complete screen, in ms from just before the fork: the last byte before it
-// falls quiet waiting for a key, once `text` shows. -1 when it never shows.
-double FirstScreenMs(const SpawnOptions& options, const std::string& text);
+// falls quiet waiting for a key, once `text` shows. -1 when it never shows. `cpu_ms`, when
+// given, gets the CPU time the process had used by then (/proc/<pid>/schedstat).
+double FirstScreenMs(const SpawnOptions& options, const std::string& text,
+                     double* cpu_ms = nullptr);
 
 void StartTime(Context& c);
 void ScreenBytes(Context& c);
@@ -32,6 +34,9 @@ void DoorDeployment(Context& c);
 void CopySpeed(Context& c);
 void MakeDirectory(Context& c);
 void CopyFromShell(Context& c);
+void AmongFiles(Context& c);
+void WaitingQuiet(Context& c);
+void ManyDoors(Context& c);
 void KeyLatency(Context& c);
 void PeakMemory(Context& c);
 

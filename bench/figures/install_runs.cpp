@@ -72,7 +72,8 @@ std::vector<Step> Script(int doors) {
   return steps;
 }
 
-// Drive C: with the package in C:\TALLYPKG and `doors` door directories in C:\DOORS.
+// Drive C: with the package in C:\TALLYPKG and `doors` door directories in C:\DOORS, and as
+// many empty ones in C:\DASH and C:\FLOOR for the peers, so that they too write fresh targets.
 void StageMachine(const Context& c, const ScratchDir& dir, int doors) {
   fs::create_directories(dir / "TALLYPKG");
   fs::create_directories(dir / "BBS");
@@ -80,7 +81,11 @@ void StageMachine(const Context& c, const ScratchDir& dir, int doors) {
     fs::copy_file(entry.path(), dir / ("TALLYPKG/" + entry.path().filename().string()),
                   fs::copy_options::overwrite_existing);
   }
-  for (int i = 1; i <= doors; ++i) fs::create_directories(dir / ("DOORS/" + DoorDir(i)));
+  for (int i = 1; i <= doors; ++i) {
+    for (const char* root : {"DOORS/", "DASH/", "FLOOR/"}) {
+      fs::create_directories(dir / (root + DoorDir(i)));
+    }
+  }
 }
 
 SpawnOptions Installer(const Context& c, const ScratchDir& dir, bool pauses) {
@@ -185,6 +190,15 @@ void ScreenBytes(Context& c) {
   }
   if (kib > 0) c.install_peak_kib.push_back(kib);
   std::vector<State> states = States(markers, chunks);
+  if (const char* dump = std::getenv("BENCH_DEBUG"); dump != nullptr && *dump == '/') {
+    std::ofstream out(dump);
+    size_t from = 0;
+    for (const State& st : states) {
+      out << "== " << st.screen << " " << (st.end - from) << "\n"
+          << output.substr(from, st.end - from) << "\n";
+      from = st.end;
+    }
+  }
   std::vector<Snapshot> screens;
   VirtualTerminal vt;
   size_t before = 0;
@@ -337,8 +351,8 @@ Deployment RunManyDoors(const Context& c, const ScratchDir& dir, int doors) {
   return d;
 }
 
-// The same work in dash: per door the PUNCH.CFG, the same lines on the terminal, three cp, and
-// the PUNCH.CFG removed again.
+// The same work in dash: per door the PUNCH.CFG, the same lines on the terminal, three cp (into
+// door directories of its own, empty, as ours were), and the PUNCH.CFG removed again.
 std::string DashDeployment(int doors) {
   std::string script =
       "m=$(printf '\\342\\226\\240')\n"
@@ -346,7 +360,7 @@ std::string DashDeployment(int doors) {
       "while [ $i -le " +
       std::to_string(doors) +
       " ]; do\n"
-      "  d=../DOORS/$(printf 'D%03d' $i)\n"
+      "  d=../DASH/$(printf 'D%03d' $i)\n"
       "  printf '%s Working on Door %s Located In %s\\n' \"$m\" $i \"$d\"\n"
       "  printf 'Door %s\\r\\n0' $i >PUNCH.CFG\n"
       "  echo \"$m Writing PUNCH.CFG\"\n"
@@ -392,9 +406,11 @@ void DoorDeployment(Context& c) {
       output = d.output;
       chunks = d.chunks;
     }
-    // dash in the installation directory that the run just made, into the same doors.
-    PtySession s(
-        {.argv = {dash, "-c", DashDeployment(kDoors)}, .cwd = dir / "TALLY", .feed_screen = false});
+    // dash in the installation directory that the run just made, into doors of its own.
+    PtySession s({.argv = {dash, "-c", DashDeployment(kDoors)},
+                  .cwd = dir / "TALLY",
+                  .feed_screen = false,
+                  .held = true});
     rusage usage{};
     if (s.WaitExit(120s, &usage) != 0) {
       t.Add({"dash deployment", "not measured: the dash script failed", "", "", "", "", c.where});
@@ -402,12 +418,13 @@ void DoorDeployment(Context& c) {
     }
     dash_ms.push_back(Ms(s.Ended() - s.Started()));
     dash_cpu.push_back(UsageMs(usage));
-    // The floor: three static process starts a door, one copy each, into the same doors.
+    // The floor: three static process starts a door, one copy each, into doors of its own.
     std::ofstream(dir / "TALLY/PUNCH.CFG") << "Door\r\n0";
     PtySession f({.argv = {c.peers + "/floor_deploy", c.peers + "/floor_copy",
-                           std::to_string(kDoors), "../DOORS/D"},
+                           std::to_string(kDoors), "../FLOOR/D"},
                   .cwd = dir / "TALLY",
-                  .feed_screen = false});
+                  .feed_screen = false,
+                  .held = true});
     rusage floor_usage{};
     if (f.WaitExit(120s, &floor_usage) != 0) {
       t.Add(

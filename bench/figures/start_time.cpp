@@ -4,6 +4,7 @@
 // before it waits for a key, as a user sees the screen finished. The cost of starting any
 // process at all, /bin/true under the same driver, is measured in the same rounds and taken
 // off both before they are compared.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 
 namespace bench {
 
-double FirstScreenMs(const SpawnOptions& options, const std::string& text) {
+double FirstScreenMs(const SpawnOptions& options, const std::string& text, double* cpu_ms) {
   PtySession s(options);
   if (!s.WaitFor([&] { return s.Screen().Shows(text); }, 10s)) return -1;
   // 150 ms without a byte: the program waits for its key. Under load a pause of the program
@@ -20,6 +21,11 @@ double FirstScreenMs(const SpawnOptions& options, const std::string& text) {
   // rounds keeps such a run from deciding the figure.
   s.WaitQuiet(150ms, 10s);
   double ms = Ms(s.LastOutput() - s.Started());
+  if (cpu_ms != nullptr) {
+    std::ifstream sched("/proc/" + std::to_string(s.Pid()) + "/schedstat");
+    double ns = -1;
+    *cpu_ms = sched >> ns ? ns / 1e6 : -1;
+  }
   s.Kill();
   return ms;
 }
@@ -55,6 +61,7 @@ void StartTime(Context& c) {
     SpawnOptions options;
     std::string text;
     std::vector<double> ms;
+    std::vector<double> cpu{};
   };
   std::vector<Subject> ours = {
       {"TALLYCFG header and first question",
@@ -80,8 +87,14 @@ void StartTime(Context& c) {
   std::vector<double> base;
   for (int round = 0; round < kRounds; ++round) {
     base.push_back(TrueMs());
-    for (Subject& s : ours) s.ms.push_back(FirstScreenMs(s.options, s.text));
-    dialog.ms.push_back(FirstScreenMs(dialog.options, dialog.text));
+    for (Subject& s : ours) {
+      double cpu = -1;
+      s.ms.push_back(FirstScreenMs(s.options, s.text, &cpu));
+      s.cpu.push_back(cpu);
+    }
+    double cpu = -1;
+    dialog.ms.push_back(FirstScreenMs(dialog.options, dialog.text, &cpu));
+    dialog.cpu.push_back(cpu);
   }
   double start = Median(base);
   double peer = Median(dialog.ms) - start;
@@ -102,6 +115,12 @@ void StartTime(Context& c) {
     Spread sp = RoundSpread(s.ms, dialog.ms, kGroups, start, start);
     t.Add({s.name + " vs " + dialog.name, Fixed(mine, 2), Fixed(peer, 2), Fixed(mine / peer, 2),
            GoalOfRounds(sp.low, sp.high, bound), RoundsText(kGroups, sp.low, sp.high), c.where});
+    // The CPU the process used up to that screen (its own, from the kernel's count in ns).
+    Spread cs = RoundSpread(s.cpu, dialog.cpu, kGroups);
+    double mc = Median(s.cpu), pc = Median(dialog.cpu);
+    t.Add({s.name + ": CPU to it (ms) vs " + dialog.name, Fixed(mc, 2), Fixed(pc, 2),
+           Fixed(mc / pc, 2), GoalOfRounds(cs.low, cs.high, bound),
+           RoundsText(kGroups, cs.low, cs.high), c.where});
   }
   if (!c.install_whole) {
     t.Add({"INSTALL note screen vs " + dialog.name, "not measured: INSTALL not built", "", "", "",

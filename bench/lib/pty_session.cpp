@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,22 +59,54 @@ PtySession::PtySession(const SpawnOptions& options) : options_(options) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
+  int gate[2] = {-1, -1};
+  if (options_.held && pipe2(gate, O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  }
   started_ = Clock::now();
   last_output_ = started_;
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
   if (pid_ == 0) {
     if (!options_.cwd.empty() && chdir(options_.cwd.c_str()) != 0) _exit(126);
+    if (!options_.stdin_file.empty()) {
+      int in = open(options_.stdin_file.c_str(), O_RDONLY);
+      if (in < 0 || dup2(in, 0) < 0) _exit(126);
+    }
+    if (!options_.stdout_file.empty()) {
+      int out = open(options_.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || dup2(out, 1) < 0) _exit(126);
+    }
+    if (gate[0] >= 0) {
+      char go = 0;
+      if (read(gate[0], &go, 1) != 1) _exit(126);
+    }
     execve(argp[0], argp.data(), envp.data());
     _exit(127);
   }
   running_ = true;
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  if (gate[0] >= 0) {
+    close(gate[0]);
+    gate_ = gate[1];
+  }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+void PtySession::Go() {
+  if (gate_ < 0) return;
+  started_ = Clock::now();
+  last_output_ = started_;
+  (void)!write(gate_, "g", 1);
+  close(gate_);
+  gate_ = -1;
 }
 
 PtySession::~PtySession() {
   Kill();
   if (master_ >= 0) close(master_);
+  if (gate_ >= 0) close(gate_);
+  if (pidfd_ >= 0) close(pidfd_);
 }
 
 void PtySession::Kill() {
@@ -106,6 +139,7 @@ void PtySession::Type(std::string_view bytes) {
 }
 
 bool PtySession::Pump(Clock::duration wait) {
+  Go();  // a held command starts at the first look at it
   pollfd p{master_, POLLIN, 0};
   int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count());
   if (poll(&p, 1, ms) <= 0) return false;
@@ -148,9 +182,17 @@ bool PtySession::WaitQuiet(Clock::duration quiet, Clock::duration timeout) {
 }
 
 int PtySession::WaitExit(Clock::duration timeout, rusage* usage) {
+  Go();
   auto deadline = Clock::now() + timeout;
   while (running_) {
-    Pump(2ms);
+    // The end is seen the moment it comes (the pidfd), not at the next look.
+    if (pidfd_ >= 0) {
+      pollfd p[2] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+      poll(p, 2, 100);
+      if (p[0].revents != 0) Pump(0ms);
+    } else {
+      Pump(2ms);
+    }
     if (Reap(WNOHANG)) break;
     if (Clock::now() > deadline) {
       kill(pid_, SIGKILL);

@@ -31,6 +31,12 @@ struct SpawnOptions {
   // no COLORTERM, no DOSMACHINE, so that every program boots a machine of its own).
   std::vector<std::pair<std::string, std::string>> env{};
   bool feed_screen = true;  // false: output is only counted and kept, not emulated
+  // The child is made ready (its terminal, its directory) and then held until Go(), which
+  // starts the clock: a command's time is then from its start to its end, without the
+  // driver's own set-up of the pseudo-terminal in it.
+  bool held = false;
+  std::string stdin_file{};   // standard input from this file instead of the terminal
+  std::string stdout_file{};  // standard output to this file (created) instead of the terminal
 };
 
 // One read from the terminal: the output's size after it and when it came.
@@ -46,7 +52,9 @@ class PtySession {
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
-  Clock::time_point Started() const { return started_; }  // just before the fork
+  // Just before the fork; for a held session, just before Go() lets the command start.
+  Clock::time_point Started() const { return started_; }
+  void Go();
   Clock::time_point LastOutput() const { return last_output_; }
   const std::string& Output() const { return output_; }
   const VirtualTerminal& Screen() const { return screen_; }
@@ -75,6 +83,8 @@ class PtySession {
   VirtualTerminal screen_;
   pid_t pid_ = -1;
   int master_ = -1;
+  int gate_ = -1;   // a held child waits for a byte on this pipe
+  int pidfd_ = -1;  // readable once the child has ended
   bool running_ = false;
   int exit_code_ = -1;
   std::string output_;

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -67,6 +69,14 @@ class Interpreter : public ::testing::Test {
   harness::TempDir c_;
   harness::TempDir d_;
 };
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
 
 bool IsDirectory(const std::string& path) {
   struct stat st {};
@@ -515,6 +525,77 @@ TEST_F(Interpreter, FindsHostNamesWhateverTheCaseTyped) {
   EXPECT_FALSE(harness::FileExists(C("bbs/Doors/OUT.TXT"))) << "deleted as bbs\\DOORS\\out.txt";
   EXPECT_FALSE(harness::FileExists(C("BBS"))) << "no second BBS beside bbs";
   EXPECT_FALSE(harness::FileExists(C("bbs/DOORS"))) << "no second DOORS beside Doors";
+}
+
+// A target named in another case than the host's entry is that entry, in a directory of a few
+// files (its spellings looked up) and in one of thousands (read, for a name of many letters):
+// COPY writes into it, MD refuses it, and no second entry differing only in case appears.
+TEST_F(Interpreter, ANewNameInAnotherCaseIsTheEntryThere) {
+  harness::WriteFile(C("SRC.TXT"), "new text\r\n");
+  for (int fillers : {0, 3000}) {
+    SCOPED_TRACE(std::to_string(fillers) + " other files");
+    std::string sub = "S" + std::to_string(fillers);
+    ASSERT_EQ(mkdir(C(sub).c_str(), 0755), 0);
+    for (int i = 0; i < fillers; ++i) harness::WriteFile(C(sub + "/z" + std::to_string(i)), "");
+    harness::WriteFile(C(sub + "/Config.Txt"), "old\r\n");
+    harness::WriteFile(C(sub + "/aB"), "old\r\n");
+    for (const char* target : {"CONFIG.TXT", "AB"}) {
+      Result r = Run("/C COPY SRC.TXT " + sub + "\\" + target);
+      EXPECT_EQ(r.code, 0) << r.screen;
+      EXPECT_TRUE(r.screen.find("1 file(s) copied") != std::string::npos) << r.screen;
+      r = Run("/C MD " + sub + "\\" + target);
+      EXPECT_TRUE(r.screen.find("1 file(s) copied") == std::string::npos) << r.screen;
+    }
+    EXPECT_EQ(harness::ReadFile(C(sub + "/Config.Txt")), "new text\r\n");
+    EXPECT_EQ(harness::ReadFile(C(sub + "/aB")), "new text\r\n");
+    EXPECT_FALSE(harness::FileExists(C(sub + "/CONFIG.TXT")));
+    EXPECT_FALSE(harness::FileExists(C(sub + "/AB")));
+    EXPECT_EQ(Entries(C(sub)).size(), static_cast<size_t>(fillers) + 2);
+  }
+}
+
+// A hidden temporary that a COPY killed at the moment of its commit left (named as this system
+// names them, and held by no lock) is removed by the next COPY there that reads the directory
+// anyway (a new name of many letters, in no spelling a lookup by name finds), that replaces a
+// file there (which names a temporary of its own), or that finds the directory marked as one
+// where a temporary was named; one that a running program holds stays.
+TEST_F(Interpreter, SweepsATemporaryAKilledCopyLeft) {
+  harness::WriteFile(C("SRC.TXT"), "new text\r\n");
+  const struct {
+    const char* label;
+    const char* target;  // in C:\T
+    bool existing;       // the target is there before the COPY
+    bool marked;         // the directory carries the mark of a temporary named there
+  } cases[] = {
+      {"a new name of many letters", "NEWTARGE.TXT", false, false},
+      {"a file replaced", "X.TXT", true, false},
+      {"a new name of one letter in a marked directory", "Y", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(C("T"));
+    ASSERT_EQ(mkdir(C("T").c_str(), 0755), 0);
+    if (c.existing) harness::WriteFile(C(std::string("T/") + c.target), "old\r\n");
+    const std::string stale = C("T/.X.TXT-Ab12Cd.$$$");
+    const std::string held = C("T/.X.TXT-Ef34Gh.$$$");
+    harness::WriteFile(stale, "left\r\n");
+    harness::WriteFile(held, "in use\r\n");
+    if (c.marked) {
+      ASSERT_EQ(setxattr(C("T").c_str(), "user.dos.temporaries", "1", 1, 0), 0) << strerror(errno);
+    }
+    int holder = open(held.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+    Result r = Run(std::string("/C COPY SRC.TXT T\\") + c.target);
+    EXPECT_EQ(r.code, 0) << r.screen;
+    EXPECT_EQ(harness::ReadFile(C(std::string("T/") + c.target)), "new text\r\n");
+    EXPECT_FALSE(harness::FileExists(stale));
+    EXPECT_TRUE(harness::FileExists(held));
+    close(holder);
+  }
 }
 
 // A named pipe that no one serves ends the command with a message at once: the interpreter// A
@@ -978,14 +1059,6 @@ const CutCopyCase kCutCopyCases[] = {
 };
 
 class CutCopy : public Interpreter, public ::testing::WithParamInterface<CutCopyCase> {};
-
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
-}
 
 TEST_P(CutCopy, LeavesNoTemporary) {
   const CutCopyCase& c = GetParam();

@@ -177,3 +177,74 @@ INSTANTIATE_TEST_SUITE_P(Links, LinkTest, ::testing::ValuesIn(kCases),
                          });
 
 }  // namespace
+
+namespace {
+
+// Drive C: set through a symbolic link to its directory (DOSDRIVE_C=<root>-ALIAS): an absolute
+// link inside the drive is inside whether it spells the root as the setting does or as the
+// directory's own path, and one that climbs out through either spelling is still refused.
+class AliasedRoot : public DosTest {
+ protected:
+  void SetUp() override {
+    DosTest::SetUp();
+    root_ = std::filesystem::canonical(dir.Path()).string();
+    alias_ = root_ + "-ALIAS";
+    outside_ = root_ + "-OUT";
+    std::filesystem::create_directory_symlink(root_, alias_);
+    std::filesystem::create_directory(outside_);
+    harness::WriteFile(outside_ + "/SECRET.TXT", "outside secret\r\n");
+    harness::WriteFile(dir / "REAL.TXT", "inside\r\n");
+    MakeDir("SUB");
+    harness::WriteFile(dir / "SUB/A.TXT", "in sub\r\n");
+    std::string name = std::filesystem::path(root_).filename().string();
+    for (const auto& [target, link] : std::vector<std::pair<std::string, std::string>>{
+             {alias_ + "/REAL.TXT", "VIA.TXT"},
+             {alias_ + "/SUB", "VIASUB"},
+             {alias_ + "//SUB/./A.TXT", "VIADOTS.TXT"},
+             {root_ + "/REAL.TXT", "OWN.TXT"},
+             {alias_ + "/../" + name + "-OUT/SECRET.TXT", "VIAOUT.TXT"},
+             {alias_ + "/SUB/../../" + name + "-OUT/SECRET.TXT", "VIACLIMB.TXT"},
+             {outside_ + "/SECRET.TXT", "OUT.TXT"}}) {
+      ASSERT_EQ(symlink(target.c_str(), (dir / link).c_str()), 0) << link;
+    }
+    // A program started in the drive's directory sees it by its own path (getcwd).
+    Boot({{"DOSDRIVE_C", alias_}}, root_);
+  }
+  void TearDown() override {
+    std::filesystem::remove(alias_);
+    std::filesystem::remove_all(outside_);
+  }
+
+  std::string root_;
+  std::string alias_;
+  std::string outside_;
+};
+
+TEST_F(AliasedRoot, AbsoluteLinksThroughEitherSpellingOfTheRootAreInside) {
+  const struct {
+    const char* path;
+    int error;
+    const char* line;
+  } cases[] = {
+      {"VIA.TXT", 0, "inside"}, {"VIASUB\\A.TXT", 0, "in sub"}, {"VIADOTS.TXT", 0, "in sub"},
+      {"OWN.TXT", 0, "inside"}, {"VIAOUT.TXT", 2, ""},          {"VIACLIMB.TXT", 2, ""},
+      {"OUT.TXT", 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    dos::TextFile f(c.path);
+    dos::OpenText(f);
+    int error = dos::LastIoError();
+    EXPECT_EQ(error, c.error);
+    if (error == 0) {
+      EXPECT_EQ(dos::ReadLine(f), c.line);
+      dos::CloseText(f);
+    }
+  }
+  dos::ChangeDir("VIASUB");
+  EXPECT_EQ(dos::LastIoError(), 0);
+  EXPECT_EQ(dos::GetCurrentDir(0), "C:\\VIASUB");
+  EXPECT_EQ(harness::ReadFile(outside_ + "/SECRET.TXT"), "outside secret\r\n");
+}
+
+}  // namespace

@@ -99,6 +99,40 @@ void KillTheBooterThenFinishTallycfg(harness::Screen& s, Bbs& m, bool zombie) {
   harness::WriteFile(m.Host("D/GO"), "");
 }
 
+// A shell with job control (as a user's login shell) starts the interpreter as a job of its
+// own, which runs TALLYCFG; the shell stays until told to go by the file D/GO.
+std::vector<std::string> JobShellRunsInterpreterRunningTallycfg(Bbs& m) {
+  return {"/bin/dash",
+          "-m",
+          "-c",
+          "\"$0\" '/C Z:\\TALLYCFG.EXE'; until [ -e \"$1\" ]; do sleep 0.05; done",
+          harness::Program("COMMAND.COM"),
+          m.Host("D/GO")};
+}
+
+// The first child of a process, as /proc lists it; 0 when it has none (yet).
+pid_t FirstChild(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  pid_t child = 0;
+  in >> child;
+  return child;
+}
+
+// The interpreter, which booted the machine and leads the job, is killed outright while
+// TALLYCFG waits at its first question: the shell takes the terminal back, and TALLYCFG, which
+// watches the booter, ends at once as the last program of the session and gives the terminal
+// back, without a key typed (before: it slept on in the background, the terminal raw).
+void KillTheJobsBooter(harness::Screen& s, Bbs& m) {
+  if (!WaitPrompt(s, "Path & Name Of Ansi Bulletin: ")) return;
+  pid_t booter = FirstChild(s.Pid());
+  ASSERT_GT(booter, 0) << "the interpreter was not found";
+  ASSERT_EQ(GroupMember(booter, "TALLYCFG.EXE") > 0, true) << "TALLYCFG is not in the job";
+  ASSERT_EQ(kill(booter, SIGKILL), 0);
+  EXPECT_TRUE(WaitGone(booter, "TALLYCFG.EXE")) << "TALLYCFG waits on\n" << s.Dump();
+  s.Settle(50ms);
+  harness::WriteFile(m.Host("D/GO"), "");
+}
+
 // Links in C:\BBS that lead out of the drive: LINKDIR to the directory OUT beside the drives
 // (holding SECRET.TXT), PW.TXT to the host's /etc/passwd.
 void PlantLinksOut(Bbs& m, harness::Options& o) {
@@ -450,6 +484,10 @@ const std::vector<FaultRow> kRows = [] {
        .exit_code = 0,
        .last_lines = {"                                     Done!"},
        .files = {{"C/BBS/TALLY.CFG", Today() + "\r\nA\r\nB\r\n0\r\n"}}},
+      {.name = "JobsBooterKilledWhileItsChildWaitsTheChildGivesTheTerminalBackAtOnce",
+       .argv = JobShellRunsInterpreterRunningTallycfg,
+       .act = KillTheJobsBooter,
+       .exit_code = 0},
       {.name = "BooterKilledAndLeftAZombieWhileItsChildRunsTheChildGivesTheTerminalBack",
        .argv = UnreapingParentRunsInterpreterRunningTallycfg,
        .act = [](harness::Screen& s, Bbs& m) { KillTheBooterThenFinishTallycfg(s, m, true); },

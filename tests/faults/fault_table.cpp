@@ -264,15 +264,16 @@ bool WaitPolling(pid_t pid) {
   return false;
 }
 
+bool Stopped(pid_t pid) {
+  std::string stat = ProcessRecord("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+}
+
 bool WaitStopped(pid_t pid) {
   auto deadline = std::chrono::steady_clock::now() + 10s;
-  std::string path = "/proc/" + std::to_string(pid) + "/stat";
   while (std::chrono::steady_clock::now() < deadline) {
-    std::string stat = ProcessRecord(path);
-    size_t close = stat.rfind(')');
-    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T') {
-      return true;
-    }
+    if (Stopped(pid)) return true;
     std::this_thread::sleep_for(10ms);
   }
   return false;
@@ -282,8 +283,9 @@ bool GroupRuns(pid_t group, std::string_view program) {
   return GroupMember(group, program) != 0;
 }
 
-// The process of the group that runs the named program, by /proc.
-pid_t GroupMember(pid_t group, std::string_view program) {
+// The processes of the group, by /proc.
+std::vector<std::pair<pid_t, std::string>> GroupProcesses(pid_t group) {
+  std::vector<std::pair<pid_t, std::string>> found;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     std::string name = entry.path().filename();
@@ -295,9 +297,16 @@ pid_t GroupMember(pid_t group, std::string_view program) {
     char state = 0;
     int ppid = 0, pgrp = 0;
     if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) != 3) continue;
-    if (pgrp == group && state != 'Z' && stat.substr(open + 1, close - open - 1) == program) {
-      return std::stoi(name);
+    if (pgrp == group && state != 'Z') {
+      found.emplace_back(std::stoi(name), stat.substr(open + 1, close - open - 1));
     }
+  }
+  return found;
+}
+
+pid_t GroupMember(pid_t group, std::string_view program) {
+  for (const auto& [pid, name] : GroupProcesses(group)) {
+    if (name == program) return pid;
   }
   return 0;
 }

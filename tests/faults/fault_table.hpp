@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -144,10 +145,14 @@ bool WaitGone(pid_t group, std::string_view program);
 // the way to know that a program whose output goes to a file has reached its question.
 bool WaitPolling(pid_t pid);
 
-// Waits (10 s at most) until the process has stopped (SIGTSTP, SIGSTOP).
+// Whether the process is stopped (SIGTSTP, SIGSTOP), and a wait of up to 10 s until it is.
+bool Stopped(pid_t pid);
 bool WaitStopped(pid_t pid);
 
-// The process of the group that runs the program of that name (as /proc shows it), 0 for none.
+// The processes of the group that have not ended, each with its program's name (as /proc
+// shows it).
+std::vector<std::pair<pid_t, std::string>> GroupProcesses(pid_t group);
+// The process of the group that runs the program of that name, 0 for none.
 pid_t GroupMember(pid_t group, std::string_view program);
 
 // Ctrl-C as the keyboard types it.

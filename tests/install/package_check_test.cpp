@@ -1,5 +1,13 @@
 // The package check: run on a temporary machine whose package directory lacks files, holds
 // directories in their place, or keeps a file only in the drive's root.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,13 +77,58 @@ TEST(InstallPackageCheck, TheFirstMissingFileInTheListIsNamed) {
   ExpectMissing(m, m.Installer(), "PUNCH.EXE");
 }
 
-// A directory of a package file's name is not that file, in the package's directory or in
-// the root.
-TEST(InstallPackageCheck, ADirectoryOfThatNameDoesNotCount) {
+// Only a file counts as a package file: a directory, a named pipe, a socket or a device of
+// its name is none, in the package's directory or in the root.
+struct NotAFile {
+  const char* label;
+  // Makes the entry at the host path; "" or why it cannot be made here.
+  std::string (*make)(const std::string& path);
+};
+
+void PrintTo(const NotAFile& entry, std::ostream* os) {
+  *os << entry.label;
+}
+
+std::string MakeDirectory(const std::string& path) {
+  return fs::create_directory(path) ? "" : "mkdir failed";
+}
+
+std::string MakeFifo(const std::string& path) {
+  return mkfifo(path.c_str(), 0644) == 0 ? "" : std::strerror(errno);
+}
+
+std::string MakeSocket(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (fd < 0 || path.size() >= sizeof address.sun_path) return "no socket";
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  std::string why = bound == 0 ? "" : std::strerror(errno);
+  close(fd);
+  return why;
+}
+
+std::string MakeNullDevice(const std::string& path) {
+  return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? "" : std::strerror(errno);
+}
+
+const NotAFile kNotFiles[] = {
+    {"Directory", MakeDirectory},
+    {"NamedPipe", MakeFifo},
+    {"Socket", MakeSocket},
+    {"Device", MakeNullDevice},
+};
+
+class InstallPackageEntry : public testing::TestWithParam<NotAFile> {};
+
+TEST_P(InstallPackageEntry, ThatIsNoFileDoesNotCount) {
   InstallMachine m;
   fs::remove(m.Host("C/TALLYPKG/TALLY.DOC"));
-  fs::create_directory(m.Host("C/TALLYPKG/TALLY.DOC"));
-  fs::create_directory(m.Host("C/TALLY.DOC"));
+  for (const char* path : {"C/TALLYPKG/TALLY.DOC", "C/TALLY.DOC"}) {
+    std::string why = GetParam().make(m.Host(path));
+    if (!why.empty()) GTEST_SKIP() << "cannot make " << path << " here: " << why;
+  }
   m.RecordCommands();
   Screen s(m.Installer(), m.Options());
   ASSERT_TRUE(s.WaitForText("Enter = Continue"));
@@ -84,6 +137,11 @@ TEST(InstallPackageCheck, ADirectoryOfThatNameDoesNotCount) {
   EXPECT_EQ(s.WaitExit(), 1);
   EXPECT_EQ(m.Commands(), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, InstallPackageEntry, testing::ValuesIn(kNotFiles),
+                         [](const testing::TestParamInfo<NotAFile>& info) {
+                           return std::string(info.param.label);
+                         });
 
 // A package file only in the root of the current drive passes the check, but the copy, which
 // names the file without a path, finds nothing: its report on row 12 is then overwritten by

@@ -810,3 +810,50 @@ TEST(TallycfgFile, AWritableFileInAClosedDirectoryIsWrittenInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole dialogue pasted at once (every key waiting before the first is read) draws what
+// typing it key by key draws: while keys wait, the program sends its screen only when it would
+// wait, as one difference of all that the keys did, so the screen a person sees at the end of
+// the paste must be the same, cell by cell, colours and cursor too. The paste holds rejected
+// doors (a tone and a message each), doors enough to scroll the screen, and stops inside an
+// answer.
+TEST(TallycfgKeys, APasteDrawsWhatTypingKeyByKeyDraws) {
+  std::string keys = "C:\\BBS\\BULL5.ANS\rC:\\BBS\\BULL5.ASC\r6\r";
+  for (int door = 1; door <= 5; ++door) {
+    keys += "Door " + std::to_string(door) + "\r";
+    keys += door % 2 == 0 ? "C:\\NOPE\r" : "C:\\DOORS\\GOLD\r";
+  }
+  keys += "Last\rC:\\DO";
+  Machine typed_machine, pasted_machine;
+  Screen typed(Tallycfg(), typed_machine.Options());
+  Screen pasted(Tallycfg(), pasted_machine.Options());
+  ASSERT_TRUE(WaitPrompt(typed, kAnsiPrompt));
+  ASSERT_TRUE(WaitPrompt(pasted, kAnsiPrompt));
+  for (char key : keys) {
+    typed.Type(std::string(1, key));
+    typed.WaitInputTaken();
+    typed.Settle(5ms);
+  }
+  pasted.Type(keys);
+  for (Screen* s : {&typed, &pasted}) {
+    s->WaitInputTaken();
+    s->Settle(150ms);
+  }
+  EXPECT_EQ(pasted.Dump(), typed.Dump());
+  EXPECT_EQ(pasted.DumpColors(), typed.DumpColors());
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      EXPECT_EQ(pasted.Cell(column, row).blink, typed.Cell(column, row).blink)
+          << column << "," << row;
+    }
+  }
+  EXPECT_EQ(pasted.CursorColumn(), typed.CursorColumn());
+  EXPECT_EQ(pasted.CursorRow(), typed.CursorRow());
+  EXPECT_EQ(pasted.CursorVisible(), typed.CursorVisible());
+  EXPECT_EQ(pasted.Bells(), typed.Bells());
+  EXPECT_NE(typed.Dump().find("Door Full Path: C:\\DO"), std::string::npos) << typed.Dump();
+}
+
+}  // namespace

@@ -202,6 +202,54 @@ TEST(TranscriptAtADumbTerminal, ShowsEachQuestionBeforeAnyKey) {
   }
 }
 
+// A terminal whose TERM is dumb, empty or unset cannot position the cursor: TALLYCFG, on its
+// own or run by the interpreter from the shell, writes the transcript, and not one control
+// sequence, at its end neither.
+struct PlainTerminal {
+  const char* label;
+  const char* term;  // nullptr: unset
+  bool through_interpreter;
+};
+
+const PlainTerminal kPlainTerminals[] = {
+    {"DumbAlone", "dumb", false},   {"DumbThroughTheInterpreter", "dumb", true},
+    {"EmptyAlone", "", false},      {"EmptyThroughTheInterpreter", "", true},
+    {"UnsetAlone", nullptr, false}, {"UnsetThroughTheInterpreter", nullptr, true},
+};
+
+void PrintTo(const PlainTerminal& t, std::ostream* out) {
+  *out << t.label;
+}
+
+class TranscriptAtAPlainTerminal : public ::testing::TestWithParam<PlainTerminal> {};
+
+TEST_P(TranscriptAtAPlainTerminal, HoldsNoControlSequence) {
+  const PlainTerminal& t = GetParam();
+  harness::TempDir dir;
+  harness::Options o;
+  o.cwd = dir.Path();
+  o.env = {{"DOSDRIVE_C", dir.Path()}, {"DOSPAUSE_PERCENT", "0"}};
+  if (t.term != nullptr) {
+    o.env["TERM"] = t.term;
+  } else {
+    o.unset_env.push_back("TERM");
+  }
+  std::vector<std::string> argv = {harness::Program("TALLYCFG.EXE")};
+  if (t.through_interpreter) argv = {harness::Program("COMMAND.COM"), "/C Z:\\TALLYCFG.EXE"};
+  Screen s(argv, o);
+  ASSERT_TRUE(harness::WaitPrompt(s, "Path & Name Of Ansi Bulletin: "));
+  s.Type("C:\\B.ANS\rC:\\B.ASC\r0\r");
+  ASSERT_EQ(s.WaitExit(), 0) << s.Stderr();
+  ExpectPlainText(s.Output());
+  std::vector<std::string> lines = Lines(s.Output());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), std::string(37, ' ') + "Done!") << s.Output();
+  EXPECT_EQ(s.TerminalModes(), s.InitialModes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, TranscriptAtAPlainTerminal, ::testing::ValuesIn(kPlainTerminals),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // Programs of one session share the screen: through the interpreter, a full-screen program
 // and the interpreters before and after it write into one log, each row once and in order.
 TEST(TranscriptOfASession, HoldsEveryProgramsRowsOnce) {
