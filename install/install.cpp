@@ -19,6 +19,8 @@
 // Exit codes: 0 at the normal end; 1 when left at the note screen or when a package file is
 // missing; kIncompleteExitCode (252) after the closing text when the installation lacks files;
 // the error's number after a run-time error report; 255 after Ctrl-Break.
+#include <string>
+
 #include "install/console_routines.hpp"
 #include "install/stages.hpp"
 
@@ -113,7 +115,8 @@ int main() {
   CopyPackage();      // the cursor hidden while the files are copied
   Pause(2000);        // the copy screen with "Done!" stays two seconds
   CheckInstallDir();  // nothing installed ends the run, exit code 1
-  AskOwnerDetails();  // the cursor shown from here on; REGISTER.FRM written
+  AskOwnerDetails();  // the cursor shown from here on
+  WriteOrderForm();   // REGISTER.FRM in the installation directory, once it is entered
   OfferPrintForm();
   OfferPrintManual();
   RunConfigUtility();  // TALLYCFG in the installation directory

@@ -1,10 +1,12 @@
-// The files that the installation should have put in place and did not, gathered while it
-// runs and named after its last screen (INSTALL's closing text, DEPLOY's door lines).
+// INSTALL, what the installation lacks: the stages note each file that should have been put in
+// place and was not (a package file in the installation directory, one of a door's three), and
+// after the closing text the run names them and ends with an exit code of its own.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "install/console_routines.hpp"
 #include "install/stages.hpp"
 
 using namespace dos;
@@ -25,6 +27,11 @@ bool ErrorsOnTheScreen() {
 }
 
 }  // namespace
+
+void NoteMissing(std::string_view path) {
+  if (MissingCount < kNamedMissing) MissingFiles[MissingCount] = path;
+  ++MissingCount;
+}
 
 // After the closing text, which the installation shows whatever the commands did: the files it
 // lacks, on the screen (and so in an unattended run's log) and on standard error, and an exit
@@ -53,9 +60,4 @@ void ShowMissing() {
   SetTextColor(kLightGray);
   if (!ErrorsOnTheScreen()) (void)!write(STDERR_FILENO, report.data(), report.size());
   Terminate(kIncompleteExitCode);
-}
-
-void NoteMissing(std::string_view path) {
-  if (MissingCount < kNamedMissing) MissingFiles[MissingCount] = path;
-  ++MissingCount;
 }

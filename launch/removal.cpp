@@ -31,8 +31,8 @@
 
 #include "dos/dos.hpp"
 #include "dos/drive_table.hpp"
-#include "dos/host_path.hpp"
-#include "install/door_passes.hpp"
+#include "dos/host_walk.hpp"
+#include "formats/tally_cfg.hpp"
 
 namespace launch {
 namespace {
