@@ -2,8 +2,8 @@
 # The installed commands as a sysop uses them, from BIN_DIR (PREFIX/bin of an installation):
 # tally-install unattended into a scratch BBS whose path holds blanks, quotes and a "$(...)",
 # with an accented owner's name and the order form printed through a stand-in lp; then
-# tallycfg in the installation and punchcfg in a door's directory; --help, --version and wrong
-# usage. Files are checked byte for byte.
+# tallycfg in the installation and punchcfg in a door's directory, drive C: the BBS's root by
+# its setting or as BBS-DIR; --help, --version and wrong usage. Files are checked byte for byte.
 #
 #   sh tests/package/installed_commands.sh BIN_DIR
 set -eu
@@ -147,22 +147,38 @@ tail -n 1 "$work/nested.log" | grep -qF "drive C: is $(cd "$work/nested" && pwd 
 [ ! -e "$work/outer/TALLY" ] || fail "tally-install below the interpreter installed on the outer drive C:"
 ! grep -q 'TALLY' "$work/outer.log" || fail "tally-install drew into the outer session: $(cat "$work/outer.log")"
 
-# TALLYCFG again in the installation, drive C: the BBS's root: two doors now.
-status=0
-(cd "$bbs/TALLY" && printf '%s\r%s\r2\r%s\r%s\r%s\r%s\r' '' 'C:\BULL.ASC' \
-  'Gold Mine' 'C:\DOORS\GOLD' 'Space Trader' 'C:\DOORS\SPACE' |
-  DOSDRIVE_C="$bbs" "$bin/tallycfg" >"$work/tallycfg.log" 2>&1) || status=$?
-[ "$status" -eq 0 ] || fail "tallycfg ended with $status: $(cat "$work/tallycfg.log")"
-tail -n +2 "$bbs/TALLY/TALLY.CFG" >"$work/cfg-tail"
-printf '\r\nC:\\BULL.ASC\r\n2\r\nGold Mine\r\nC:\\DOORS\\GOLD\r\nSpace Trader\r\nC:\\DOORS\\SPACE\r\n' |
-  cmp - "$work/cfg-tail" || fail "TALLY.CFG after tallycfg"
+# TALLYCFG again in the installation, drive C: the BBS's root, named by the setting or given
+# as BBS-DIR: two doors now.
+for way in setting operand; do
+  status=0
+  case $way in
+    setting) set -- env DOSDRIVE_C="$bbs" "$bin/tallycfg" ;;
+    operand) set -- "$bin/tallycfg" "$bbs" ;;
+  esac
+  (cd "$bbs/TALLY" && printf '%s\r%s\r2\r%s\r%s\r%s\r%s\r' '' 'C:\BULL.ASC' \
+    'Gold Mine' 'C:\DOORS\GOLD' 'Space Trader' 'C:\DOORS\SPACE' | "$@" >"$work/tallycfg.log" 2>&1) ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "tallycfg, drive C: from the $way, ended with $status: $(cat "$work/tallycfg.log")"
+  ! grep -q 'Invalid Directory!' "$work/tallycfg.log" ||
+    fail "tallycfg, drive C: from the $way, refused a door: $(cat "$work/tallycfg.log")"
+  tail -n +2 "$bbs/TALLY/TALLY.CFG" >"$work/cfg-tail"
+  printf '\r\nC:\\BULL.ASC\r\n2\r\nGold Mine\r\nC:\\DOORS\\GOLD\r\nSpace Trader\r\nC:\\DOORS\\SPACE\r\n' |
+    cmp - "$work/cfg-tail" || fail "TALLY.CFG after tallycfg, drive C: from the $way"
+done
 
-# PUNCHCFG in the door's directory.
-status=0
-(cd "$bbs/DOORS/GOLD" && printf 'Golden Mine\r' | "$bin/punchcfg" >"$work/punchcfg.log" 2>&1) ||
-  status=$?
-[ "$status" -eq 0 ] || fail "punchcfg ended with $status: $(cat "$work/punchcfg.log")"
-printf 'Golden Mine\r\n0\r\n' | cmp - "$bbs/DOORS/GOLD/PUNCH.CFG" || fail "PUNCH.CFG after punchcfg"
+# PUNCHCFG in the door's directory, with and without BBS-DIR.
+for way in current operand; do
+  status=0
+  case $way in
+    current) set -- "$bin/punchcfg" ;;
+    operand) set -- "$bin/punchcfg" "$bbs" ;;
+  esac
+  (cd "$bbs/DOORS/GOLD" && printf 'Golden Mine\r' | "$@" >"$work/punchcfg.log" 2>&1) ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "punchcfg ($way) ended with $status: $(cat "$work/punchcfg.log")"
+  printf 'Golden Mine\r\n0\r\n' | cmp - "$bbs/DOORS/GOLD/PUNCH.CFG" || fail "PUNCH.CFG after punchcfg ($way)"
+  rm "$bbs/DOORS/GOLD/PUNCH.CFG"
+done
 
 # No path was ever read by a shell.
 [ -z "$(find "$work" -name INJECTED)" ] || fail "a path was run as a shell command"
