@@ -135,12 +135,13 @@ std::string BbsRoot(const Command& command, const std::string& dir) {
   return resolved;
 }
 
-int RunProgram(const Command& command, const char* program, const char* argument) {
+int RunProgram(const Command& command, const char* program, const char* argument, bool* started) {
   std::string path = InstallationDir() + "/" + program;
   std::string arg = argument != nullptr ? argument : "";
   char* const argv[] = {path.data(), argument != nullptr ? arg.data() : nullptr, nullptr};
   int status = 0;
   int error = StartAndWait(path.c_str(), argv, status);
+  if (started != nullptr) *started = error == 0;
   if (error == 0) return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   Complain(command, "cannot start " + path + ": " + std::strerror(error) +
                         " (is the package installed completely?)");

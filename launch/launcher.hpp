@@ -59,8 +59,9 @@ std::string BbsRoot(const Command& command, const std::string& dir);
 // DOS programs read none), or with `argument` for a program of the commands' own, and waits
 // for it (child_program.hpp). Gives the exit code to end with: the program's, 128 + n when
 // signal n ended it, or one of the codes above, having said what went wrong, when it could not
-// be started.
-int RunProgram(const Command& command, const char* program, const char* argument = nullptr);
+// be started; `started`, when given, tells which.
+int RunProgram(const Command& command, const char* program, const char* argument = nullptr,
+               bool* started = nullptr);
 int RunProgram(const Command& command);
 
 // The whole of a command that starts its program in the current directory (tallycfg,

@@ -12,9 +12,15 @@
 // --doors runs TALLYCFG there and deploys its doors again (DEPLOY.EXE, INSTALL's own last two
 // stages); --remove lists what the installation and its doors hold of the package, asks, and
 // removes it (removal.cpp).
+//
+// INSTALL runs as a child; once it has ended, one line on standard error names the host
+// directory of drive C: and that of the installation, so that a sysop who typed C:\TALLY
+// knows it is BBS-DIR/TALLY.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -44,7 +50,8 @@ const launch::Command kCommand = {
     "C:\\TALLY, which is BBS-DIR/TALLY, and a door typed as C:\\DOORS\\GOLD is\n"
     "BBS-DIR/DOORS/GOLD. Drive Z: holds the package and its interpreter. Printing\n"
     "goes to lp as UTF-8 text, or where DOSPRN says (a file, or |command) as the\n"
-    "DOS printer's bytes.\n"
+    "DOS printer's bytes. When INSTALL has ended, a line on standard error names\n"
+    "the host directories of drive C: and of the installation.\n"
     "\n"
     "For an installation made before: --doors runs TALLYCFG in it and puts\n"
     "PUNCH.CFG, PUNCH.EXE and PUNCHCFG.EXE into every door it lists, as INSTALL\n"
@@ -113,6 +120,27 @@ std::string Absolute(const std::string& cwd, const std::string& dir) {
   return dir[0] == '/' ? dir : cwd + "/" + dir;
 }
 
+// The line after INSTALL: where drive C: is on the host and, once INSTALL got beyond its
+// own package (drive Z:), the DOS directory it ended in and that directory on the host: the
+// installation, after a normal end.
+void TellWhere(const std::string& drive_c, int report, int status) {
+  std::string line = "drive C: is " + drive_c;
+  char text[2 * PATH_MAX + 8] = "";
+  ssize_t n = report >= 0 ? pread(report, text, sizeof text - 1, 0) : -1;
+  std::string ended(text, n > 0 ? static_cast<size_t>(n) : 0);
+  size_t first = ended.find('\n');
+  size_t second = first == std::string::npos ? first : ended.find('\n', first + 1);
+  if (second != std::string::npos && !ended.starts_with("Z:")) {
+    std::string dos = ended.substr(0, first);
+    std::string host = ended.substr(first + 1, second - first - 1);
+    line += status == 0 ? "; the installation, " + dos + ", is " + host
+                        : "; INSTALL ended in " + dos + ", which is " + host;
+  } else if (status == 1) {
+    line += "; nothing was installed";
+  }
+  launch::Complain(kCommand, line);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,5 +177,11 @@ int main(int argc, char** argv) {
     case Task::kInstall:
       break;
   }
-  return launch::RunProgram(kCommand);
+  // INSTALL writes where it ended into this file (DOSENDDIR), for the closing line.
+  int report = memfd_create("tally-install-end", 0);
+  if (report >= 0) setenv("DOSENDDIR", std::to_string(report).c_str(), 1);
+  bool started = false;
+  int code = launch::RunProgram(kCommand, kCommand.program, nullptr, &started);
+  if (started) TellWhere(drive_c, report, code);
+  return code;
 }
