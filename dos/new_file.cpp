@@ -140,7 +140,7 @@ void Sweep(int dir, const struct stat& st, const pass::Names& names) {
       held = true;
       continue;
     }
-    // A temporary with a second name is a step's file (step_file.hpp): the name it was made
+    // A temporary with a second name is a step's file (unfinished_step.hpp): the name it was made
     // under goes with it when that name is still this very file.
     struct stat named {};
     std::string file_name(name);
