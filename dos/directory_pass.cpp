@@ -73,10 +73,6 @@ bool ReadAll(int dir, const struct stat& st, Names& names) {
 
 }  // namespace
 
-bool AnyKept() {
-  return !g_passes.empty();
-}
-
 const Names* Kept(const struct stat& st) {
   bool current = false;
   Pass* p = Find(st, current);

@@ -39,7 +39,4 @@ const Names* Read(int dir, const struct stat& st);
 // directory is not read for it).
 const Names* Kept(const struct stat& st);
 
-// Whether any pass is kept (without it, Kept needs no fstat to say no).
-bool AnyKept();
-
 }  // namespace dos::pass

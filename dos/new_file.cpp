@@ -65,15 +65,15 @@ std::string_view TempNameOf(std::string_view temp) {
   return name;
 }
 
-namespace {
-
-// A write lock on the whole file, held while the descriptor is open.
-void Lock(int fd) {
+bool Lock(int fd) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  fcntl(fd, F_OFD_SETLK, &lock);
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+  return errno != EAGAIN && errno != EACCES;
 }
+
+namespace {
 
 std::vector<std::pair<dev_t, ino_t>> g_swept;
 
@@ -140,7 +140,7 @@ void Sweep(int dir, const struct stat& st, const pass::Names& names) {
       held = true;
       continue;
     }
-    // A temporary with a second name is a step's file (step_file.hpp): the name it was made
+    // A temporary with a second name is a step's file (unfinished_step.hpp): the name it was made
     // under goes with it when that name is still this very file.
     struct stat named {};
     std::string file_name(name);

@@ -54,6 +54,11 @@ std::string TempName(const std::string& name);
 // (a sysop's ".notes.$$$", a visible BACKUP.$$$), which is no temporary of this system's.
 std::string_view TempNameOf(std::string_view temp);
 
+// Takes the write lock on the whole open file (F_OFD_SETLK), held while any descriptor of that
+// open file is: false when another program holds it. A file system that has no such locks does
+// not stop the program.
+bool Lock(int fd);
+
 // Marks the directory open as `dir` as one where a temporary is about to be named: until a
 // sweep finds none left there, every write in it reads the directory to sweep (new_file.cpp).
 void MarkTemporaries(int dir);

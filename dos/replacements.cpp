@@ -125,16 +125,6 @@ bool Held(const struct stat& st) {
   return false;
 }
 
-// Takes the write lock on the open file: false when another program holds it. A file system
-// that has no such locks does not stop the program.
-bool Lock(int fd) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
-  return errno != EAGAIN && errno != EACCES;
-}
-
 // Keeps a descriptor of the open file `fd` (with the lock on it) until the program ends.
 void Keep(int fd) {
   struct stat st {};

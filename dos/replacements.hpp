@@ -66,11 +66,9 @@ void NoteMade(const Place& place, const struct stat& st);
 bool MadeThisRun(const Place& place, const struct stat& st);
 void ForgetMade(const Place& place);
 
-// The holds: whether this program holds the file; takes the lock on an open file (false when
-// another program holds it; a file system without such locks does not stop the program);
-// keeps a descriptor with its lock until the program ends; lets a file go.
+// The holds: whether this program holds the file; keeps a descriptor with its lock (new_file.hpp's
+// Lock) until the program ends; lets a file go.
 bool Held(const struct stat& st);
-bool Lock(int fd);
 void Keep(int fd);
 void Release(dev_t dev, ino_t ino);
 // Claims the existing regular file `name` in the directory `dir` for writing: true when this

@@ -76,10 +76,7 @@ int MakeStepFile(int dir, const std::string& name) {
   }
   if (!fd.Valid()) return -1;
   // Held from the start, so that no other program's sweep takes it for a temporary left over.
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  fcntl(fd.Get(), F_OFD_SETLK, &lock);
+  Lock(fd.Get());
   int twin_slot = temp_files::Add(dir, twin);
   if (linkat(dir, twin.c_str(), dir, name.c_str(), 0) != 0) {
     int error = errno;

@@ -248,9 +248,7 @@ void CheckInstallDir() {
   std::string missing[std::size(kCopyList)];
   size_t missing_count = 0;
   for (const CopyStep& step : kCopyList) {
-    std::string copy = dir;
-    if (copy.back() != '\\' && copy.back() != ':') copy += '\\';
-    copy += step.file;
+    std::string copy = FileIn(dir, step.file);
     if (FindFile(copy, "").Empty()) missing[missing_count++] = copy;
   }
   if (missing_count == std::size(kCopyList)) {

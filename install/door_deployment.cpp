@@ -110,9 +110,7 @@ void DeployDoor() {
   SuspendBreak(false);
   // The door has its three files now, or the installation is not complete.
   for (std::string_view file : {"PUNCH.CFG", "PUNCH.EXE", "PUNCHCFG.EXE"}) {
-    std::string copy(DoorRecord.DoorPath.View());
-    if (!copy.empty() && copy.back() != '\\' && copy.back() != ':') copy += '\\';
-    copy += file;
+    std::string copy = FileIn(DoorRecord.DoorPath.View(), file);
     if (FindFile(copy, "").Empty()) NoteMissing(copy);
   }
 

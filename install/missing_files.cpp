@@ -28,6 +28,13 @@ bool ErrorsOnTheScreen() {
 
 }  // namespace
 
+std::string FileIn(std::string_view dir, std::string_view file) {
+  std::string path(dir);
+  if (!path.empty() && path.back() != '\\' && path.back() != ':') path += '\\';
+  path += file;
+  return path;
+}
+
 void NoteMissing(std::string_view path) {
   if (MissingCount < kNamedMissing) MissingFiles[MissingCount] = path;
   ++MissingCount;

@@ -46,6 +46,9 @@ void ShowMissing();  // after the closing text; ends the run with kIncompleteExi
 // installation directory, one of a door's three): named after the closing text, and the run
 // ends with kIncompleteExitCode.
 void NoteMissing(std::string_view path);
+// The DOS path of `file` in the directory `dir`, as the checks for missing files look for it:
+// a "\" between them unless `dir` is empty or ends in one or in a drive's colon.
+std::string FileIn(std::string_view dir, std::string_view file);
 inline constexpr int kIncompleteExitCode = 252;
 
 // The target directory (destination.cpp): its DOS path "X:\NAME" as the sysop named it, the

@@ -37,8 +37,6 @@
 namespace launch {
 namespace {
 
-constexpr int kDriveZ = 'Z' - 'A';
-
 enum class Rule {
   kByName,   // made by the installation: its name is enough
   kPackage,  // copied from the package: only with the package's bytes
@@ -142,7 +140,7 @@ int OpenDir(std::string_view dos_dir, std::string& host, const char*& why) {
   if (path.error != 0) return -1;
   host = path.host;
   why = "on drive Z:, the installed package itself";
-  if (path.drive == kDriveZ) return -1;
+  if (dos::OnReadOnlyDrive(path)) return -1;
   dos::Fd fd = dos::OpenEntry(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   why = std::strerror(errno);
   if (!fd.Valid()) return -1;
@@ -203,7 +201,7 @@ int RemoveInstallation(const Command& command, const std::string& dir,
     Complain(command, dir + ": no such directory; nothing removed");
     return kNothingRemovedExitCode;
   }
-  if (installation.drive == kDriveZ || installation.parts.empty()) {
+  if (dos::OnReadOnlyDrive(installation) || installation.parts.empty()) {
     Complain(command,
              dir + " (" + installation.host + ") is no installation directory; nothing removed");
     return kNothingRemovedExitCode;

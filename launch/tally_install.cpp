@@ -25,6 +25,7 @@
 #include <cstring>
 #include <string>
 
+#include "dos/dos_names.hpp"
 #include "launch/launcher.hpp"
 #include "launch/removal.hpp"
 
@@ -72,11 +73,10 @@ const launch::Command kCommand = {
 // DIR as a DOS directory below a drive's root: "X:\NAME", the drive C: when none is given.
 std::string InstallationDir(std::string dir) {
   std::string drive = "C";
-  if (dir.size() >= 2 && dir[1] == ':') {
-    char letter = dir[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'Z') launch::UsageError(kCommand, "--dir: no drive " + dir);
-    drive = std::string(1, letter);
+  dos::names::DrivePrefix prefix = dos::names::SplitDrive(dir);
+  if (prefix.given) {
+    if (prefix.drive < 0) launch::UsageError(kCommand, "--dir: no drive " + dir);
+    drive = std::string(1, static_cast<char>('A' + prefix.drive));
     dir.erase(0, 2);
   }
   for (char& c : dir) {

@@ -98,8 +98,13 @@ uint64_t ProcessStart(pid_t pid) {
 }
 
 BooterState StateOfBooter(const Machine& m) {
-  if (!Running(m.booter, m.booter_start)) return BooterState::kGone;
-  return ReadRecord(m.booter).stopped ? BooterState::kStopped : BooterState::kRunning;
+  // One read of the kernel's record tells both whether it runs and whether it is stopped.
+  ProcessRecord record = m.booter > 0 ? ReadRecord(m.booter) : ProcessRecord{};
+  bool running = record.readable && m.booter_start != 0
+                     ? !record.ended && record.start == m.booter_start
+                     : Running(m.booter, m.booter_start);
+  if (!running) return BooterState::kGone;
+  return record.stopped ? BooterState::kStopped : BooterState::kRunning;
 }
 
 void JoinRunningPrograms(Machine& m) {

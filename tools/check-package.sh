@@ -6,8 +6,8 @@
 # (tests/package/installed_commands.sh: tally-install unattended into a scratch BBS, tallycfg
 # and punchcfg in their directories; tests/package/upkeep_commands.sh: a door added with
 # tally-install --doors, the installation undone with --remove), finds every manual page with
-# man -w, removes the package again and checks that none of its files is left. A package already installed is removed first, so a
-# second run starts from the same state.
+# man -w, removes the package again and checks that none of its files is left. A package
+# already installed is removed first, so a second run starts from the same state.
 #
 #   sh tools/check-package.sh [BUILD_DIR]   (make check-package)
 set -eu
