@@ -2,7 +2,7 @@
 // the table that maps command names to them.
 //
 // Each handler takes DOS paths from its words and leaves the path logic to the DOS layer
-// (dos_paths.hpp); its messages go where the command's output goes, as in DOS.
+// (path_arguments.hpp); its messages go where the command's output goes, as in DOS.
 #include "command/builtins.hpp"
 
 #include <fcntl.h>
@@ -12,27 +12,17 @@
 #include <cerrno>
 #include <string>
 
-#include "command/dos_paths.hpp"
+#include "command/path_arguments.hpp"
 #include "dos/dos.hpp"
-#include "dos/host_path.hpp"
+#include "dos/dos_names.hpp"
+#include "dos/host_walk.hpp"
 
 namespace command {
 namespace {
 
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
 bool IsDriveName(std::string_view name) {
-  return name.size() == 2 && name[1] == ':' && Upper(name[0]) >= 'A' && Upper(name[0]) <= 'Z';
+  dos::names::DrivePrefix prefix = dos::names::SplitDrive(name);
+  return prefix.given && prefix.drive >= 0 && prefix.rest.empty();
 }
 
 // One word at most; false with the message when there are more.
@@ -82,14 +72,14 @@ bool ChangeDirCommand(const CommandLine& line, Output& out) {
   if (IsDriveName(path)) {
     ResolvedPath drive;
     if (!ResolveOnDrive(path, out, drive)) return false;
-    out.Line(dos::GetCurrentDir(Upper(path[0]) - 'A' + 1));
+    out.Line(dos::GetCurrentDir(dos::names::SplitDrive(path).drive + 1));
     return true;
   }
   char current = dos::GetCurrentDir(0)[0];
   dos::LastIoError();
   dos::ChangeDir(path);
   int error = dos::LastIoError();
-  if (path.size() >= 2 && path[1] == ':' && Upper(path[0]) != current) {
+  if (dos::names::SplitDrive(path).given && dos::names::UpperChar(path[0]) != current) {
     dos::ChangeDir(std::string(1, current) + ":");
     dos::LastIoError();
   }
@@ -181,14 +171,14 @@ constexpr Entry kBuiltins[] = {
 Builtin FindBuiltin(std::string_view name) {
   if (IsDriveName(name)) return ChangeDrive;
   for (const Entry& entry : kBuiltins) {
-    if (SameName(entry.name, name)) return entry.handler;
+    if (dos::names::SameIgnoringCase(entry.name, name)) return entry.handler;
   }
   return nullptr;
 }
 
 bool IsBuiltinName(std::string_view name) {
   for (const Entry& entry : kBuiltins) {
-    if (SameName(entry.name, name)) return true;
+    if (dos::names::SameIgnoringCase(entry.name, name)) return true;
   }
   return false;
 }

@@ -22,10 +22,12 @@
 #include <vector>
 
 #include "command/builtins.hpp"
-#include "command/dos_paths.hpp"
+#include "command/path_arguments.hpp"
+#include "command/refusal.hpp"
 #include "console/console.hpp"
 #include "dos/dos.hpp"
-#include "dos/host_path.hpp"
+#include "dos/dos_names.hpp"
+#include "dos/host_walk.hpp"
 #include "dos/new_file.hpp"
 
 namespace command {
@@ -98,10 +100,9 @@ std::string CopyFailure(int error, std::string_view target) {
   return "Write error - " + std::string(target);
 }
 
-// The copy itself, source open as `in`, into the target's place. A message on failure, "" on
-// success.
-std::string CopyInto(int in, const struct stat& source, const ResolvedPath& target,
-                     std::string_view target_name) {
+// The copy itself, source open as `in`, into the target's place.
+Refusal CopyInto(int in, const struct stat& source, const ResolvedPath& target,
+                 std::string_view target_name) {
   dos::NewFile out;
   if (!out.Make(target.dir.Get(), target.name)) return CopyFailure(errno, target_name);
   if (!CopyData(in, out.Get())) return CopyFailure(errno, target_name);
@@ -116,7 +117,7 @@ std::string CopyInto(int in, const struct stat& source, const ResolvedPath& targ
   umask(mask);
   mode_t mode = (source.st_mode & 0777 & ~mask) | S_IWUSR;
   if (!out.Commit(mode, false)) return CopyFailure(errno, target_name);
-  return "";
+  return std::nullopt;
 }
 
 // The file open as `in` through a device (PRN, LPT1, NUL, CON), as output redirected there.
@@ -127,27 +128,12 @@ bool CopyToDevice(int in, const std::string& device) {
   return target.Close() && ok;
 }
 
-// Finds the target, or says why there is none (a message).
-std::string ResolveTarget(std::string_view source_name, std::string_view target_name,
-                          ResolvedPath& target) {
-  target = ResolvePath(target_name);
-  if (target.error == dos::kInvalidDrive) return std::string(kInvalidDriveMessage);
-  if (target.error != 0) return "Path not found";
-  struct stat st {};
-  if (target.exists && dos::StatEntry(target, st) && S_ISDIR(st.st_mode)) {
-    target = ResolvePath(JoinDosPath(target_name, LastName(source_name)));
-    if (target.error != 0) return "Path not found";
-  }
-  return "";
-}
-
 // The switches of DOS's COPY that make no difference here: /A and /B (text or binary: a copy
 // here is always byte for byte), /V (verify) and /Y (no question before replacing, which is
 // never asked).
 bool IsIgnoredSwitch(std::string_view word) {
   if (word.size() != 2 || word[0] != '/') return false;
-  char c = word[1];
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  char c = dos::names::UpperChar(word[1]);
   return c == 'A' || c == 'B' || c == 'V' || c == 'Y';
 }
 
@@ -196,22 +182,28 @@ bool CopyCommand(const CommandLine& line, Output& out) {
     return copied;
   }
 
-  ResolvedPath target;
-  std::string message = ResolveTarget(source_name, target_name, target);
+  // The target: the file named, or in a directory named the source's name there, in one walk.
+  ResolvedPath target = ResolvePath(target_name, LastName(source_name));
+  Refusal refused;
+  if (target.error == dos::kInvalidDrive) {
+    refused = kInvalidDriveMessage;
+  } else if (target.error != 0) {
+    refused = "Path not found";
+  }
   struct stat target_stat {};
   // A new name is looked at no further: the walk has found it missing already.
-  if (message.empty() && target.exists && dos::StatEntry(target, target_stat)) {
+  if (!refused && target.exists && dos::StatEntry(target, target_stat)) {
     if (target_stat.st_dev == source_stat.st_dev && target_stat.st_ino == source_stat.st_ino) {
-      message = "File cannot be copied onto itself";
+      refused = "File cannot be copied onto itself";
     } else if (S_ISDIR(target_stat.st_mode) || (target_stat.st_mode & 0222) == 0) {
       // A read-only file is not replaced, as DOS refuses to write over it.
-      message = "Access denied - " + target_name;
+      refused = "Access denied - " + target_name;
     }
   }
   // Drive Z: is a read-only disk: no copy lands there.
-  if (message.empty() && dos::OnReadOnlyDrive(target)) message = "Access denied - " + target_name;
-  if (message.empty()) message = CopyInto(in.Get(), source_stat, target, target_name);
-  if (!message.empty()) return fail(message);
+  if (!refused && dos::OnReadOnlyDrive(target)) refused = "Access denied - " + target_name;
+  if (!refused) refused = CopyInto(in.Get(), source_stat, target, target_name);
+  if (refused) return fail(*refused);
   out.Line(kOneCopied);
   return true;
 }

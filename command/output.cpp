@@ -13,25 +13,19 @@
 #include <cerrno>
 #include <cstring>
 
-#include "command/dos_paths.hpp"
+#include "command/path_arguments.hpp"
 #include "command/printer.hpp"
 #include "console/console.hpp"
 #include "dos/dos.hpp"
-#include "dos/host_path.hpp"
+#include "dos/dos_names.hpp"
+#include "dos/host_walk.hpp"
 
 namespace command {
 
 std::string_view DeviceName(std::string_view target) {
   if (!target.empty() && target.back() == ':') target.remove_suffix(1);
   for (std::string_view device : {"PRN", "LPT1", "NUL", "CON"}) {
-    if (target.size() != device.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < device.size(); ++i) {
-      char c = target[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (c != device[i]) same = false;
-    }
-    if (same) return device;
+    if (dos::names::SameIgnoringCase(target, device)) return device;
   }
   return "";
 }
@@ -194,9 +188,8 @@ bool Output::Close() {
                     : "Write error - " + name_ + ": " + std::strerror(write_errno_));
     ok = false;
   } else if (kind_ == Kind::kPrinter && lseek(fd_.Get(), 0, SEEK_END) > 0) {
-    std::string message;
-    if (!PrintJob(fd_.Get(), message)) {
-      ConsoleLine(message);
+    if (Refusal refused = PrintJob(fd_.Get())) {
+      ConsoleLine(*refused);
       ok = false;
     }
   }

@@ -30,9 +30,10 @@
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "console/keyboard.hpp"
-#include "console/terminal.hpp"
+#include "console/terminal/signals.hpp"
+#include "console/terminal/terminal.hpp"
 #include "dos/descriptor.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 
 namespace command {
 namespace {
@@ -109,22 +110,6 @@ bool WaitWatchingBreak(int fd, short events, int ms) {
   return keyboard::BreakPending();
 }
 
-// The job as a Linux printer's text filter reads it: the characters above 127 as UTF-8, so that
-// accented names and box drawing print as they show on screen; the codes below 128 as they are,
-// line ends, tabs and form feeds included, since a printer acts on those rather than showing
-// their glyphs (iconv's CP437 reads them the same way).
-void AppendAsUtf8(std::string& out, std::string_view dos) {
-  for (char ch : dos) {
-    auto byte = static_cast<uint8_t>(ch);
-    if (byte < 0x80) {
-      out += ch;
-      continue;
-    }
-    char glyph[3];
-    out.append(glyph, static_cast<size_t>(cp437::EncodeUtf8(byte, glyph)));
-  }
-}
-
 // Writes all of `data` into the pipe (non-blocking), watching for Ctrl-Break. False with errno
 // set when the command stopped taking it; `cancelled` when Ctrl-Break came first.
 bool WriteWatchingBreak(int pipe_fd, std::string_view data, bool& cancelled) {
@@ -161,7 +146,10 @@ bool FeedJob(int in, int pipe_fd, JobText text, bool& cancelled) {
     std::string_view chunk(buffer, static_cast<size_t>(n));
     if (text == JobText::kUtf8) {
       converted.clear();
-      AppendAsUtf8(converted, chunk);
+      // A Linux printer's text filter reads UTF-8: accented names and box drawing print as
+      // they show on screen; the codes below 128 stay, since a printer acts on line ends,
+      // tabs and form feeds (iconv's CP437 reads them the same way).
+      cp437::AppendUtf8(converted, chunk);
       chunk = converted;
     }
     if (!WriteWatchingBreak(pipe_fd, chunk, cancelled)) return false;
@@ -252,11 +240,11 @@ bool SendJob(int fd, const PrintCommand& command, JobText text, bool& cancelled,
   return written;
 }
 
-// What the ended print command's status says, for the user; "" when the job was printed.
-std::string Outcome(int status, bool written, int write_errno, const std::string& detail) {
+// What the ended print command's status says, for the user; nothing when the job was printed.
+Refusal Outcome(int status, bool written, int write_errno, const std::string& detail) {
   std::string message;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    if (written) return "";
+    if (written) return std::nullopt;
     message = std::string("Printer error - the print command did not take the whole job (") +
               std::strerror(write_errno) + ")";
   } else if (WIFEXITED(status)) {
@@ -271,7 +259,7 @@ std::string Outcome(int status, bool written, int write_errno, const std::string
 }
 
 // Pipes the job to a host command and waits for it, watching for Ctrl-Break.
-bool PipeJob(int fd, const char* const argv[], JobText text, std::string& message) {
+Refusal PipeJob(int fd, const char* const argv[], JobText text) {
   PrintCommand command;
   bool started = StartPrintCommand(argv, command);
   bool written = false;
@@ -293,22 +281,16 @@ bool PipeJob(int fd, const char* const argv[], JobText text, std::string& messag
     // The Ctrl-Break was for the job; the command's message reports it.
     keyboard::ClearBreak();
     console::TakeEchoedBreak();
-    message = kCancelled;
-    return false;
+    return std::string(kCancelled);
   }
-  if (!ran) {
-    message = "Printer not ready - cannot start the print command";
-    return false;
-  }
-  message = Outcome(status, written, write_errno, detail);
-  return message.empty();
+  if (!ran) return "Printer not ready - cannot start the print command";
+  return Outcome(status, written, write_errno, detail);
 }
 
-bool AppendJob(int fd, const char* file, std::string& message) {
+Refusal AppendJob(int fd, const char* file) {
   dos::Fd out(dos::OpenHostFile(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC));
   if (!out.Valid()) {
-    message = std::string("Printer not ready - cannot open ") + file + ": " + std::strerror(errno);
-    return false;
+    return std::string("Printer not ready - cannot open ") + file + ": " + std::strerror(errno);
   }
   bool ok = CopyAll(fd, out.Get());
   int saved = errno;
@@ -316,35 +298,31 @@ bool AppendJob(int fd, const char* file, std::string& message) {
     ok = false;
     saved = errno;
   }
-  if (!ok) {
-    message = std::string("Printer error - writing ") + file + ": " + std::strerror(saved);
-  }
-  return ok;
+  if (!ok) return std::string("Printer error - writing ") + file + ": " + std::strerror(saved);
+  return std::nullopt;
 }
 
 }  // namespace
 
-bool PrintJob(int fd, std::string& message) {
+Refusal PrintJob(int fd) {
   const char* setting = std::getenv("DOSPRN");
   if (setting != nullptr && *setting != '\0') {
     if (setting[0] == '|') {
       // A bar with no command after it would take every job and print nothing.
       std::string_view command(setting + 1);
       if (command.find_first_not_of(" \t") == std::string_view::npos) {
-        message = kNotReady;
-        return false;
+        return std::string(kNotReady);
       }
       const char* argv[] = {"sh", "-c", setting + 1, nullptr};
-      return PipeJob(fd, argv, JobText::kDosBytes, message);
+      return PipeJob(fd, argv, JobText::kDosBytes);
     }
-    return AppendJob(fd, setting, message);
+    return AppendJob(fd, setting);
   }
   if (OnHostPath("lp")) {
     const char* argv[] = {"lp", nullptr};
-    return PipeJob(fd, argv, JobText::kUtf8, message);
+    return PipeJob(fd, argv, JobText::kUtf8);
   }
-  message = kNotReady;
-  return false;
+  return std::string(kNotReady);
 }
 
 }  // namespace command

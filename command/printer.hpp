@@ -6,12 +6,12 @@
 // printer; otherwise the printer is not ready.
 #pragma once
 
-#include <string>
+#include "command/refusal.hpp"
 
 namespace command {
 
-// Sends the whole content of the file open as `fd` (read from its start) as one print job. False
-// with a message for the user when the job did not reach the printer.
-bool PrintJob(int fd, std::string& message);
+// Sends the whole content of the file open as `fd` (read from its start) as one print job. The
+// message for the user when the job did not reach the printer.
+Refusal PrintJob(int fd);
 
 }  // namespace command

@@ -12,24 +12,15 @@
 
 #include <cstdlib>
 
-#include "command/dos_paths.hpp"
+#include "command/path_arguments.hpp"
 #include "dos/dos.hpp"
+#include "dos/dos_names.hpp"
 #include "dos/program_file.hpp"
 
 namespace command {
 namespace {
 
 constexpr int kInvalidFormat = 11;  // the DOS code for a file that is no executable
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string UpperCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
 
 bool IsRegularFile(std::string_view dos_path) {
   ResolvedPath path = ResolveProgram(dos_path);
@@ -43,7 +34,7 @@ std::string FindIn(std::string_view dir, std::string_view name) {
   std::string_view last = LastName(name);
   size_t dot = last.rfind('.');
   if (dot != std::string_view::npos) {
-    std::string extension = UpperCase(last.substr(dot));
+    std::string extension = dos::names::UpperCase(last.substr(dot));
     if (extension != ".COM" && extension != ".EXE") return "";
     std::string candidate = JoinDosPath(dir, name);
     return IsRegularFile(candidate) ? candidate : "";
@@ -90,7 +81,7 @@ bool RunProgram(const CommandLine& line, Output& out) {
     out.Error("Bad command or file name");
     return false;
   }
-  std::string shown = UpperCase(LastName(program));
+  std::string shown = dos::names::UpperCase(LastName(program));
   dos::ProgramFile file = dos::OpenProgram(program);
   if (IsDosExecutable(file)) {
     out.Error("Cannot run " + shown +

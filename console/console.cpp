@@ -19,9 +19,9 @@
 #include <string>
 
 #include "console/keyboard.hpp"
-#include "console/terminal.hpp"
-#include "console/terminal_output.hpp"
-#include "console/terminal_signals.hpp"
+#include "console/terminal/output.hpp"
+#include "console/terminal/signals.hpp"
+#include "console/terminal/terminal.hpp"
 #include "machine/machine.hpp"
 
 namespace console {
@@ -121,9 +121,9 @@ void StartUp() {
   auto& m = M();
   if (machine::IsBooter()) {
     terminal::ChooseOutput(true, g_line_tool);
-    terminal::Boot();
+    terminal::Boot(terminal::InstallSignalHandlers);
   } else {
-    terminal::Attach(g_line_tool);
+    terminal::Attach(terminal::InstallSignalHandlers, g_line_tool);
     terminal::ChooseOutput(false, g_line_tool);
   }
   if (m.cursor_row >= machine::kRows) m.cursor_row = machine::kRows - 1;

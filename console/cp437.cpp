@@ -112,6 +112,54 @@ int EncodeUtf8(uint8_t ch, char* out) {
   return 3;
 }
 
+void AppendUtf8(std::string& out, std::string_view text) {
+  for (char ch : text) {
+    auto byte = static_cast<uint8_t>(ch);
+    if (byte < 0x80) {
+      out += ch;
+      continue;
+    }
+    char glyph[3];
+    out.append(glyph, static_cast<size_t>(EncodeUtf8(byte, glyph)));
+  }
+}
+
+Utf8Char DecodeUtf8(const uint8_t* b, size_t n) {
+  using Step = Utf8Char::Step;
+  uint8_t c = b[0];
+  if (c < 0x80) return {Step::kChar, 1, c};
+  int need;
+  char32_t code;
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 2;
+    code = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    need = 3;
+    code = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 4;
+    code = c & 0x07;
+  } else {
+    return {Step::kBroken, 1, 0};  // a stray continuation byte or an impossible lead byte
+  }
+  for (int i = 1; i < need; ++i) {
+    if (static_cast<size_t>(i) == n) return {Step::kNeedMore, i, 0};
+    uint8_t cont = b[i];
+    // The second byte's range also rules out overlong forms, surrogates and codes > U+10FFFF
+    // (the table of well-formed sequences in the Unicode standard, chapter 3).
+    uint8_t low = 0x80, high = 0xBF;
+    if (i == 1) {
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    }
+    if (cont < low || cont > high) return {Step::kBroken, i, 0};
+    code = (code << 6) | (cont & 0x3F);
+  }
+  return {Step::kChar, need, code};
+}
+
 char ToAscii(uint8_t ch) {
   return kAscii[ch];
 }

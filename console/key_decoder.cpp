@@ -411,41 +411,15 @@ Decoded DecodeEscape(const uint8_t* b, int n, bool silence) {
 }
 
 Decoded DecodeUtf8(const uint8_t* b, int n, bool silence) {
-  uint8_t c = b[0];
-  int need;
-  char32_t cp;
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 4;
-    cp = c & 0x07;
-  } else {
-    return Refuse(1);  // a stray continuation byte or an impossible lead byte
-  }
-  for (int i = 1; i < need; ++i) {
-    if (i == n) return silence ? Refuse(n) : NeedMore();
-    uint8_t cont = b[i];
-    // The second byte's range also rules out overlong forms, surrogates and codes > U+10FFFF.
-    uint8_t low = 0x80, high = 0xBF;
-    if (i == 1) {
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    }
-    if (cont < low || cont > high) return Refuse(i);
-    cp = (cp << 6) | (cont & 0x3F);
-  }
-  int code = cp437::Cp437FromUnicode(cp);
+  cp437::Utf8Char ch = cp437::DecodeUtf8(b, static_cast<size_t>(n));
+  if (ch.step == cp437::Utf8Char::Step::kNeedMore) return silence ? Refuse(n) : NeedMore();
+  if (ch.step == cp437::Utf8Char::Step::kBroken) return Refuse(ch.length);
+  int code = cp437::Cp437FromUnicode(ch.code);
   // No CP437 character: ignored. Nor is a glyph whose only code is a control code a key (a
   // typed smiley would clear the line as Ctrl-A, an arrow act as Esc, a note end the line):
   // the control keys are the terminal's control bytes, never a character typed.
-  if (code < 0x20 || code > 255) return Refuse(need);
-  return Key(need, static_cast<uint16_t>(code));
+  if (code < 0x20 || code > 255) return Refuse(ch.length);
+  return Key(ch.length, static_cast<uint16_t>(code));
 }
 
 }  // namespace

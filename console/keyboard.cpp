@@ -34,8 +34,9 @@
 #include <initializer_list>
 
 #include "console/key_decoder.hpp"
-#include "console/terminal.hpp"
-#include "console/terminal_caps.hpp"
+#include "console/terminal/caps.hpp"
+#include "console/terminal/signals.hpp"
+#include "console/terminal/terminal.hpp"
 #include "machine/machine.hpp"
 
 namespace keyboard {
@@ -63,9 +64,6 @@ constexpr int64_t kLateSequenceNs = 50'000'000;
 // A wait with no end of its own: until a key, a signal or the owner's end.
 constexpr int64_t kNoTimeout = -1;
 constexpr uint16_t kEnterKey = 0x1C0D;
-
-volatile sig_atomic_t g_break = 0;
-volatile sig_atomic_t g_signalled = 0;  // the break came as SIGINT: 1, 2 when already shown
 
 enum class Source { kUnknown, kTerminal, kStream };
 Source g_source = Source::kUnknown;
@@ -307,7 +305,7 @@ void WaitForInput(int64_t longest = kNoTimeout) {
   timespec ts{static_cast<time_t>(wait / 1'000'000'000), static_cast<long>(wait % 1'000'000'000)};
   sigset_t waking = WakingSignals(), before;
   sigprocmask(SIG_BLOCK, &waking, &before);
-  if (g_break == 0 && !terminal::ResizePending()) {
+  if (!terminal::BreakRaised() && !terminal::ResizePending()) {
     ppoll(p, count, wait == kNoTimeout ? nullptr : &ts, &before);
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -336,7 +334,7 @@ bool WaitKey(uint16_t& key) {
   if (GetSource() == Source::kTerminal) terminal::TakeKeyboard();
   for (;;) {
     Poll();
-    if (g_break) return false;
+    if (terminal::BreakRaised()) return false;
     if (Take(key)) return true;
     if (machine::Get().input_ended) return false;
     if (terminal::ResizePending()) terminal::Present();  // a grown terminal gets the screen now
@@ -375,25 +373,22 @@ void Discard() {
 }
 
 void RequestBreak() {
-  g_break = 1;
+  terminal::RaiseBreak();
 }
 void RequestSignalledBreak(bool shown) {
-  // Set before the break itself: a reader that sees the break sees where it came from.
-  if (g_signalled != 2) g_signalled = shown ? 2 : 1;
-  g_break = 1;
+  terminal::RaiseSignalledBreak(shown);
 }
 bool BreakPending() {
-  return g_break != 0;
+  return terminal::BreakRaised();
 }
 bool BreakSignalled() {
-  return g_break != 0 && g_signalled != 0;
+  return terminal::BreakRaisedBySignal();
 }
 bool BreakShown() {
-  return g_break != 0 && g_signalled == 2;
+  return terminal::BreakRaisedShown();
 }
 void ClearBreak() {
-  g_break = 0;
-  g_signalled = 0;
+  terminal::LowerBreak();
 }
 
 bool InputEnded() {

@@ -10,7 +10,7 @@
 
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
-#include "console/terminal.hpp"
+#include "console/terminal/terminal.hpp"
 
 namespace console {
 namespace {

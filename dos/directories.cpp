@@ -11,12 +11,13 @@
 #include <cerrno>
 
 #include "dos/dos.hpp"
-#include "dos/dos_path.hpp"
+#include "dos/dos_names.hpp"
 #include "dos/drive_table.hpp"
 #include "dos/host_errors.hpp"
 #include "dos/host_names.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 #include "dos/io_error.hpp"
+#include "dos/path_text.hpp"
 
 namespace dos {
 
@@ -66,17 +67,16 @@ ShortString GetCurrentDir(int drive) {
     return out;
   }
   // The names in DOS's character set, so that the answer typed back finds them again.
-  out.Append(names::DosSpelling(path::UpperCase(drives::Dir(d))));
+  out.Append(names::DosSpelling(names::UpperCase(drives::Dir(d))));
   return out;
 }
 
 void ChangeDir(std::string_view path) {
   if (path.empty()) return;
-  if (path.size() >= 2 && path[1] == ':') {
-    char letter = path[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    int drive = letter - 'A';
-    if (letter < 'A' || letter > 'Z' || !drives::Exists(drive)) {
+  names::DrivePrefix prefix = names::SplitDrive(path);
+  if (prefix.given) {
+    int drive = prefix.drive;
+    if (drive < 0 || !drives::Exists(drive)) {
       SetIoError(kInvalidDrive);
       return;
     }

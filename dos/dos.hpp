@@ -10,6 +10,18 @@
 //   CreateText(ConfigFile);   // leaves a failure pending
 //   AppendText(ConfigFile);
 //   IoCheck();                // stops here if either failed
+//
+// That is what the programs see. Beneath it each layer reports failures one way:
+// - dos/: a DOS code, always (host errno values become one in host_errors.cpp, where they are
+//   met). A service the programs call leaves it pending (SetIoError); a step inside the layer
+//   returns it, alone (an int, 0 for success) or as the `error` field of what it found
+//   (HostPath, path::Resolved).
+// - command/: a command shows its own message and returns false; a step of a command returns
+//   a Refusal, the message to show or nothing (command/refusal.hpp).
+// - console/: nothing fails on the emulated screen; the keyboard's end of input and Ctrl-Break
+//   are states asked for (InputEnded, BreakPending), not codes.
+// - Host system calls keep their own convention (false or -1 with errno) in the few helpers
+//   that wrap one, and go no further up than the step that calls them.
 #pragma once
 
 #include <cstdint>

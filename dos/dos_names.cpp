@@ -1,16 +1,10 @@
-// What DOS takes for a name (see dos_names.hpp).
+// The rules of DOS names (see dos_names.hpp).
 #include "dos/dos_names.hpp"
 
 #include <algorithm>
 
-#include "dos/host_names.hpp"
-
 namespace dos::names {
 namespace {
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // The DOS form of a name already in DOS's character set, or "" when DOS refuses it.
 std::string Cut(std::string_view name) {
@@ -61,9 +55,8 @@ bool IsRefused(unsigned char c) {
 }
 
 bool IsDeviceName(std::string_view name) {
-  std::string base(name.substr(0, name.find('.')));
+  std::string base = UpperCase(name.substr(0, name.find('.')));
   while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (char& c : base) c = Upper(c);
   // CLOCK$ is the DOS clock device: a name that no file can have, as the others.
   for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) {
     if (base == device) return true;
@@ -74,11 +67,45 @@ bool IsDeviceName(std::string_view name) {
 }
 
 std::string ShortName(std::string_view typed) {
-  return Cut(DosSpelling(typed));
+  return Cut(typed);
 }
 
 bool IsDosName(std::string_view name) {
   return !name.empty() && Cut(name) == name;
+}
+
+char UpperChar(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperChar(c);
+  return out;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+  }
+  return true;
+}
+
+DrivePrefix SplitDrive(std::string_view path) {
+  DrivePrefix out;
+  out.rest = path;
+  if (path.size() < 2 || path[1] != ':') return out;
+  out.given = true;
+  char letter = UpperChar(path[0]);
+  if (letter >= 'A' && letter <= 'Z') out.drive = letter - 'A';
+  out.rest = path.substr(2);
+  return out;
+}
+
+bool NamesFile(std::string_view path) {
+  std::string_view name = SplitDrive(path).rest;
+  return !name.empty() && name.back() != '\\' && name.back() != '/';
 }
 
 }  // namespace dos::names

@@ -16,9 +16,8 @@
 #include <vector>
 
 #include "dos/dos_names.hpp"
-#include "dos/dos_path.hpp"
 #include "dos/host_names.hpp"
-#include "dos/host_path.hpp"
+#include "dos/path_text.hpp"
 #include "machine/machine.hpp"
 
 namespace dos::drives {
@@ -157,7 +156,7 @@ const char* NameProblem(std::string_view name) {
     return "not the name of a drive";
   }
   char letter = name[kLetterAt];
-  char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  char upper = names::UpperChar(letter);
   if (upper == 'A') return "drive A: cannot be set";
   if (upper == 'B') return "drive B: cannot be set";
   if (letter != upper) return "the drive letter must be upper case";

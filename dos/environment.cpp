@@ -5,14 +5,14 @@
 #include <string>
 
 #include "dos/dos.hpp"
-#include "dos/dos_path.hpp"
+#include "dos/dos_names.hpp"
 
 extern char** environ;
 
 namespace dos {
 
 ShortString GetEnvVar(std::string_view name) {
-  std::string key = path::UpperCase(name.substr(0, 31)) + "=";
+  std::string key = names::UpperCase(name.substr(0, 31)) + "=";
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     std::string_view text = *entry;
     if (text.substr(0, key.size()) == key) return text.substr(key.size());

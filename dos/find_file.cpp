@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dos/dos.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 
 namespace dos {
 namespace {

@@ -4,32 +4,19 @@
 #include <cstdint>
 
 #include "console/cp437.hpp"
+#include "dos/dos_names.hpp"
 
 namespace dos::names {
 namespace {
 
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The next UTF-8 character of `text` from `i` (moved past it); -1 when the bytes there are
 // not one.
 long NextCharacter(std::string_view text, size_t& i) {
-  auto first = static_cast<uint8_t>(text[i]);
-  int extra = first < 0x80             ? 0
-              : (first & 0xE0) == 0xC0 ? 1
-              : (first & 0xF0) == 0xE0 ? 2
-              : (first & 0xF8) == 0xF0 ? 3
-                                       : -1;
-  if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) return -1;
-  long code = extra == 0 ? first : first & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    auto next = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
-    if ((next & 0xC0) != 0x80) return -1;
-    code = (code << 6) | (next & 0x3F);
-  }
-  i += static_cast<size_t>(extra) + 1;
-  return code;
+  cp437::Utf8Char ch =
+      cp437::DecodeUtf8(reinterpret_cast<const uint8_t*>(text.data()) + i, text.size() - i);
+  if (ch.step != cp437::Utf8Char::Step::kChar) return -1;
+  i += static_cast<size_t>(ch.length);
+  return static_cast<long>(ch.code);
 }
 
 bool IsUtf8Beyond7Bits(std::string_view text) {
@@ -48,16 +35,7 @@ std::string HostSpelling(std::string_view dos_name) {
   if (IsUtf8Beyond7Bits(dos_name)) return std::string(dos_name);
   std::string out;
   out.reserve(dos_name.size());
-  for (char c : dos_name) {
-    auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x80) {
-      out += c;
-      continue;
-    }
-    char utf8[4];
-    int n = cp437::EncodeUtf8(byte, utf8);
-    out.append(utf8, static_cast<size_t>(n));
-  }
+  cp437::AppendUtf8(out, dos_name);
   return out;
 }
 
@@ -81,15 +59,10 @@ bool SameName(std::string_view host_name, std::string_view dos_name) {
   // The usual host name, ASCII alone, is compared as it is.
   size_t i = 0;
   for (; i < host_name.size() && static_cast<uint8_t>(host_name[i]) < 0x80; ++i) {
-    if (i >= dos_name.size() || Upper(host_name[i]) != Upper(dos_name[i])) return false;
+    if (i >= dos_name.size() || UpperChar(host_name[i]) != UpperChar(dos_name[i])) return false;
   }
   if (i == host_name.size()) return i == dos_name.size();
-  std::string dos_form = DosSpelling(host_name);
-  if (dos_form.size() != dos_name.size()) return false;
-  for (size_t k = 0; k < dos_name.size(); ++k) {
-    if (Upper(dos_form[k]) != Upper(dos_name[k])) return false;
-  }
-  return true;
+  return SameIgnoringCase(DosSpelling(host_name), dos_name);
 }
 
 }  // namespace dos::names

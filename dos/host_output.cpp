@@ -3,7 +3,7 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "console/terminal_caps.hpp"
+#include "console/terminal/caps.hpp"
 
 namespace dos {
 namespace {
@@ -25,16 +25,17 @@ void HostOutput::Flush() {
 }
 
 void HostOutput::Text(uint8_t byte) {
-  if (utf8_left_ > 0) {
-    if ((byte & 0xC0) == 0x80) {
-      code_ = (code_ << 6) | (byte & 0x3F);
-      if (--utf8_left_ == 0) {
-        int ch = code_ >= 0x80 ? cp437::Cp437FromUnicode(code_) : -1;
-        text_ += static_cast<char>(ch > 0 && ch <= 255 ? ch : '?');
-      }
+  using Step = cp437::Utf8Char::Step;
+  if (pending_size_ > 0) {
+    pending_[pending_size_++] = byte;
+    cp437::Utf8Char ch = cp437::DecodeUtf8(pending_, pending_size_);
+    if (ch.step == Step::kNeedMore) return;
+    pending_size_ = 0;
+    if (ch.step == Step::kChar) {
+      int code = cp437::Cp437FromUnicode(ch.code);
+      text_ += static_cast<char>(code > 0 && code <= 255 ? code : '?');
       return;
     }
-    utf8_left_ = 0;
     text_ += '?';  // a character broken off: this byte starts afresh
   }
   if (byte == kEsc) {
@@ -51,16 +52,10 @@ void HostOutput::Text(uint8_t byte) {
     text_ += static_cast<char>(byte);
     return;
   }
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    utf8_left_ = 1;
-    code_ = byte & 0x1F;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    utf8_left_ = 2;
-    code_ = byte & 0x0F;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    utf8_left_ = 3;
-    code_ = byte & 0x07;
-  } else {
+  pending_[0] = byte;
+  pending_size_ = 1;
+  if (cp437::DecodeUtf8(pending_, 1).step == Step::kBroken) {
+    pending_size_ = 0;
     text_ += '?';
   }
 }
@@ -104,7 +99,7 @@ void HostOutput::Write(const char* data, size_t size) {
 void HostOutput::Finish() {
   Flush();
   state_ = State::kText;
-  utf8_left_ = 0;
+  pending_size_ = 0;
 }
 
 }  // namespace dos

@@ -29,8 +29,8 @@ class HostOutput {
 
   bool utf8_;
   State state_ = State::kText;
-  int utf8_left_ = 0;  // continuation bytes still expected
-  char32_t code_ = 0;
+  uint8_t pending_[4] = {};  // a UTF-8 character's bytes so far
+  size_t pending_size_ = 0;
   std::string text_;  // CP437 text not yet written
 };
 

@@ -1,5 +1,5 @@
-// The error convention: one pending code per program, LastIoError, and the stopping test
-// IoCheck with its run-time error report.
+// The error convention: one pending code per program, LastIoError, and the run-time error
+// report that the stopping test IoCheck (stopping.cpp) writes.
 //
 // The place in the report is "SSSS:OOOO" in upper-case hex: SSSS is the number of the source
 // module of the stopping call (table below), OOOO its source line. So "at 0001:002A" means
@@ -10,7 +10,6 @@
 
 #include "console/console.hpp"
 #include "dos/dos.hpp"
-#include "dos/text_files.hpp"
 
 namespace dos {
 namespace {
@@ -34,6 +33,7 @@ constexpr Module kModules[] = {
     {"install/printing.cpp", 0x0008},
     {"install/door_deployment.cpp", 0x0009},
     {"install/console_routines.cpp", 0x000A},
+    {"install/missing_files.cpp", 0x000B},
     {"install/", 0x000F},
     {"command/", 0x0010},
     {"tests/", 0x00F0},
@@ -62,6 +62,10 @@ bool IoErrorPending() {
   return g_pending != 0;
 }
 
+int PendingIoError() {
+  return g_pending;
+}
+
 int LastIoError() {
   int code = g_pending;
   g_pending = 0;
@@ -84,16 +88,6 @@ std::string RunTimeErrorReport(int code, std::string_view source_file, unsigned 
   std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n", code % 1000,
                 static_cast<unsigned>(ModuleNumber(source_file)), offset);
   return text;
-}
-
-void IoCheck(SourcePlace where) {
-  if (g_pending == 0) return;
-  int code = g_pending;
-  // The report is the system's own last words: written whatever is pending.
-  console::WriteText(RunTimeErrorReport(code, where.file, where.line));
-  // The run was cut short: files it was making give way to the old ones, which stay whole.
-  AbandonOpenFiles();
-  Terminate(code);
 }
 
 }  // namespace dos

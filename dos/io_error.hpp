@@ -12,6 +12,7 @@ namespace dos {
 // usually its consequences.
 void SetIoError(int code);
 bool IoErrorPending();
+int PendingIoError();  // the pending code (0 for none), left pending
 
 // The module number shown as the segment of a run-time error's place, from the name of the
 // source file of the stopping call; 0 for a file this table does not know.

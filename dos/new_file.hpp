@@ -61,8 +61,9 @@ void MarkTemporaries(int dir);
 // Removes the temporaries of this system that a program cut short by SIGKILL left in the
 // directory open as `dir`: names of TempName's exact shape that no running program holds a
 // lock on, and with such a one, the name it was made for when that is the same file (an
-// unfinished step's file, see text_files.hpp). Done once per directory and program, before its
-// first write there; without a read of the directory where it carries no mark (MarkTemporaries)
-// and this program has not read it anyway, since then nothing can have been left.
+// unfinished step's file, see unfinished_step.hpp). Done once per directory and program,
+// before its first write there; without a read of the directory where it carries no mark
+// (MarkTemporaries) and this program has not read it anyway, since then nothing can have been
+// left.
 void SweepStaleTemporaries(int dir);
 }  // namespace dos

@@ -11,7 +11,7 @@
 
 #include "dos/dos.hpp"
 #include "dos/host_errors.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 
 namespace dos {
 namespace {

@@ -20,14 +20,15 @@
 
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
-#include "console/terminal.hpp"
-#include "console/terminal_output.hpp"
+#include "console/terminal/output.hpp"
+#include "console/terminal/signals.hpp"
+#include "console/terminal/terminal.hpp"
 #include "dos/descriptor.hpp"
 #include "dos/directories.hpp"
 #include "dos/dos.hpp"
 #include "dos/host_output.hpp"
 #include "dos/program_file.hpp"
-#include "dos/text_files.hpp"
+#include "dos/replacements.hpp"
 #include "machine/machine.hpp"
 
 extern char** environ;
@@ -263,7 +264,8 @@ int RunOnPty(const ProgramFile& program, const std::string& tail, int output_fd)
   stdio.err = pty.slave.Get();
   // A program of ours that the host program starts draws on the real terminal, as every
   // program of the machine does, not on ours: DOSTERMINAL names a descriptor of it
-  // (console/terminal.cpp, Attach). Its keys come through our terminal, made raw meanwhile.
+  // (console/terminal/terminal.cpp, Attach). Its keys come through our terminal, made raw
+  // meanwhile.
   Fd real_terminal(isatty(STDOUT_FILENO) ? dup(STDOUT_FILENO) : -1);
   if (real_terminal.Valid()) {
     setenv(kTerminalSetting, std::to_string(real_terminal.Get()).c_str(), 1);

@@ -12,13 +12,14 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "console/terminal_signals.hpp"
+#include "console/terminal/signals.hpp"
 #include "dos/directories.hpp"
 #include "dos/dos.hpp"
 #include "dos/drive_table.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
+#include "dos/replacements.hpp"
 #include "dos/temp_files.hpp"
-#include "dos/text_files.hpp"
+#include "dos/text_file.hpp"
 #include "machine/machine.hpp"
 
 namespace dos {

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "dos/dos.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 
 namespace dos {
 namespace {

@@ -1,6 +1,23 @@
-// The stopping operations: the text and file operations of the error convention followed by
-// IoCheck at the caller's place, one call each.
+// The stopping test IoCheck, and the stopping operations: the text and file operations of the
+// error convention followed by IoCheck at the caller's place, one call each.
+#include "console/console.hpp"
 #include "dos/dos.hpp"
+#include "dos/io_error.hpp"
+#include "dos/text_file.hpp"
+
+namespace dos {
+
+void IoCheck(SourcePlace where) {
+  int code = PendingIoError();
+  if (code == 0) return;
+  // The report is the system's own last words: written whatever is pending.
+  console::WriteText(RunTimeErrorReport(code, where.file, where.line));
+  // The run was cut short: files it was making give way to the old ones, which stay whole.
+  AbandonOpenFiles();
+  Terminate(code);
+}
+
+}  // namespace dos
 
 namespace dos::stopping {
 

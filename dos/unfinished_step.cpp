@@ -13,7 +13,7 @@
 #include <cerrno>
 
 #include "dos/dos.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 #include "dos/new_file.hpp"
 #include "dos/signals_held.hpp"
 #include "dos/temp_files.hpp"

@@ -88,19 +88,35 @@ void DrawBar(int length) {
   DrawBoxRightEdge();
 }
 
-// The target directory as the sysop named it: TargetRoot and TargetDirName joined.
-std::string TargetDir() {
-  std::string dir(TargetRoot.View());
-  dir += TargetDirName.View();
-  return dir;
-}
-
 // The target directory as one command argument.
 ShortString TargetPath() {
   return CommandArgument(TargetDir());
 }
 
 }  // namespace
+
+// TargetRoot and TargetDirName joined: the directory as the sysop named it.
+std::string TargetDir() {
+  std::string dir(TargetRoot.View());
+  dir += TargetDirName.View();
+  return dir;
+}
+
+// The interpreter changes the drive, then the directory from that drive's root, each answer one
+// word of its command tail.
+void EnterTargetDir() {
+  ShortString tail("/C");
+  tail.Append(CommandArgument(TargetDrive));
+  tail.Append(":");
+  RunCommand(GetEnvVar("COMSPEC"), tail);
+  tail = "/C CD\\";
+  tail.Append(CommandArgument(TargetDirName));
+  RunCommand(GetEnvVar("COMSPEC"), tail);
+}
+
+bool InTargetDir() {
+  return IsCurrentDir(TargetDir());
+}
 
 // The answers are taken as typed, not tested: a drive that does not exist or a name that DOS
 // refuses shows only as the interpreter's messages later.

@@ -3,12 +3,11 @@
 // door that TALLY.CFG lists gets the door logger: a PUNCH.CFG with the door's name, PUNCH.EXE
 // and PUNCHCFG.EXE, copied into the door's directory by the interpreter.
 //
-// TALLY.CFG as read back here (TALLYCFG owns the format):
-//   1-3  the date and the two bulletins, read and dropped
-//   4    the number of doors
-//   5    then per door its name and its directory
-// The end of the file is no error: it reads as empty lines and a count of 0, so a file of
-// three lines deploys nothing and a door past the end gets an empty name and directory.
+// TALLY.CFG is read back as formats/tally_cfg.hpp lays it out: lines 1 to 3 (the date and
+// the two bulletins) are read and dropped, line 4 gives the number of doors, and each door's
+// pair follows. The end of the file is no error: it reads as empty lines and a count of 0, so
+// a file of three lines deploys nothing and a door past the end gets an empty name and
+// directory.
 //
 // The PUNCH.CFG written for a door is its name, CR LF and "0", with no line end after the
 // "0" (n + 3 bytes). It is made in the installation directory, copied, and erased again; the
@@ -21,18 +20,13 @@
 #include <string>
 #include <string_view>
 
+#include "formats/tally_cfg.hpp"
 #include "install/console_routines.hpp"
-#include "install/door_passes.hpp"
 #include "install/stages.hpp"
 
 using namespace dos;
 
 namespace {
-
-struct DoorRecordType {
-  ShortString DoorName;
-  ShortString DoorPath;
-};
 
 TextFile ConfigFile("TALLY.CFG");
 TextFile PunchConfig("PUNCH.CFG");
@@ -135,23 +129,6 @@ void DeployDoor() {
 }
 
 }  // namespace
-
-void EnterTargetDir() {
-  ShortString tail("/C");
-  tail.Append(CommandArgument(TargetDrive));
-  tail.Append(":");
-  Run(tail);
-  tail = "/C CD\\";
-  tail.Append(CommandArgument(TargetDirName));
-  Run(tail);
-}
-
-bool InTargetDir() {
-  std::string dir(TargetDrive.View());
-  dir += ":\\";
-  dir += TargetDirName.View();
-  return IsCurrentDir(dir);
-}
 
 void RunConfigUtility() {
   ShowCursor();

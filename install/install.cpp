@@ -19,9 +19,6 @@
 // Exit codes: 0 at the normal end; 1 when left at the note screen or when a package file is
 // missing; kIncompleteExitCode (252) after the closing text when the installation lacks files;
 // the error's number after a run-time error report; 255 after Ctrl-Break.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "install/console_routines.hpp"
@@ -33,11 +30,6 @@ namespace {
 
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kEsc = 27;
-
-// The files the installation lacks, the first kNamedMissing of them by name.
-constexpr int kNamedMissing = 20;
-ShortString MissingFiles[kNamedMissing];
-long MissingCount;
 
 // Drawn on the banner screen without clearing it. Only Enter and Esc end the wait; every other
 // key is dropped without a sound.
@@ -107,49 +99,7 @@ void ShowClosing() {
   stopping::WriteLine();
 }
 
-// Whether standard error is the terminal that shows the screen, which has the lines already.
-bool ErrorsOnTheScreen() {
-  struct stat out {
-  }, err{};
-  return isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) && fstat(STDOUT_FILENO, &out) == 0 &&
-         fstat(STDERR_FILENO, &err) == 0 && out.st_rdev == err.st_rdev;
-}
-
-// After the closing text, which the installation shows whatever the commands did: the files it
-// lacks, on the screen (and so in an unattended run's log) and on standard error, and an exit
-// code of their own, so that neither the sysop nor a script takes it for a whole installation.
-void ShowMissing() {
-  if (MissingCount == 0) return;
-  std::string report = "The installation is not complete. Missing:\n";
-  stopping::WriteLine();
-  SetTextColor(kLightRed);
-  stopping::WriteText("The installation is not complete. Missing:");
-  stopping::WriteLine();
-  SetTextColor(kYellow);
-  for (long i = 0; i < MissingCount && i < kNamedMissing; ++i) {
-    stopping::WriteText("", 4);
-    stopping::WriteText(MissingFiles[i]);
-    stopping::WriteLine();
-    report += "    " + std::string(MissingFiles[i].View()) + "\n";
-  }
-  if (MissingCount > kNamedMissing) {
-    std::string more = "and " + std::to_string(MissingCount - kNamedMissing) + " more";
-    stopping::WriteText("", 4);
-    stopping::WriteText(more);
-    stopping::WriteLine();
-    report += "    " + more + "\n";
-  }
-  SetTextColor(kLightGray);
-  if (!ErrorsOnTheScreen()) (void)!write(STDERR_FILENO, report.data(), report.size());
-  Terminate(kIncompleteExitCode);
-}
-
 }  // namespace
-
-void NoteMissing(std::string_view path) {
-  if (MissingCount < kNamedMissing) MissingFiles[MissingCount] = path;
-  ++MissingCount;
-}
 
 int main() {
   StartProgram();  // the console and the run-time start-up
@@ -165,7 +115,8 @@ int main() {
   CopyPackage();      // the cursor hidden while the files are copied
   Pause(2000);        // the copy screen with "Done!" stays two seconds
   CheckInstallDir();  // nothing installed ends the run, exit code 1
-  AskOwnerDetails();  // the cursor shown from here on; REGISTER.FRM written
+  AskOwnerDetails();  // the cursor shown from here on
+  WriteOrderForm();   // REGISTER.FRM in the installation directory, once it is entered
   OfferPrintForm();
   OfferPrintManual();
   RunConfigUtility();  // TALLYCFG in the installation directory

@@ -1,5 +1,6 @@
-// INSTALL, the order form: REGISTER.FRM in the current directory (the installation directory),
-// 61 CR LF lines with the owner's answers filled in. It replaces the blank copy that came with
+// INSTALL, the order form. The installation directory is made current through the interpreter
+// and read back into InstallDir, and REGISTER.FRM is written there: 61 CR LF lines with the
+// owner's answers filled in. It replaces the blank copy that came with
 // the package; the shipped copy in the package directory is left alone.
 //
 //   lines 1-31   title, the offer, the payee (19-21), price, disk size, payment, delivery
@@ -20,6 +21,8 @@
 #include "install/stages.hpp"
 
 using namespace dos;
+
+ShortString InstallDir;
 
 namespace {
 
@@ -55,9 +58,8 @@ void BlankLines(int count) {
   for (int i = 0; i < count; ++i) Line(0, " ");
 }
 
-}  // namespace
-
-void WriteOrderForm() {
+// REGISTER.FRM in the current directory.
+void WriteForm() {
   stopping::CreateText(OrderForm);
 
   BlankLines(1);  // 1
@@ -128,4 +130,15 @@ void WriteOrderForm() {
   Line(0, "\f");  // 61
 
   stopping::CloseText(OrderForm);
+}
+
+}  // namespace
+
+// The form is written only where it belongs. Should the installation directory not have been
+// entered, the installer stands elsewhere, perhaps in the package's own directory, whose
+// shipped blank form the filled one must not replace.
+void WriteOrderForm() {
+  EnterTargetDir();
+  InstallDir = GetCurrentDir(0);
+  if (InTargetDir()) WriteForm();
 }

@@ -1,8 +1,6 @@
 // INSTALL, owner details: the sysop's name and postal address on one screen, asked again until
 // "Is This Correct?" is answered yes, and where the copy of the package came from on a second
-// screen. Then the installation directory is made current, read back into InstallDir, and the
-// order form is written there (order_form.cpp); should the directory not have been entered, no
-// form is written at all.
+// screen. The order form that carries them is the next stage (order_form.cpp).
 //
 //   row 12  "Full Name:" ........  OwnerName     41
 //   row 13  "Address:"   ........  OwnerAddress  41
@@ -28,7 +26,6 @@ ShortString OwnerCity;
 ShortString OwnerState;
 ShortString OwnerZip;
 ShortString CopySource;
-ShortString InstallDir;
 
 namespace {
 
@@ -128,11 +125,4 @@ void AskOwnerDetails() {
     Confirmed = AskYesNo();
   }
   AskCopySource();
-
-  // The form is written only where it belongs. Should the installation directory not have
-  // been entered, the installer stands elsewhere, perhaps in the package's own directory, whose
-  // shipped blank form the filled one must not replace.
-  EnterTargetDir();
-  InstallDir = GetCurrentDir(0);
-  if (InTargetDir()) WriteOrderForm();
 }

@@ -5,12 +5,17 @@
 //   install.cpp           the main sequence, the note screen and the closing text
 //   console_routines.cpp  the banner, the cursor, the key reads, the alert, the error screen
 //   package_check.cpp     the eight package files must be there before anything is touched
-//   destination.cpp       drive and directory questions, the target directory, the copies
+//   destination.cpp       drive and directory questions, the target directory, the copies,
+//                         and the way into the target directory that later stages take
 //   owner_details.cpp     the sysop's name and address, where the copy came from
-//   order_form.cpp        REGISTER.FRM
+//   order_form.cpp        REGISTER.FRM, in the installation directory once it is entered
 //   printing.cpp          the offers to print the order form and the manual
 //   door_deployment.cpp   TALLYCFG in the installation directory, then the logger into every door
+//   missing_files.cpp     what the installation lacks, named after the closing text
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "dos/dos.hpp"
 
@@ -27,15 +32,21 @@ void CopyPackage();
 void CheckInstallDir();  // halts when none of the package's files reached the target
 void AskOwnerDetails();
 bool AskYesNo();        // also the printing offers' question
-void WriteOrderForm();  // REGISTER.FRM in the current directory
+void WriteOrderForm();  // REGISTER.FRM in the installation directory
 void OfferPrintForm();
 void OfferPrintManual();
-void EnterTargetDir();  // also the owner details' way into the installation directory
-bool InTargetDir();     // whether EnterTargetDir reached the target directory
 void RunConfigUtility();
 void DeployDoors();
+void ShowMissing();  // after the closing text; ends the run with kIncompleteExitCode
+
 // A file that the installation should have put in place and did not (a package file in the
 // installation directory, one of a door's three): named after the closing text, and the run
 // ends with kIncompleteExitCode.
 void NoteMissing(std::string_view path);
 inline constexpr int kIncompleteExitCode = 252;
+
+// The target directory (destination.cpp): its DOS path "X:\NAME" as the sysop named it, the
+// interpreter's drive change and CD into it, and whether they reached it.
+std::string TargetDir();
+void EnterTargetDir();
+bool InTargetDir();

@@ -45,7 +45,7 @@ struct Cell {
 };
 
 // What the real terminal shows now, so that any program of the session draws only the
-// difference. Owned by the renderer (console/renderer.cpp, cell_diff.cpp).
+// difference. Owned by the renderer (console/terminal/renderer.cpp, cell_diff.cpp).
 struct TerminalView {
   bool valid = false;  // false: unknown, the next draw repaints everything
   Cell shown[kRows][kColumns];

@@ -2,12 +2,8 @@
 // bulletins, the number of doors on the BBS and each door's name and directory, proves each
 // directory by changing into it, and writes everything to TALLY.CFG in the current directory.
 //
-// TALLY.CFG, CR LF lines:
-//   1  the date of the run, e.g. "7 March 1994"
-//   2  path and name of the ANSI bulletin
-//   3  path and name of the ASCII bulletin
-//   4  the number of doors
-//   5  then per door its name and its directory, as typed
+// TALLY.CFG's lines are laid out in formats/tally_cfg.hpp, beside the door record that INSTALL
+// reads back from them.
 //
 // Some operations stop the program when they fail (stopping::WriteText and the like), the
 // others leave the failure pending, which silences every later read and write until
@@ -17,16 +13,11 @@
 #include <string_view>
 
 #include "dos/dos.hpp"
-#include "install/door_passes.hpp"
+#include "formats/tally_cfg.hpp"
 
 using namespace dos;
 
 namespace {
-
-struct DoorRecordType {
-  ShortString DoorName;
-  ShortString DoorPath;
-};
 
 ShortString AnsiBulletinPath;
 ShortString AsciiBulletinPath;

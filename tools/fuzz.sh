@@ -14,8 +14,8 @@ cmake --build "$build" --target fuzzers -j "$jobs"
 work=$(mktemp -d /tmp/dt-fuzz-run-XXXXXX)
 export TMPDIR="$work"  # the targets' scratch drives go there too
 status=0
-for target in key_decoder_fuzz line_editor_fuzz text_read_fuzz deploy_config_fuzz \
-  command_line_fuzz dos_path_fuzz; do
+# The targets as tests/fuzz/CMakeLists.txt lists them.
+for target in $(cat "$build/fuzz/targets"); do
   mkdir -p "$work/$target/new" "$work/$target/found"
   echo "== $target: $seconds s"
   if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -1,5 +1,6 @@
-// libvterm behind the benchmarks' screen checks: the screen is read cell by cell, and lines
-// that scroll off the top are kept, so that a scrolling run can be painted again by a peer.
+// The tests' virtual terminal behind the benchmarks' screen checks: the screen is read cell by
+// cell, and lines that scroll off the top are kept, so that a scrolling run can be painted
+// again by a peer.
 #include "bench/lib/virtual_terminal.hpp"
 
 #include <vterm.h>
@@ -41,71 +42,45 @@ std::string Utf8(char32_t g) {
   return s;
 }
 
-int VirtualTerminal::OnPushLine(int cols, const void* cells, void* user) {
-  auto* self = static_cast<VirtualTerminal*>(user);
-  const auto* c = static_cast<const VTermScreenCell*>(cells);
-  ScreenLine line;
-  for (int i = 0; i < cols && i < self->columns_; ++i) line.push_back(FromVterm(c[i]));
-  line.resize(static_cast<size_t>(self->columns_));
-  self->scrolled_.push_back(std::move(line));
-  return 1;
+VirtualTerminal::VirtualTerminal(int columns, int rows)
+    : columns_(columns), rows_(rows), vt_(rows, columns) {
+  vt_.KeepScrolled();
 }
 
-int VirtualTerminal::OnProp(int prop, const void* value, void* user) {
-  auto* self = static_cast<VirtualTerminal*>(user);
-  if (prop == VTERM_PROP_CURSORVISIBLE) {
-    self->cursor_visible_ = static_cast<const VTermValue*>(value)->boolean != 0;
-  }
-  return 1;
-}
-
-VirtualTerminal::VirtualTerminal(int columns, int rows) : columns_(columns), rows_(rows) {
-  vt_ = vterm_new(rows, columns);
-  vterm_set_utf8(vt_, 1);
-  screen_ = vterm_obtain_screen(vt_);
-  static VTermScreenCallbacks callbacks{};
-  callbacks.sb_pushline = [](int cols, const VTermScreenCell* cells, void* user) {
-    return OnPushLine(cols, cells, user);
-  };
-  callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-    return OnProp(prop, value, user);
-  };
-  vterm_screen_set_callbacks(screen_, &callbacks, this);
-  vterm_screen_reset(screen_, 1);
-}
-
-VirtualTerminal::~VirtualTerminal() {
-  vterm_free(vt_);
-}
+VirtualTerminal::~VirtualTerminal() = default;
 
 void VirtualTerminal::Feed(std::string_view bytes) {
-  if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
+  vt_.Feed(bytes);
+}
+
+std::vector<ScreenLine> VirtualTerminal::Scrolled() const {
+  std::vector<ScreenLine> lines;
+  for (const auto& cells : vt_.Scrolled()) {
+    ScreenLine line;
+    for (const VTermScreenCell& cell : cells) line.push_back(FromVterm(cell));
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 Snapshot VirtualTerminal::Take() const {
   Snapshot s;
   for (int r = 0; r < rows_; ++r) {
     ScreenLine line;
-    for (int c = 0; c < columns_; ++c) {
-      VTermScreenCell cell{};
-      vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
-      line.push_back(FromVterm(cell));
-    }
+    for (int c = 0; c < columns_; ++c) line.push_back(FromVterm(vt_.Cell(r, c)));
     s.rows.push_back(std::move(line));
   }
-  VTermPos pos{};
-  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  VTermPos pos = vt_.Cursor();
   s.cursor_row = pos.row;
   s.cursor_col = pos.col;
-  s.cursor_visible = cursor_visible_;
+  s.cursor_visible = vt_.CursorVisible();
   return s;
 }
 
 std::string VirtualTerminal::RowText(int row) const {
   std::string text;
   for (int c = 0; c < columns_; ++c) {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row, c}, &cell);
+    VTermScreenCell cell = vt_.Cell(row, c);
     text += Utf8(cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]));
   }
   return text;

@@ -1,5 +1,6 @@
-// A terminal emulator (libvterm) fed with what a program wrote, read back as a person sees it:
-// each cell's glyph and colours, the cursor, and every line that scrolled off the top.
+// The tests' virtual terminal (tests/harness/virtual_terminal.hpp) fed with what a program
+// wrote, read back as a person sees it: each cell's glyph and colours, the cursor, and every
+// line that scrolled off the top.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
+#include "tests/harness/virtual_terminal.hpp"
 
 namespace bench {
 
@@ -44,19 +44,14 @@ class VirtualTerminal {
   std::string RowText(int row) const;  // from 0, as UTF-8
   bool Shows(std::string_view utf8) const;
   // The lines that have scrolled off the top since the start, oldest first.
-  const std::vector<ScreenLine>& Scrolled() const { return scrolled_; }
+  std::vector<ScreenLine> Scrolled() const;
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
 
  private:
-  static int OnPushLine(int cols, const void* cells, void* user);
-  static int OnProp(int prop, const void* value, void* user);
   int columns_;
   int rows_;
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  bool cursor_visible_ = true;
-  std::vector<ScreenLine> scrolled_;
+  harness::VirtualTerminal vt_;
 };
 
 std::string Utf8(char32_t glyph);

@@ -53,9 +53,7 @@ class Interpreter : public ::testing::Test {
   // Runs COMMAND.COM with the tail as one argument (as RunCommand passes it), from C:\.
   Result Run(const std::string& tail, std::map<std::string, std::string> env = {},
              std::vector<std::string> unset = {}) {
-    harness::Options options;
-    options.cwd = c_.Path();
-    options.env = {{"DOSDRIVE_C", c_.Path()}, {"DOSDRIVE_D", d_.Path()}};
+    harness::Options options = machine_.Options("C");
     for (auto& [name, value] : env) options.env[name] = value;
     options.unset_env = std::move(unset);
     harness::Screen screen({harness::Program("COMMAND.COM"), tail}, options);
@@ -63,11 +61,10 @@ class Interpreter : public ::testing::Test {
     return {code, screen.Dump()};
   }
 
-  std::string C(const std::string& name) const { return c_ / name; }
-  std::string D(const std::string& name) const { return d_ / name; }
+  std::string C(const std::string& name) const { return machine_.Host("C/" + name); }
+  std::string D(const std::string& name) const { return machine_.Host("D/" + name); }
 
-  harness::TempDir c_;
-  harness::TempDir d_;
+  harness::ScratchMachine machine_;
 };
 
 std::vector<std::string> Entries(const std::string& dir) {
@@ -146,6 +143,29 @@ TEST_F(Interpreter, CopiesIntoADirectoryAndOntoAFile) {
   EXPECT_EQ(harness::ReadFile(C("FROM-D.TXT")), "from drive D");
 }
 
+// Into a directory the copy takes the source's name as DOS makes it (a long one cut to 8.3,
+// in upper case when new), also where the directory is reached through a link in the drive.
+TEST_F(Interpreter, CopiesIntoADirectoryUnderTheSourcesDosName) {
+  harness::WriteFile(C("LONGFILE.TXT"), "long");
+  ASSERT_EQ(mkdir(C("TALLY").c_str(), 0755), 0);
+  ASSERT_EQ(symlink(C("TALLY").c_str(), C("LINK").c_str()), 0);
+  struct Case {
+    const char* tail;
+    const char* made;
+  } cases[] = {
+      {"/C COPY longfilename.txt D:\\", "LONGFILE.TXT"},
+      {"/C COPY LONGFILE.TXT C:\\LINK", "TALLY/LONGFILE.TXT"},
+      {"/C COPY longfile.txt D:", "LONGFILE.TXT"},
+  };
+  for (const Case& c : cases) {
+    Result r = Run(c.tail);
+    EXPECT_EQ(r.code, 0) << c.tail << "\n" << r.screen;
+    std::string made = std::string(c.made).find('/') == std::string::npos ? D(c.made) : C(c.made);
+    EXPECT_EQ(harness::FileExists(made) ? harness::ReadFile(made) : "(none)", "long") << c.tail;
+    std::filesystem::remove(made);
+  }
+}
+
 TEST_F(Interpreter, CopiedProgramStaysRunnable) {
   WriteScript(C("PUNCH.EXE"), "exit 0\n");
   ASSERT_EQ(Run("/C COPY PUNCH.EXE D:\\").code, 0);
@@ -197,7 +217,7 @@ TEST_F(Interpreter, NeverCopiesAFileOntoItself) {
   harness::WriteFile(C("A.TXT"), content);
   ASSERT_EQ(mkdir(C("SUB").c_str(), 0755), 0);
   // Drive E: is the same host directory as C:, so E:\A.TXT is C:\A.TXT.
-  const std::map<std::string, std::string> env = {{"DOSDRIVE_E", c_.Path()}};
+  const std::map<std::string, std::string> env = {{"DOSDRIVE_E", machine_.Host("C")}};
   for (std::string tail :
        {"/C COPY A.TXT A.TXT", "/C COPY A.TXT a.txt", "/C COPY a.txt", "/C COPY A.TXT .",
         "/C COPY A.TXT C:\\SUB\\..\\A.TXT", "/C COPY A.TXT E:\\A.TXT", "/C COPY A.TXT E:\\"}) {
@@ -274,7 +294,7 @@ TEST_F(Interpreter, TypesToPrinterFileWithEveryByte) {
   // An order form ends in a form feed; the printer must get it.
   const std::string form = "ORDER FORM\r\nName: Sysop\r\n\x1b\x7f\r\n\f";
   harness::WriteFile(C("REGISTER.FRM"), form);
-  const std::map<std::string, std::string> env = {{"DOSPRN", d_ / "printer.out"}};
+  const std::map<std::string, std::string> env = {{"DOSPRN", D("printer.out")}};
 
   Result r = Run("/C TYPE REGISTER.FRM>PRN", env);
   EXPECT_EQ(r.code, 0) << r.screen;
@@ -341,7 +361,7 @@ TEST_F(Interpreter, TypeEndsATextAtItsCtrlZ) {
 TEST_F(Interpreter, CopiesToADevice) {
   const std::string form = "FORM\r\n\f";
   harness::WriteFile(C("REGISTER.FRM"), form);
-  Result r = Run("/C COPY REGISTER.FRM prn", {{"DOSPRN", d_ / "printer.out"}});
+  Result r = Run("/C COPY REGISTER.FRM prn", {{"DOSPRN", D("printer.out")}});
   EXPECT_EQ(r.code, 0) << r.screen;
   EXPECT_NE(r.screen.find("        1 file(s) copied"), std::string::npos) << r.screen;
   EXPECT_EQ(harness::ReadFile(D("printer.out")), form);
@@ -355,7 +375,7 @@ TEST_F(Interpreter, CopiesToADevice) {
 TEST_F(Interpreter, PipesAPrintJobToACommand) {
   const std::string manual = AllBytes() + "\f";
   harness::WriteFile(C("TALLY.DOC"), manual);
-  Result r = Run("/C COPY TALLY.DOC PRN", {{"DOSPRN", "|cat > '" + (d_ / "job.out") + "'"}});
+  Result r = Run("/C COPY TALLY.DOC PRN", {{"DOSPRN", "|cat > '" + D("job.out") + "'"}});
   EXPECT_EQ(r.code, 0) << r.screen;
   EXPECT_EQ(harness::ReadFile(D("job.out")), manual);
 }
@@ -370,7 +390,8 @@ class LpPrinter : public Interpreter {
   // Prints the file with DOSPRN unset and gives what lp received.
   std::string PrintThroughLp(const std::string& bytes) {
     harness::WriteFile(C("JOB.TXT"), bytes);
-    Result r = Run("/C COPY JOB.TXT PRN", {{"PATH", d_.Path() + ":/usr/bin:/bin"}}, {"DOSPRN"});
+    Result r =
+        Run("/C COPY JOB.TXT PRN", {{"PATH", machine_.Host("D") + ":/usr/bin:/bin"}}, {"DOSPRN"});
     EXPECT_EQ(r.code, 0) << r.screen;
     return harness::ReadFile(D("lp.job"));
   }
@@ -410,7 +431,7 @@ TEST_F(LpPrinter, GetsWhatIconvMakesOfAPrinterFile) {
 TEST_F(Interpreter, ReportsAPrinterThatTakesNothing) {
   harness::WriteFile(C("A.TXT"), "page\f");
   // No DOSPRN and no lp on the PATH.
-  Result r = Run("/C TYPE A.TXT>PRN", {{"PATH", d_.Path()}}, {"DOSPRN"});
+  Result r = Run("/C TYPE A.TXT>PRN", {{"PATH", machine_.Host("D")}}, {"DOSPRN"});
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.screen.find("Printer not ready"), std::string::npos) << r.screen;
 
@@ -423,7 +444,7 @@ TEST_F(Interpreter, ReportsAPrinterThatTakesNothing) {
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.screen.find("Printer error"), std::string::npos) << r.screen;
 
-  r = Run("/C TYPE A.TXT>PRN", {{"DOSPRN", d_ / "no-such-dir/printer.out"}});
+  r = Run("/C TYPE A.TXT>PRN", {{"DOSPRN", D("no-such-dir/printer.out")}});
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.screen.find("Printer not ready"), std::string::npos) << r.screen;
 
@@ -464,7 +485,7 @@ TEST_F(Interpreter, RedirectsToAFileUnchanged) {
   r = Run("/C COPY A.TXT D:\\>COPY.LOG");
   EXPECT_EQ(harness::ReadFile(C("COPY.LOG")), "        1 file(s) copied\r\n");
   EXPECT_EQ(r.screen.find("copied"), std::string::npos) << r.screen;
-  r = Run("/C TYPE MISSING.TXT>PRN", {{"DOSPRN", d_ / "printer.out"}});
+  r = Run("/C TYPE MISSING.TXT>PRN", {{"DOSPRN", D("printer.out")}});
   EXPECT_NE(r.screen.find("File not found - MISSING.TXT"), std::string::npos) << r.screen;
   EXPECT_FALSE(harness::FileExists(D("printer.out"))) << "an empty job is not sent";
 }
@@ -860,7 +881,7 @@ const CommandCase kCommandCases[] = {
 class InterpreterCommand : public Interpreter, public ::testing::WithParamInterface<CommandCase> {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::canonical(c_.Path()).string();
+    root_ = std::filesystem::canonical(machine_.Host("C")).string();
     outside_ = root_ + "-OUT";
     std::filesystem::create_directory(outside_);
     harness::WriteFile(outside_ + "/SECRET.TXT", "outside secret\r\n");
@@ -979,8 +1000,8 @@ class InterpreterName : public Interpreter, public ::testing::WithParamInterface
   // Every entry below C:'s root, host spelling, directories ending in "/".
   std::vector<std::string> Tree() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(c_.Path())) {
-      std::string name = std::filesystem::relative(entry.path(), c_.Path()).string();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(machine_.Host("C"))) {
+      std::string name = std::filesystem::relative(entry.path(), machine_.Host("C")).string();
       names.push_back(entry.is_directory() ? name + "/" : name);
     }
     std::sort(names.begin(), names.end());
@@ -994,8 +1015,8 @@ class InterpreterName : public Interpreter, public ::testing::WithParamInterface
     std::string steps = "runcomspec:" + tail + " cwd:0";
     std::replace(steps.begin() + 11, steps.end() - 6, ' ', '_');
     harness::Options options;
-    options.cwd = c_.Path();
-    options.env = {{"DOSDRIVE_C", c_.Path()},
+    options.cwd = machine_.Host("C");
+    options.env = {{"DOSDRIVE_C", machine_.Host("C")},
                    {"DOSDRIVE_Z", harness::BinDir()},
                    {"DOSPROBE_OUT", log / "log"}};
     options.unset_env = {"COMSPEC"};
@@ -1069,17 +1090,17 @@ TEST_P(CutCopy, LeavesNoTemporary) {
     ASSERT_EQ(ftruncate(fd, off_t{256} << 20), 0);
     close(fd);
   }
-  harness::Options options;
-  options.cwd = c_.Path();
-  options.env = {{"DOSDRIVE_C", c_.Path()}, {"DOSDRIVE_D", d_.Path()}};
+  harness::Options options = machine_.Options("C");
   harness::Screen screen({harness::Program("COMMAND.COM"), "/C COPY BIG.DAT D:\\"}, options);
   bool caught = false;
   for (auto until = std::chrono::steady_clock::now() + 20s;
        !caught && std::chrono::steady_clock::now() < until && screen.Running();) {
-    caught = harness::HoldsUnnamedFile(screen.Pid(), d_.Path()) && kill(screen.Pid(), SIGSTOP) == 0;
+    caught = harness::HoldsUnnamedFile(screen.Pid(), machine_.Host("D")) &&
+             kill(screen.Pid(), SIGSTOP) == 0;
   }
   if (!caught) GTEST_SKIP() << "the copy ended before it could be caught (a cloning file system)";
-  EXPECT_EQ(Entries(d_.Path()), std::vector<std::string>{}) << "a copy under way has a name";
+  EXPECT_EQ(Entries(machine_.Host("D")), std::vector<std::string>{})
+      << "a copy under way has a name";
   if (c.signal != 0) {
     kill(screen.Pid(), c.signal);
   } else {
@@ -1087,7 +1108,7 @@ TEST_P(CutCopy, LeavesNoTemporary) {
   }
   kill(screen.Pid(), SIGCONT);
   EXPECT_EQ(screen.WaitExit(30s), c.code) << screen.Dump();
-  EXPECT_EQ(Entries(d_.Path()), std::vector<std::string>{});
+  EXPECT_EQ(Entries(machine_.Host("D")), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, CutCopy, ::testing::ValuesIn(kCutCopyCases),

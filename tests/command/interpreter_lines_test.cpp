@@ -111,15 +111,9 @@ std::vector<std::string> Names(const std::string& path) {
 
 // Waits until the file exists (a state the script or a preloaded stand-in makes).
 bool WaitFile(harness::Screen& s, const std::string& path) {
-  auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!harness::FileExists(path)) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "no " << path << "\n" << s.Dump() << s.Stderr();
-      return false;
-    }
-    s.Settle(5ms);
-  }
-  return true;
+  if (s.WaitUntil([&] { return harness::FileExists(path); }, 20s)) return true;
+  ADD_FAILURE() << "no " << path << "\n" << s.Dump() << s.Stderr();
+  return false;
 }
 
 // A line typed while the shell has the interpreter copy a file is the next program's: the

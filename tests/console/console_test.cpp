@@ -406,13 +406,10 @@ TEST_P(LineEditorTest, LinesAndEcho) {
   }
   // Once every line is read, each line's echo from where the one before left the cursor,
   // across the row's end.
-  auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (Logged().size() < c.lines.size() + 1 && s->Running()) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-        << "lines read: " << Logged().size() << "\n"
-        << s->Dump();
-    s->Settle(20ms);
-  }
+  ASSERT_TRUE(
+      s->WaitUntil([&] { return Logged().size() >= c.lines.size() + 1 || !s->Running(); }, 20s))
+      << "lines read: " << Logged().size() << "\n"
+      << s->Dump();
   s->Settle();
   int column = 3, row = 1;
   for (size_t i = 0; i < c.lines.size(); ++i) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal.hpp"
+#include "console/terminal/terminal.hpp"
 #include "dos/dos.hpp"
 
 namespace {

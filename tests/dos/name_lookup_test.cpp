@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/descriptor.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 #include "tests/dos/dos_fixture.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "dos/io_error.hpp"
-#include "dos/text_files.hpp"
+#include "dos/text_file.hpp"
 #include "tests/dos/dos_fixture.hpp"
 
 namespace {

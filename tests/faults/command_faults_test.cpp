@@ -83,10 +83,7 @@ void KillTheBooterThenFinishTallycfg(harness::Screen& s, Bbs& m, bool zombie) {
   ASSERT_EQ(kill(booter, SIGKILL), 0);
   pid_t shell = s.Pid();  // the session's process group: the parent's
   EXPECT_TRUE(WaitGone(shell, "COMMAND.COM")) << "the interpreter was not killed";
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!zombie && Listed(booter) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-  }
+  if (!zombie) harness::WaitUntil([&] { return !Listed(booter); });
   EXPECT_EQ(Listed(booter), zombie)
       << (zombie ? "the interpreter was reaped, no zombie" : "the interpreter was not reaped");
   EXPECT_TRUE(GroupRuns(shell, "TALLYCFG.EXE")) << "TALLYCFG did not run on";

@@ -99,24 +99,16 @@ void SmallDisk::Fill() const {
 }
 
 Bbs::Bbs(bool small_disk) {
-  fs::create_directories(Host("C"));
   if (small_disk) disk_ = std::make_unique<SmallDisk>(Host("C"));
-  for (const char* dir : {"C/BBS", "C/DOORS/GOLD", "D/GAMES"}) fs::create_directories(Host(dir));
+  Make({"C/BBS", "C/DOORS/GOLD", "D/GAMES"});
 }
 
 Bbs::~Bbs() {
   disk_.reset();  // before the scratch directory goes
 }
 
-std::string Bbs::Host(std::string_view path) const {
-  return path.empty() ? tmp_.Path() : tmp_ / path;
-}
-
 harness::Options Bbs::Options(std::string_view start) const {
-  harness::Options o;
-  o.cwd = Host(start);
-  o.env["DOSDRIVE_C"] = Host("C");
-  o.env["DOSDRIVE_D"] = Host("D");
+  harness::Options o = ScratchMachine::Options(start);
   o.env["DOSPAUSE_PERCENT"] = "0";
   return o;
 }
@@ -226,15 +218,17 @@ std::string StuckPrintCommand(const std::string& pid_file) {
 }
 
 pid_t WaitPid(harness::Screen& s, const std::string& file) {
-  auto deadline = std::chrono::steady_clock::now() + 15s;
-  while (std::chrono::steady_clock::now() < deadline && s.Running()) {
-    if (harness::FileExists(file)) {
-      std::string text = harness::ReadFile(file);
-      if (!text.empty() && text.back() == '\n') return std::stoi(text);
-    }
-    s.Settle(10ms);
-  }
-  return -1;
+  pid_t pid = -1;
+  s.WaitUntil(
+      [&] {
+        if (!harness::FileExists(file)) return false;
+        std::string text = harness::ReadFile(file);
+        if (text.empty() || text.back() != '\n') return false;
+        pid = std::stoi(text);
+        return true;
+      },
+      15s);
+  return pid;
 }
 
 pid_t WaitJob(harness::Screen& s, const std::string& pid_file) {
@@ -255,13 +249,8 @@ std::string ProcessRecord(const std::string& path) {
 }
 
 bool WaitPolling(pid_t pid) {
-  auto deadline = std::chrono::steady_clock::now() + 10s;
   std::string path = "/proc/" + std::to_string(pid) + "/wchan";
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ProcessRecord(path).find("poll") != std::string::npos) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
+  return harness::WaitUntil([&] { return ProcessRecord(path).find("poll") != std::string::npos; });
 }
 
 bool Stopped(pid_t pid) {
@@ -271,12 +260,7 @@ bool Stopped(pid_t pid) {
 }
 
 bool WaitStopped(pid_t pid) {
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (Stopped(pid)) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
+  return harness::WaitUntil([&] { return Stopped(pid); });
 }
 
 bool GroupRuns(pid_t group, std::string_view program) {
@@ -313,21 +297,11 @@ pid_t GroupMember(pid_t group, std::string_view program) {
 
 // Waits until no process of the group runs the program.
 bool WaitGone(pid_t group, std::string_view program) {
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (GroupRuns(group, program)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
+  return harness::WaitUntil([&] { return !GroupRuns(group, program); });
 }
 
 bool GroupGone(pid_t group, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (kill(-group, 0) != 0 && errno == ESRCH) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
+  return harness::WaitUntil([&] { return kill(-group, 0) != 0 && errno == ESRCH; }, timeout);
 }
 
 }  // namespace faults

@@ -44,15 +44,13 @@ class SmallDisk {
 // A small BBS machine on scratch directories: drive C: with C:\BBS (where the programs start)
 // and C:\DOORS\GOLD, drive D: with D:\GAMES. With `small_disk`, drive C: is a tmpfs of 256 KB,
 // mounted for the machine's life (only root may mount: Mounted() says whether it worked).
-class Bbs {
+class Bbs : public harness::ScratchMachine {
  public:
   explicit Bbs(bool small_disk = false);
   ~Bbs();
   Bbs(const Bbs&) = delete;
   Bbs& operator=(const Bbs&) = delete;
 
-  // A host path below the machine: "C/BBS/TALLY.CFG".
-  std::string Host(std::string_view path) const;
   harness::Options Options(std::string_view start = "C/BBS") const;
   bool Mounted() const { return disk_ && disk_->Mounted(); }
   std::string MountProblem() const { return disk_ ? disk_->Problem() : ""; }
@@ -60,7 +58,6 @@ class Bbs {
   void FillDisk() const;
 
  private:
-  harness::TempDir tmp_;
   std::unique_ptr<SmallDisk> disk_;
 };
 

@@ -775,12 +775,9 @@ std::vector<InstallRow> Rows() {
                                   o.state + "\r" + o.zip + "\rY" + o.source + "\rNN";
              EXPECT_EQ(write(keys, script.data(), script.size()),
                        static_cast<ssize_t>(script.size()));
-             auto deadline = std::chrono::steady_clock::now() + 20s;
              pid_t tallycfg = 0;
-             while (tallycfg == 0 && s.Running() && std::chrono::steady_clock::now() < deadline) {
-               tallycfg = GroupMember(s.Pid(), "TALLYCFG.EXE");
-               s.Settle(10ms);
-             }
+             s.WaitUntil([&] { return (tallycfg = GroupMember(s.Pid(), "TALLYCFG.EXE")) != 0; },
+                         20s);
              if (tallycfg != 0 && WaitPolling(tallycfg)) s.Signal(SIGTERM);
              s.WaitExit(20s);
              close(keys);

@@ -24,16 +24,14 @@ constexpr char kNameRow[] = "             Door Name:";
 
 // The name is typed over the shaded field, the cursor at its start (column 25, row 5).
 bool WaitQuestion(harness::Screen& s) {
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (s.CursorColumn() != 25 || s.CursorRow() != 5 ||
-         s.Text(14, 5, 10) != std::string("Door Name:")) {
-    if (!s.Running() || std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "PUNCHCFG did not ask for the door's name\n" << s.Dump();
-      return false;
-    }
-    s.Settle(20ms);
+  if (s.WaitUntil([&] {
+        return s.CursorColumn() == 25 && s.CursorRow() == 5 &&
+               s.Text(14, 5, 10) == std::string("Door Name:");
+      })) {
+    return true;
   }
-  return true;
+  ADD_FAILURE() << "PUNCHCFG did not ask for the door's name\n" << s.Dump();
+  return false;
 }
 
 std::function<void(harness::Screen&, Bbs&)> Typed(std::string keys) {

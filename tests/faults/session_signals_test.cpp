@@ -131,9 +131,8 @@ void StopAndGoOn(Screen& s, GoOn go_on, int tries, std::string& typed) {
     auto drawn_anew = [&] {
       return TextOf(s.Output().substr(before)).find(kAnsiPrompt) != std::string::npos;
     };
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!drawn_anew() && std::chrono::steady_clock::now() < deadline) s.Settle(5ms);
-    ASSERT_TRUE(drawn_anew()) << "the screen was not drawn anew\n" << States(s.Pid()) << s.Dump();
+    ASSERT_TRUE(s.WaitUntil(drawn_anew)) << "the screen was not drawn anew\n"
+                                         << States(s.Pid()) << s.Dump();
     ASSERT_EQ(s.TerminalModes(), raw) << "the question came back before the terminal was raw";
     if (i + 1 == tries) {
       s.Type("\r");
@@ -218,12 +217,12 @@ TEST_P(UnreadOutput, SigintToTheSessionEndsEveryProgram) {
   ASSERT_EQ(write(keys_fd, session.script.data(), session.script.size()),
             static_cast<ssize_t>(session.script.size()));
   pid_t tallycfg = 0;
-  for (auto deadline = std::chrono::steady_clock::now() + 20s;
-       tallycfg == 0 && s.Running() && std::chrono::steady_clock::now() < deadline;) {
-    Drain(log_fd);
-    tallycfg = GroupMember(s.Pid(), "TALLYCFG.EXE");
-    s.Settle(10ms);
-  }
+  s.WaitUntil(
+      [&] {
+        Drain(log_fd);
+        return (tallycfg = GroupMember(s.Pid(), "TALLYCFG.EXE")) != 0;
+      },
+      20s);
   ASSERT_NE(tallycfg, 0) << "TALLYCFG was not started";
   Drain(log_fd);
   ASSERT_TRUE(WaitPolling(tallycfg)) << "TALLYCFG did not wait for its answer";

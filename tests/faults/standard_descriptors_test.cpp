@@ -122,15 +122,14 @@ std::vector<int> MachineDescriptors(pid_t pid) {
 // Waits until the asking program has the machine open and the terminal is in its raw mode,
 // i.e. keys typed now are read as keys; false, with a failure, when that does not come.
 bool WaitAsking(harness::Screen& s, const Dialogue& d) {
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < deadline && s.Running()) {
-    if (s.TerminalModes() != s.InitialModes()) {
-      for (pid_t pid : ProcessTree(s.Pid())) {
-        if (ProcessName(pid) == d.asking && !MachineDescriptors(pid).empty()) return true;
-      }
+  auto asking = [&] {
+    if (s.TerminalModes() == s.InitialModes()) return false;
+    for (pid_t pid : ProcessTree(s.Pid())) {
+      if (ProcessName(pid) == d.asking && !MachineDescriptors(pid).empty()) return true;
     }
-    s.Settle(10ms);
-  }
+    return false;
+  };
+  if (s.WaitUntil(asking)) return true;
   ADD_FAILURE() << d.asking << " did not come to ask\n" << s.Dump();
   return false;
 }

@@ -120,7 +120,6 @@ void SigintWhileTheEchoWaits(harness::Screen& s, Bbs&) {
   s.StopOutput();
   s.Type(std::string(300, 'x'));
   std::string wchan = "/proc/" + std::to_string(s.Pid()) + "/wchan";
-  auto deadline = std::chrono::steady_clock::now() + 10s;
   std::string where;
   auto waits_for_the_terminal = [&] {
     std::ifstream in(wchan);
@@ -128,10 +127,8 @@ void SigintWhileTheEchoWaits(harness::Screen& s, Bbs&) {
     std::getline(in, where);
     return !where.empty() && where != "0" && where.find("poll") == std::string::npos;
   };
-  while (!waits_for_the_terminal() && std::chrono::steady_clock::now() < deadline) {
-    s.Settle(10ms);
-  }
-  EXPECT_TRUE(waits_for_the_terminal()) << "the echo never waited for the terminal: " << where;
+  EXPECT_TRUE(s.WaitUntil(waits_for_the_terminal))
+      << "the echo never waited for the terminal: " << where;
   s.Signal(SIGINT);
   s.WaitExit(15s);
   EXPECT_FALSE(s.Running()) << "SIGINT did not end a program whose terminal takes no output";
@@ -158,13 +155,9 @@ std::function<void(harness::Screen&, Bbs&)> StoppedAndGoneOn(std::function<pid_t
     EXPECT_TRUE(s.CursorVisible()) << "the cursor was left hidden";
     size_t before = s.Output().size();
     kill(go_on(s.Pid()), SIGCONT);
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (s.Output().find("Path & Name Of Ansi Bulletin:", before) == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-      s.Settle(20ms);
-    }
-    EXPECT_NE(s.Output().find("Path & Name Of Ansi Bulletin:", before), std::string::npos)
-        << "the screen was not drawn anew\n"
+    EXPECT_TRUE(s.WaitUntil([&] {
+      return s.Output().find("Path & Name Of Ansi Bulletin:", before) != std::string::npos;
+    })) << "the screen was not drawn anew\n"
         << s.Dump();
     EXPECT_EQ(s.TerminalModes(), raw) << "the terminal is not raw again";
     Answer(s, kAnsiPrompt, "A");
@@ -194,11 +187,7 @@ void StoppedFromOutsideWhileAnotherProgramWrites(harness::Screen& s, Bbs&) {
   }
   s.WaitForText("written by another program");
   kill(s.Pid(), SIGCONT);
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while ((s.Dump() != text || s.DumpColors() != colours) &&
-         std::chrono::steady_clock::now() < deadline) {
-    s.Settle(20ms);
-  }
+  s.WaitUntil([&] { return s.Dump() == text && s.DumpColors() == colours; });
   EXPECT_EQ(s.Dump(), text) << "the screen was not drawn anew";
   EXPECT_EQ(s.DumpColors(), colours) << "the colours were not drawn anew";
   Answer(s, kAnsiPrompt, "A");
@@ -212,13 +201,8 @@ pid_t Itself(pid_t pid) {
 
 // The session's TALLYCFG, below the interpreter.
 pid_t ItsTallycfg(pid_t pid) {
-  auto deadline = std::chrono::steady_clock::now() + 10s;
   pid_t found = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    found = GroupMember(pid, "TALLYCFG.EXE");
-    if (found != 0) break;
-    std::this_thread::sleep_for(10ms);
-  }
+  harness::WaitUntil([&] { return (found = GroupMember(pid, "TALLYCFG.EXE")) != 0; });
   return found;
 }
 

@@ -19,8 +19,8 @@
 
 #include "dos/dos.hpp"
 #include "dos/dos_names.hpp"
-#include "dos/dos_path.hpp"
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
+#include "dos/path_text.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 namespace {

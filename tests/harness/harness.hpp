@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -58,6 +59,14 @@ class TempDir {
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);
+
+// Waits until `done` holds, looking every 10 ms, for at most `timeout`; a last look comes after
+// the deadline. The tests' one deadline loop: a test waits for a state, never for a time.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s);
+
+// Bytes readable in a failure message: ESC, CR, LF and BS by name, other control codes and the
+// bytes above 126 as \xNN, the rest as they are; "(nothing)" for none.
+std::string Printable(std::string_view bytes);
 // Whether the process holds an unnamed file (O_TMPFILE) of the host directory `dir` open: a
 // new file under way that has no name yet.
 bool HoldsUnnamedFile(pid_t pid, const std::string& dir);
@@ -92,6 +101,21 @@ struct Options {
   // Screen: called with each piece of the program's output as it is read, before the
   // emulator takes it (a recording of the session keeps the pieces with their times).
   std::function<void(std::string_view)> on_output{};
+};
+
+// The tests' one scratch machine: drives C: and D: as the folders C and D of a fresh scratch
+// directory, with the directories a test asks for made below them ("C/BBS/DOORS/GOLD").
+// Options() runs a program there: started in `start`, DOSDRIVE_C and DOSDRIVE_D set.
+class ScratchMachine {
+ public:
+  explicit ScratchMachine(std::initializer_list<std::string_view> dirs = {});
+  // A host path below the scratch directory ("C/BBS/TALLY.CFG"); "" is the directory itself.
+  std::string Host(std::string_view path) const;
+  void Make(std::initializer_list<std::string_view> dirs) const;
+  harness::Options Options(std::string_view start = "C") const;
+
+ private:
+  TempDir tmp_;
 };
 
 // The unprivileged user and group that permission tests run programs as.
@@ -138,6 +162,10 @@ class Screen {
   bool WaitForOutput(std::string_view text, std::chrono::milliseconds timeout = 5s,
                      Where where = {});
   void Settle(std::chrono::milliseconds quiet = 50ms);  // until no output for `quiet`
+  // Until `done` holds, looked at each time the output has been quiet for 10 ms, for at most
+  // `timeout`; a last look comes after the deadline, or once the program has ended. Fails
+  // nothing itself: the caller says what it waited for.
+  bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s);
   // The exit code; 128+n for signal n; -1 on timeout.
   int WaitExit(std::chrono::milliseconds timeout = 10s, Where where = {});
   bool Running();

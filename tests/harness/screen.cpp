@@ -26,6 +26,7 @@
 
 #include "tests/harness/harness.hpp"
 #include "tests/harness/process.hpp"
+#include "tests/harness/virtual_terminal.hpp"
 
 namespace harness {
 namespace {
@@ -66,65 +67,29 @@ std::string Milliseconds(std::chrono::milliseconds ms) {
 }  // namespace
 
 struct Screen::Impl {
-  VTerm* vt = nullptr;
-  VTermScreen* screen = nullptr;
-  VTermState* state = nullptr;
+  explicit Impl(const Options& options) : vt(options.rows, options.columns) {}
+  VirtualTerminal vt;
   int slave = -1;
   int err_pipe = -1;  // read end of the program's standard error
   std::string err;
   std::string program;
-  bool cursor_visible = true;
-  int cursor_shape = VTERM_PROP_CURSORSHAPE_BLOCK;
-  bool altscreen = false;
   bool application_cursor = false;  // DECCKM, as the program last set it
-  int bells = 0;
   bool exited = false;
   std::function<void(std::string_view)> on_output;
+};
 
-  static int OnBell(void* user) {
-    ++static_cast<Impl*>(user)->bells;
-    return 1;
-  }
-  static int OnTermProp(VTermProp prop, VTermValue* value, void* user) {
-    Impl* self = static_cast<Impl*>(user);
-    if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = value->boolean != 0;
-    if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape = value->number;
-    if (prop == VTERM_PROP_ALTSCREEN) self->altscreen = value->boolean != 0;
-    return 1;
-  }
+Screen::Screen(std::vector<std::string> argv, Options options) : impl_(new Impl(options)) {
   // Answers to the program's queries (cursor position report, device attributes) go back
   // to it as a real terminal's would.
-  static void OnOutput(const char* bytes, size_t length, void* user) {
-    Screen* owner = static_cast<Screen*>(user);
-    if (owner->master_ < 0) return;
+  impl_->vt.OnAnswer([this](const char* bytes, size_t length) {
+    if (master_ < 0) return;
     while (length > 0) {
-      ssize_t n = write(owner->master_, bytes, length);
+      ssize_t n = write(master_, bytes, length);
       if (n <= 0) return;
       bytes += n;
       length -= static_cast<size_t>(n);
     }
-  }
-};
-
-Screen::Screen(std::vector<std::string> argv, Options options) : impl_(new Impl) {
-  impl_->vt = vterm_new(options.rows, options.columns);
-  vterm_set_utf8(impl_->vt, 1);
-  vterm_output_set_callback(impl_->vt, &Impl::OnOutput, this);
-  impl_->screen = vterm_obtain_screen(impl_->vt);
-  impl_->state = vterm_obtain_state(impl_->vt);
-  static const VTermScreenCallbacks callbacks = {
-      .damage = nullptr,
-      .moverect = nullptr,
-      .movecursor = nullptr,
-      .settermprop = &Impl::OnTermProp,
-      .bell = &Impl::OnBell,
-      .resize = nullptr,
-      .sb_pushline = nullptr,
-      .sb_popline = nullptr,
-  };
-  vterm_screen_set_callbacks(impl_->screen, &callbacks, impl_);
-  vterm_screen_enable_altscreen(impl_->screen, 1);
-  vterm_screen_reset(impl_->screen, 1);
+  });
 
   if (std::string why = CheckRunnable(argv); !why.empty()) {
     ADD_FAILURE() << why;
@@ -182,7 +147,6 @@ Screen::~Screen() {
   if (master_ >= 0) close(master_);
   if (impl_->slave >= 0) close(impl_->slave);
   if (impl_->err_pipe >= 0) close(impl_->err_pipe);
-  vterm_free(impl_->vt);
   delete impl_;
 }
 
@@ -198,7 +162,7 @@ void Screen::Pump(std::chrono::milliseconds wait) {
       size_t from = output_.size() < 7 ? 0 : output_.size() - 7;
       output_.append(buf, static_cast<size_t>(n));
       if (impl_->on_output) impl_->on_output(std::string_view(buf, static_cast<size_t>(n)));
-      vterm_input_write(impl_->vt, buf, static_cast<size_t>(n));
+      impl_->vt.Feed(std::string_view(buf, static_cast<size_t>(n)));
       got_any = true;
       // libvterm keeps the cursor key mode to itself; follow it in the bytes, so that keys
       // are typed as xterm would send them in that mode.
@@ -223,7 +187,7 @@ void Screen::Pump(std::chrono::milliseconds wait) {
       }
     }
     if (got_any) {
-      vterm_screen_flush_damage(impl_->screen);
+      impl_->vt.Flush();
       return;
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -301,8 +265,7 @@ bool Screen::WaitForText(std::string_view text, std::chrono::milliseconds timeou
   auto deadline = Clock::now() + timeout;
   for (;;) {
     Pump(0ms);
-    int rows, cols;
-    vterm_get_size(impl_->vt, &rows, &cols);
+    int rows = impl_->vt.Rows();
     for (int row = 1; row <= rows; ++row) {
       if (Row(row).find(text) != std::string::npos) return true;
     }
@@ -407,7 +370,7 @@ void Screen::Signal(int sig) {
 
 void Screen::Resize(int columns, int rows) {
   Pump(0ms);
-  vterm_set_size(impl_->vt, rows, columns);
+  impl_->vt.Resize(rows, columns);
   struct winsize size = {};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
@@ -424,16 +387,13 @@ void Screen::ResumeOutput() {
 
 CellInfo Screen::Cell(int column, int row) {
   CellInfo info;
-  int rows, cols;
-  vterm_get_size(impl_->vt, &rows, &cols);
+  int rows = impl_->vt.Rows(), cols = impl_->vt.Columns();
   if (column < 1 || column > cols || row < 1 || row > rows) {
     ADD_FAILURE() << "Cell(" << column << ", " << row << ") lies outside the " << cols << " x "
                   << rows << " screen";
     return info;
   }
-  VTermScreenCell cell;
-  VTermPos pos = {row - 1, column - 1};
-  if (!vterm_screen_get_cell(impl_->screen, pos, &cell)) return info;
+  VTermScreenCell cell = impl_->vt.Cell(row - 1, column - 1);
   info.ch = Cp437FromGlyph(cell.chars[0]);
   if (cell.width == 0 && cell.chars[0] == 0) info.ch = ' ';
   auto colour = [&](VTermColor c, bool foreground) {
@@ -442,7 +402,7 @@ CellInfo Screen::Cell(int column, int row) {
     }
     if (VTERM_COLOR_IS_INDEXED(&c)) {
       if (c.indexed.idx < 16) return kVgaFromAnsi[c.indexed.idx & 7] + (c.indexed.idx & 8);
-      vterm_screen_convert_color_to_rgb(impl_->screen, &c);
+      c = impl_->vt.Rgb(c);
     }
     return NearestVga(c.rgb.red, c.rgb.green, c.rgb.blue);
   };
@@ -454,14 +414,11 @@ CellInfo Screen::Cell(int column, int row) {
 }
 
 std::string Screen::Row(int row) {
-  int rows, cols;
-  vterm_get_size(impl_->vt, &rows, &cols);
-  return Text(1, row, cols);
+  return Text(1, row, impl_->vt.Columns());
 }
 
 std::string Screen::Text(int column, int row, int length) {
-  int rows, cols;
-  vterm_get_size(impl_->vt, &rows, &cols);
+  int rows = impl_->vt.Rows(), cols = impl_->vt.Columns();
   std::string out;
   if (row < 1 || row > rows) return out;
   for (int c = column; c < column + length && c <= cols; ++c) {
@@ -473,12 +430,11 @@ std::string Screen::Text(int column, int row, int length) {
 }
 
 std::string Screen::Dump() {
-  int rows, cols;
-  vterm_get_size(impl_->vt, &rows, &cols);
+  int rows = impl_->vt.Rows(), cols = impl_->vt.Columns();
   std::string out = "Screen (" + std::to_string(cols) + " x " + std::to_string(rows) +
                     "), cursor at column " + std::to_string(CursorColumn()) + ", row " +
                     std::to_string(CursorRow()) +
-                    (impl_->cursor_visible ? " (shown)" : " (hidden)") + ":\n";
+                    (impl_->vt.CursorVisible() ? " (shown)" : " (hidden)") + ":\n";
   std::string ruler = "     ";
   for (int c = 1; c <= cols; ++c)
     ruler += c % 10 == 0 ? static_cast<char>('0' + (c / 10) % 10) : c % 5 == 0 ? '+' : '.';
@@ -496,8 +452,7 @@ std::string Screen::Dump() {
 }
 
 std::string Screen::DumpColors() {
-  int rows, cols;
-  vterm_get_size(impl_->vt, &rows, &cols);
+  int rows = impl_->vt.Rows(), cols = impl_->vt.Columns();
   const char* hex = "0123456789ABCDEF";
   std::string out = "Colours per cell as foreground/background (blink shown as *):\n";
   for (int r = 1; r <= rows; ++r) {
@@ -516,28 +471,24 @@ std::string Screen::DumpColors() {
 }
 
 int Screen::CursorColumn() {
-  VTermPos pos;
-  vterm_state_get_cursorpos(impl_->state, &pos);
-  return pos.col + 1;
+  return impl_->vt.Cursor().col + 1;
 }
 
 int Screen::CursorRow() {
-  VTermPos pos;
-  vterm_state_get_cursorpos(impl_->state, &pos);
-  return pos.row + 1;
+  return impl_->vt.Cursor().row + 1;
 }
 
 bool Screen::CursorVisible() {
-  return impl_->cursor_visible;
+  return impl_->vt.CursorVisible();
 }
 int Screen::CursorShape() {
-  return impl_->cursor_shape;
+  return impl_->vt.CursorShape();
 }
 bool Screen::AltScreen() {
-  return impl_->altscreen;
+  return impl_->vt.AltScreen();
 }
 int Screen::Bells() {
-  return impl_->bells;
+  return impl_->vt.Bells();
 }
 
 const std::string& Screen::Stderr() {

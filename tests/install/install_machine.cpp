@@ -22,10 +22,8 @@ constexpr char kPrinterName[] = "printer.out";
 
 }  // namespace
 
-InstallMachine::InstallMachine() {
-  for (const char* dir : {"C/TALLYPKG", "C/BBS/DOORS/GOLD", "C/BBS/DOORS/SPACE", "D"}) {
-    fs::create_directories(Host(dir));
-  }
+InstallMachine::InstallMachine()
+    : ScratchMachine({"C/TALLYPKG", "C/BBS/DOORS/GOLD", "C/BBS/DOORS/SPACE"}) {
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(PackageDir(), ec)) {
     if (entry.is_regular_file()) {
@@ -41,19 +39,12 @@ InstallMachine::InstallMachine() {
   }
 }
 
-std::string InstallMachine::Host(std::string_view path) const {
-  return path.empty() ? tmp_.Path() : tmp_ / path;
-}
-
 std::vector<std::string> InstallMachine::Installer() const {
   return {Host("C/TALLYPKG/INSTALL.EXE")};
 }
 
 harness::Options InstallMachine::Options() const {
-  harness::Options o;
-  o.cwd = Host("C/TALLYPKG");
-  o.env["DOSDRIVE_C"] = Host("C");
-  o.env["DOSDRIVE_D"] = Host("D");
+  harness::Options o = ScratchMachine::Options("C/TALLYPKG");
   o.env["DOSDRIVE_Z"] = harness::BinDir();
   o.env["COMSPEC"] = "Z:\\COMMAND.COM";
   o.env["DOSPRN"] = Host(kPrinterName);
@@ -133,22 +124,13 @@ void ExpectPackageIn(const InstallMachine& m, std::string_view dir, harness::Whe
 
 bool WaitUntil(harness::Screen& s, const std::function<bool()>& done, std::string_view what,
                std::chrono::milliseconds timeout, harness::Where where) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    s.Settle(10ms);
-    if (done()) return true;
-    bool running = s.Running();
-    if (!running || std::chrono::steady_clock::now() > deadline) {
-      s.Settle(10ms);
-      if (done()) return true;
-      ADD_FAILURE_AT(where.file, where.line)
-          << (running ? "timed out waiting for " : "the program ended before ") << what << "\n"
-          << s.Dump() << "\ncursor at column " << s.CursorColumn() << ", row " << s.CursorRow()
-          << "\nstandard error:\n"
-          << s.Stderr();
-      return false;
-    }
-  }
+  if (s.WaitUntil(done, timeout)) return true;
+  ADD_FAILURE_AT(where.file, where.line)
+      << (s.Running() ? "timed out waiting for " : "the program ended before ") << what << "\n"
+      << s.Dump() << "\ncursor at column " << s.CursorColumn() << ", row " << s.CursorRow()
+      << "\nstandard error:\n"
+      << s.Stderr();
+  return false;
 }
 
 bool WaitCursor(harness::Screen& s, int column, int row, std::chrono::milliseconds timeout,

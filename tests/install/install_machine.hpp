@@ -39,14 +39,11 @@ inline constexpr std::array<std::string_view, 8> kCopyOrder = {
 //   C/BBS         a small BBS with the doors C:\BBS\DOORS\GOLD and C:\BBS\DOORS\SPACE
 //   D/            drive D:, empty
 // Drive Z: is the build's program directory, which holds the real interpreter.
-class InstallMachine {
+class InstallMachine : public harness::ScratchMachine {
  public:
   InstallMachine();
   InstallMachine(const InstallMachine&) = delete;
   InstallMachine& operator=(const InstallMachine&) = delete;
-
-  // The host path of a path below the temporary directory, in host spelling ("C/TALLY").
-  std::string Host(std::string_view path) const;
 
   // The installer as the sysop starts it: the copy in C:\TALLYPKG.
   std::vector<std::string> Installer() const;
@@ -75,7 +72,6 @@ class InstallMachine {
   std::vector<std::string> List(std::string_view path) const;
 
  private:
-  harness::TempDir tmp_;
   bool record_ = false;
   bool run_recorded_ = true;
 };

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "install/door_passes.hpp"
+#include "formats/tally_cfg.hpp"
 
 namespace {
 

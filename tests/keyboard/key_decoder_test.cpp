@@ -53,23 +53,6 @@ std::vector<uint16_t> Feed(const std::vector<std::string>& chunks, bool utf8 = t
   return keys;
 }
 
-std::string Printable(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == 0x1B) {
-      out += "ESC ";
-    } else if (c < 0x20 || c >= 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X ", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-      out += ' ';
-    }
-  }
-  return out;
-}
-
 using harness::KeyWords;
 
 struct Case {
@@ -79,7 +62,8 @@ struct Case {
 
 void CheckTable(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    EXPECT_EQ(KeyWords(Feed({c.bytes})), KeyWords(c.keys)) << "input: " << Printable(c.bytes);
+    EXPECT_EQ(KeyWords(Feed({c.bytes})), KeyWords(c.keys))
+        << "input: " << harness::Printable(c.bytes);
   }
 }
 
@@ -159,8 +143,10 @@ TEST(KeyDecoder, AltLettersAndDigits) {
       uint16_t want = static_cast<uint16_t>((first[r] + i) << 8);
       std::string lower = std::string("\x1B") + static_cast<char>(rows[r][i] + 32);
       std::string upper = std::string("\x1B") + rows[r][i];
-      EXPECT_EQ(KeyWords(Feed({lower})), KeyWords({want})) << "input: " << Printable(lower);
-      EXPECT_EQ(KeyWords(Feed({upper})), KeyWords({want})) << "input: " << Printable(upper);
+      EXPECT_EQ(KeyWords(Feed({lower})), KeyWords({want}))
+          << "input: " << harness::Printable(lower);
+      EXPECT_EQ(KeyWords(Feed({upper})), KeyWords({want}))
+          << "input: " << harness::Printable(upper);
     }
   }
   CheckTable({
@@ -348,7 +334,7 @@ TEST(KeyDecoder, EscAltAndSplitSequences) {
   for (const Split& c : cases) {
     std::string shown;
     for (const std::string& chunk : c.chunks) {
-      shown += chunk == kSilence ? std::string("(silence) ") : Printable(chunk) + "| ";
+      shown += chunk == kSilence ? std::string("(silence) ") : harness::Printable(chunk) + "| ";
     }
     EXPECT_EQ(KeyWords(Feed(c.chunks)), KeyWords(c.keys)) << "input: " << shown;
   }
@@ -373,7 +359,7 @@ TEST(KeyDecoder, AnyBytesDecodeInSteps) {
     Feed(chunks);
     if (testing::Test::HasFailure()) {
       std::string shown;
-      for (const auto& chunk : chunks) shown += Printable(chunk) + "| ";
+      for (const auto& chunk : chunks) shown += harness::Printable(chunk) + "| ";
       FAIL() << "input: " << shown;
     }
   }

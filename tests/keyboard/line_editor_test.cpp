@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "tests/harness/harness.hpp"
 #include "tests/keyboard/line_editor_cases.hpp"
 
 namespace {
@@ -65,20 +66,6 @@ LinesRead ReadLines(const std::string& script, int bound, int count) {
   return run;
 }
 
-std::string Shown(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c >= 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 class LineEditorTest : public ::testing::TestWithParam<line_editor_cases::Case> {};
 
 TEST_P(LineEditorTest, Lines) {
@@ -86,10 +73,10 @@ TEST_P(LineEditorTest, Lines) {
   const std::string script = line_editor_cases::Script(c);
   LinesRead run = ReadLines(script, c.bound, static_cast<int>(c.lines.size()));
   std::string got, want;
-  for (const auto& line : run.lines) got += "[" + Shown(line) + "]";
-  for (const auto& line : c.lines) want += "[" + Shown(line) + "]";
-  EXPECT_EQ(got, want) << "keys: " << Shown(script) << " bound " << c.bound;
-  EXPECT_EQ(run.exit_code, 0) << "keys: " << Shown(script);
+  for (const auto& line : run.lines) got += "[" + harness::Printable(line) + "]";
+  for (const auto& line : c.lines) want += "[" + harness::Printable(line) + "]";
+  EXPECT_EQ(got, want) << "keys: " << harness::Printable(script) << " bound " << c.bound;
+  EXPECT_EQ(run.exit_code, 0) << "keys: " << harness::Printable(script);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, LineEditorTest, ::testing::ValuesIn(line_editor_cases::Scripted()),

@@ -119,10 +119,7 @@ TEST(LaunchedProgramStopped, TheCommandStopsAfterItsProgram) {
       << "the command stopped before the modes were back";
   ASSERT_EQ(kill(-s.Pid(), SIGCONT), 0);
   size_t before = s.Output().size();
-  while (s.Output().find("Bulletin:", before) == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline + 10s) {
-    s.Settle(10ms);
-  }
+  s.WaitUntil([&] { return s.Output().find("Bulletin:", before) != std::string::npos; });
   faults::Answer(s, "Path & Name Of Ansi Bulletin: ", "A");
   faults::Answer(s, "Path & Name Of Ascii Bulletin: ", "B");
   faults::Answer(s, "Number Of Doors On Your System: ", "0");

@@ -19,20 +19,12 @@ using namespace std::chrono_literals;
 using harness::Screen;
 
 // A door directory, drive C: of its own.
-class DoorDir {
+class DoorDir : public harness::ScratchMachine {
  public:
-  std::string Path() const { return tmp_.Path(); }
-  std::string ConfigPath() const { return tmp_ / "PUNCH.CFG"; }
+  std::string Path() const { return Host("C"); }
+  std::string ConfigPath() const { return Host("C/PUNCH.CFG"); }
   std::string Config() const { return harness::ReadFile(ConfigPath()); }
-  harness::Options Options() const {
-    harness::Options o;
-    o.cwd = tmp_.Path();
-    o.env["DOSDRIVE_C"] = tmp_.Path();
-    return o;
-  }
-
- private:
-  harness::TempDir tmp_;
+  harness::Options Options() const { return ScratchMachine::Options("C"); }
 };
 
 std::vector<std::string> Punchcfg() {
@@ -42,11 +34,9 @@ std::vector<std::string> Punchcfg() {
 // Waits until the program waits for the name (the cursor on the shaded field, column 25).
 void WaitField(Screen& s) {
   ASSERT_TRUE(s.WaitForTextAt(14, 5, "Door Name: "));
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!(s.CursorColumn() == 25 && s.CursorRow() == 5 && s.Cell(25, 5).ch == 177)) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << s.Dump();
-    s.Settle(20ms);
-  }
+  ASSERT_TRUE(s.WaitUntil([&] {
+    return s.CursorColumn() == 25 && s.CursorRow() == 5 && s.Cell(25, 5).ch == 177;
+  })) << s.Dump();
 }
 
 // Types the name once the program waits for it.
@@ -210,6 +200,7 @@ TEST(PunchcfgFile, AConfigFileThatCannotBeWrittenEndsTheRun) {
       harness::WriteFile(door.ConfigPath(), "Old Name\r\n0\r\n");
       chmod(door.ConfigPath().c_str(), 0444);
       if (geteuid() == 0) {
+        chmod(door.Host("").c_str(), 0777);
         chmod(door.Path().c_str(), 0777);
         argv.insert(argv.begin(),
                     {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});

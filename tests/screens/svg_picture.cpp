@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "console/colors.hpp"
+#include "console/terminal/colors.hpp"
 
 namespace screens {
 namespace {

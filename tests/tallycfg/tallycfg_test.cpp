@@ -40,34 +40,20 @@ constexpr char kPathPrompt[] = "Door Full Path: ";
 // C:\DOORS\GOLD, C:\DOORS\GOLDMINE and C:\GAMES\SPACE (spelt games/Space on the host);
 // drive D: with D:\GAMES\SPACE\SUB. Neither C:\BBS\GAMES nor D:\SUB exists. Beside them,
 // host directories whose names are no DOS names: C/DOORS/Gold Mine and C/DOORS/SpaceTrader.
-class Machine {
+class Machine : public harness::ScratchMachine {
  public:
-  Machine() {
-    for (const char* dir :
-         {"C/BBS/DOORS/GOLD", "C/DOORS/GOLD", "C/DOORS/GOLDMINE", "D/GAMES/SPACE/SUB",
-          "C/games/Space", "C/DOORS/Gold Mine", "C/DOORS/SpaceTrader"}) {
-      std::filesystem::create_directories(tmp_ / dir);
-    }
-  }
-  std::string Host(std::string_view path) const { return tmp_ / path; }
+  Machine()
+      : ScratchMachine({"C/BBS/DOORS/GOLD", "C/DOORS/GOLD", "C/DOORS/GOLDMINE", "D/GAMES/SPACE/SUB",
+                        "C/games/Space", "C/DOORS/Gold Mine", "C/DOORS/SpaceTrader"}) {}
   std::string ConfigPath() const { return Host("C/BBS/TALLY.CFG"); }
   std::string Config() const { return harness::ReadFile(ConfigPath()); }
 
-  harness::Options Options() const {
-    harness::Options o;
-    o.cwd = Host("C/BBS");
-    o.env["DOSDRIVE_C"] = Host("C");
-    o.env["DOSDRIVE_D"] = Host("D");
-    return o;
-  }
+  harness::Options Options() const { return ScratchMachine::Options("C/BBS"); }
 
   // The directories must be usable by an unprivileged user (see AsUnprivileged).
   void OpenToAll() const {
     for (const char* dir : {"", "C", "C/BBS"}) chmod(Host(dir).c_str(), 0777);
   }
-
- private:
-  harness::TempDir tmp_;
 };
 
 std::vector<std::string> Tallycfg() {
@@ -76,16 +62,12 @@ std::vector<std::string> Tallycfg() {
 
 // Waits until the cursor stands at the column and row given.
 bool WaitCursor(Screen& s, int column, int row, std::chrono::milliseconds timeout = 10s) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (s.CursorColumn() != column || s.CursorRow() != row) {
-    if (!s.Running() || std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "the cursor did not reach column " << column << ", row " << row << "\n"
-                    << s.Dump();
-      return false;
-    }
-    s.Settle(20ms);
+  if (s.WaitUntil([&] { return s.CursorColumn() == column && s.CursorRow() == row; }, timeout)) {
+    return true;
   }
-  return true;
+  ADD_FAILURE() << "the cursor did not reach column " << column << ", row " << row << "\n"
+                << s.Dump();
+  return false;
 }
 
 void Answer(Screen& s, std::string_view prompt, std::string_view answer) {

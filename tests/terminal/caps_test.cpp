@@ -9,8 +9,8 @@
 #include <string>
 
 #include "capture.hpp"
-#include "console/terminal.hpp"
-#include "console/terminal_caps.hpp"
+#include "console/terminal/caps.hpp"
+#include "console/terminal/terminal.hpp"
 #include "machine/machine.hpp"
 
 namespace {

@@ -5,7 +5,8 @@
 
 #include <cstdio>
 
-#include "console/terminal.hpp"
+#include "console/terminal/signals.hpp"
+#include "console/terminal/terminal.hpp"
 
 namespace terminal_test {
 
@@ -14,7 +15,7 @@ std::string Capture(const std::function<void()>& draw) {
   int file = memfd_create("terminal-output", 0);
   int saved = dup(STDOUT_FILENO);
   dup2(file, STDOUT_FILENO);
-  terminal::Attach();
+  terminal::Attach(terminal::InstallSignalHandlers);
   draw();
   dup2(saved, STDOUT_FILENO);
   close(saved);

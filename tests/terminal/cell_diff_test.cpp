@@ -2,7 +2,7 @@
 // and what it writes is exactly the changed cells with the cheapest ways between them, the
 // view then matching the cells. Plain 16-colour xterm, every cell in the attribute the
 // terminal is in already, so that the bytes are motions and glyphs only.
-#include "console/cell_diff.hpp"
+#include "console/terminal/cell_diff.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 
 #include "capture.hpp"
-#include "console/screen_cells.hpp"
-#include "console/terminal_output.hpp"
+#include "console/terminal/output.hpp"
+#include "console/terminal/screen_cells.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The colours as SGR sequences, in each of the three colour modes.
-#include "console/colors.hpp"
+#include "console/terminal/colors.hpp"
 
 #include <gtest/gtest.h>
 

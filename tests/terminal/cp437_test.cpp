@@ -143,4 +143,46 @@ TEST(Cp437, AsciiStandIns) {
   }
 }
 
+// A text's UTF-8: the bytes below 128 kept (a form feed is a printer's, not a glyph).
+TEST(Cp437, TextAsUtf8) {
+  std::string out = "x";
+  cp437::AppendUtf8(out, "\x81\xC4\f\r\n");
+  EXPECT_EQ(out, "x\u00FC\u2500\f\r\n");
+}
+
+// One character from the start of some bytes: what it is, how many bytes it takes, or why not.
+TEST(Cp437, DecodesOneUtf8Character) {
+  using Step = cp437::Utf8Char::Step;
+  struct Case {
+    const char* bytes;
+    Step step;
+    int length;
+    char32_t code;
+  } cases[] = {
+      {"A", Step::kChar, 1, U'A'},
+      {"\xC3\xBC", Step::kChar, 2, U'\u00FC'},
+      {"\xE2\x94\x80", Step::kChar, 3, U'\u2500'},
+      {"\xF0\x9F\x98\x80", Step::kChar, 4, U'\U0001F600'},
+      {"\xE2\x94", Step::kNeedMore, 2, 0},
+      {"\x80", Step::kBroken, 1, 0},              // a stray continuation byte
+      {"\xC0\x80", Step::kBroken, 1, 0},          // an overlong NUL
+      {"\xE0\x80\x80", Step::kBroken, 1, 0},      // overlong
+      {"\xED\xA0\x80", Step::kBroken, 1, 0},      // a surrogate
+      {"\xF4\x90\x80\x80", Step::kBroken, 1, 0},  // beyond U+10FFFF
+      {"\xE2\x94"
+       "A",
+       Step::kBroken, 2, 0},  // broken off by an ASCII byte
+  };
+  for (const Case& c : cases) {
+    std::string_view bytes = c.bytes;
+    cp437::Utf8Char ch =
+        cp437::DecodeUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_EQ(ch.step, c.step) << harness::Printable(bytes);
+    EXPECT_EQ(ch.length, c.length) << harness::Printable(bytes);
+    if (c.step == Step::kChar) {
+      EXPECT_EQ(ch.code, c.code) << harness::Printable(bytes);
+    }
+  }
+}
+
 }  // namespace

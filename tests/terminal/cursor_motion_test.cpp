@@ -1,12 +1,15 @@
 // The cursor-motion cost model alone: the cheapest sequence for each kind of move, and for
 // every pair of a spread of cells, a sequence that a terminal emulator (libvterm) follows to
 // the very cell, never longer than the absolute move.
-#include "console/cursor_motion.hpp"
+#include "console/terminal/cursor_motion.hpp"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
 
 #include <string>
+
+#include "tests/harness/harness.hpp"
+#include "tests/harness/virtual_terminal.hpp"
 
 namespace {
 
@@ -14,25 +17,6 @@ std::string MotionBytes(int fr, int fc, int tr, int tc, bool newline_on_lf) {
   char out[terminal::kMaxMotion];
   int length = terminal::Motion(fr, fc, tr, tc, newline_on_lf, out);
   return std::string(out, static_cast<size_t>(length));
-}
-
-// Control bytes readable in a failure message.
-std::string Visible(const std::string& bytes) {
-  std::string out;
-  for (char c : bytes) {
-    if (c == '\x1b') {
-      out += "ESC";
-    } else if (c == '\r') {
-      out += "CR";
-    } else if (c == '\n') {
-      out += "LF";
-    } else if (c == '\b') {
-      out += "BS";
-    } else {
-      out += c;
-    }
-  }
-  return out.empty() ? "(nothing)" : out;
 }
 
 struct MotionCase {
@@ -64,25 +48,20 @@ TEST(CursorMotion, PicksTheCheapestSequence) {
       {"far: CUP", 0, 0, 20, 50, false, "\x1b[21;51H"},
   };
   for (const MotionCase& c : cases) {
-    EXPECT_EQ(Visible(MotionBytes(c.fr, c.fc, c.tr, c.tc, c.newline_on_lf)), Visible(c.bytes))
+    EXPECT_EQ(harness::Printable(MotionBytes(c.fr, c.fc, c.tr, c.tc, c.newline_on_lf)),
+              harness::Printable(c.bytes))
         << c.what;
   }
 }
 
 // Where libvterm's cursor stands after it was put at (fr, fc) and given the motion's bytes.
 VTermPos Followed(int fr, int fc, const std::string& motion, bool newline_on_lf) {
-  VTerm* vt = vterm_new(25, 80);
-  vterm_set_utf8(vt, 1);
-  VTermState* state = vterm_obtain_state(vt);
-  vterm_state_reset(state, 1);
+  harness::VirtualTerminal vt;
   std::string setup = newline_on_lf ? "\x1b[20h" : "\x1b[20l";  // LNM: LF as CR LF
   setup += "\x1b[" + std::to_string(fr + 1) + ";" + std::to_string(fc + 1) + "H";
-  vterm_input_write(vt, setup.data(), setup.size());
-  vterm_input_write(vt, motion.data(), motion.size());
-  VTermPos pos{};
-  vterm_state_get_cursorpos(state, &pos);
-  vterm_free(vt);
-  return pos;
+  vt.Feed(setup);
+  vt.Feed(motion);
+  return vt.Cursor();
 }
 
 TEST(CursorMotion, EveryMoveLandsAndCostsNoMoreThanAnAbsoluteMove) {
@@ -98,9 +77,9 @@ TEST(CursorMotion, EveryMoveLandsAndCostsNoMoreThanAnAbsoluteMove) {
             VTermPos at = Followed(fr, fc, motion, newline_on_lf);
             ASSERT_TRUE(at.row == tr && at.col == tc)
                 << "from " << fr << "," << fc << " to " << tr << "," << tc
-                << (newline_on_lf ? " (LF as CR LF)" : "") << ": " << Visible(motion) << " ends at "
-                << at.row << "," << at.col;
-            ASSERT_LE(motion.size(), absolute.size()) << Visible(motion);
+                << (newline_on_lf ? " (LF as CR LF)" : "") << ": " << harness::Printable(motion)
+                << " ends at " << at.row << "," << at.col;
+            ASSERT_LE(motion.size(), absolute.size()) << harness::Printable(motion);
           }
         }
       }

@@ -16,10 +16,12 @@
 #include <string>
 
 #include "capture.hpp"
-#include "console/colors.hpp"
-#include "console/terminal.hpp"
+#include "console/terminal/colors.hpp"
+#include "console/terminal/signals.hpp"
+#include "console/terminal/terminal.hpp"
 #include "machine/machine.hpp"
 #include "tests/harness/harness.hpp"
+#include "tests/harness/virtual_terminal.hpp"
 
 namespace {
 
@@ -70,47 +72,12 @@ void Apply(const Setting& s) {
 
 using terminal_test::Capture;
 
-// A terminal emulator of 80 x 25 with what it says of its cursor.
-class Emulator {
+// The tests' virtual terminal, 80 x 25 unless told, UTF-8 or not as the case says.
+class Emulator : public harness::VirtualTerminal {
  public:
-  explicit Emulator(bool utf8, int rows = kRows, int columns = kColumns) {
-    vt_ = vterm_new(rows, columns);
-    vterm_set_utf8(vt_, utf8 ? 1 : 0);
-    screen_ = vterm_obtain_screen(vt_);
-    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-      auto* self = static_cast<Emulator*>(user);
-      if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = value->boolean;
-      if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape = value->number;
-      return 1;
-    };
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(vt_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-  void Resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
-
-  VTermScreenCell At(int row, int col) {
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
-    return cell;
-  }
-  VTermPos Cursor() {
-    VTermPos pos;
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return pos;
-  }
-
-  bool cursor_visible = true;
-  int cursor_shape = 0;
-
- private:
-  VTerm* vt_;
-  VTermScreen* screen_;
-  VTermScreenCallbacks callbacks_{};
+  explicit Emulator(bool utf8, int rows = kRows, int columns = kColumns)
+      : VirtualTerminal(rows, columns, utf8) {}
+  VTermScreenCell At(int row, int col) const { return Cell(row, col); }
 };
 
 // A screen of door lines as a scrolling list leaves them: row r reads "Door <first + r> lives
@@ -376,9 +343,9 @@ TEST_P(RendererTest, CursorShapeFollowsTheBiosScanLines) {
     m_->cursor_end = static_cast<uint8_t>(c.end);
     m_->cursor_col = static_cast<uint8_t>(c.start + 3);
     Present();
-    EXPECT_EQ(emulator_->cursor_visible, c.visible) << "scan lines " << c.start << "-" << c.end;
+    EXPECT_EQ(emulator_->CursorVisible(), c.visible) << "scan lines " << c.start << "-" << c.end;
     if (c.visible) {
-      EXPECT_EQ(emulator_->cursor_shape, c.shape) << "scan lines " << c.start << "-" << c.end;
+      EXPECT_EQ(emulator_->CursorShape(), c.shape) << "scan lines " << c.start << "-" << c.end;
     }
     EXPECT_EQ(emulator_->Cursor().col, c.start + 3);
   }
@@ -441,7 +408,7 @@ class PtyRendererTest : public ::testing::Test {
     std::fflush(stdout);
     int saved = dup(STDOUT_FILENO);
     dup2(slave_, STDOUT_FILENO);
-    terminal::Attach();
+    terminal::Attach(terminal::InstallSignalHandlers);
     terminal::Present();
     static const char kMark[] = "\x01end\x01";
     (void)!write(STDOUT_FILENO, kMark, sizeof kMark - 1);

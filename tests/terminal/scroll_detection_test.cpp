@@ -1,6 +1,6 @@
 // Scroll detection alone: a screen that has moved up by some rows is found to have done so,
 // by exactly that many, and a screen that has merely changed is not taken for a scroll.
-#include "console/scroll_detection.hpp"
+#include "console/terminal/scroll_detection.hpp"
 
 #include <gtest/gtest.h>
 

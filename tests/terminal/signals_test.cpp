@@ -12,7 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "console/terminal.hpp"
+#include "console/terminal/signals.hpp"
+#include "console/terminal/terminal.hpp"
 #include "machine/machine.hpp"
 
 namespace {
@@ -48,7 +49,7 @@ BootedChild ForkBooted(const std::function<void()>& then) {
     close(child.master);
     setenv("TERM", "xterm", 1);
     machine::Get();
-    terminal::Boot();
+    terminal::Boot(terminal::InstallSignalHandlers);
     then();
     _exit(0);
   }

@@ -145,11 +145,8 @@ TEST_P(Transcript, OnATerminalNamedDumbOrUnnamed) {
     Screen s({harness::Program(GetParam().exe)}, o);
     // Nothing shows until a row leaves the screen: the keys go once the terminal is taken over
     // (raw mode), so that their CRs stay CRs.
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (s.TerminalModes() == s.InitialModes() && s.Running()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the terminal was never taken over";
-      s.Settle(10ms);
-    }
+    s.WaitUntil([&] { return s.TerminalModes() != s.InitialModes() || !s.Running(); });
+    ASSERT_NE(s.TerminalModes(), s.InitialModes()) << "the terminal was never taken over";
     s.Type(GetParam().answers);
     ASSERT_EQ(s.WaitExit(), 0) << s.Stderr();
     ExpectPlainText(s.Output());

@@ -29,9 +29,6 @@ enum class Kind {
 Resolved Resolve(std::string_view text, int current_drive,
                  const std::function<std::string_view(int)>& current_dir, Kind kind);
 
-// ASCII upper case, as DOS stores names.
-std::string UpperCase(std::string_view text);
-
 // Components joined with "\", spelling kept: a drive's current directory as the host has it,
 // so that it leads back to the very directory that was entered.
 std::string Joined(const std::vector<std::string>& parts);

@@ -32,11 +32,11 @@
 // in its background colour is a blank, as it looks.
 #include <unistd.h>
 
-#include "console/terminal.hpp"
-#include "console/terminal_caps.hpp"
-#include "console/terminal_output.hpp"
-#include "console/terminal_signals.hpp"
-#include "console/transcript.hpp"
+#include "console/terminal/caps.hpp"
+#include "console/terminal/output.hpp"
+#include "console/terminal/signals.hpp"
+#include "console/terminal/terminal.hpp"
+#include "console/terminal/transcript.hpp"
 #include "machine/machine.hpp"
 
 namespace terminal {

@@ -1,5 +1,6 @@
 // DOS path text against the current drive and directories, as DOS resolves it.
-#include "dos/dos_path.hpp"
+#include "dos/path_text.hpp"
+#include "dos/dos_names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST(DosPath, ResolvesAgainstTheCurrentDriveAndDirectories) {
     EXPECT_EQ(r.error, c.error) << "path \"" << c.text << "\"";
     if (c.error != 0 || r.error != 0) continue;
     EXPECT_EQ(r.drive, c.drive - 'A') << "path \"" << c.text << "\"";
-    EXPECT_EQ(dos::path::UpperCase(dos::path::Joined(r.parts)), c.parts)
+    EXPECT_EQ(dos::names::UpperCase(dos::path::Joined(r.parts)), c.parts)
         << "path \"" << c.text << "\"";
   }
 }

@@ -3,7 +3,7 @@
 // inherited, so they agree).
 #pragma once
 
-#include "console/colors.hpp"
+#include "console/terminal/colors.hpp"
 
 namespace terminal {
 

@@ -1,6 +1,6 @@
 // Taking over the real terminal and giving it back: raw mode, what it can show, its size, and
 // the restore that every way out of the program ends with.
-#include "console/terminal.hpp"
+#include "console/terminal/terminal.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "console/terminal_caps.hpp"
-#include "console/terminal_output.hpp"
-#include "console/terminal_signals.hpp"
+#include "console/terminal/caps.hpp"
+#include "console/terminal/output.hpp"
 #include "machine/machine.hpp"
 
 namespace terminal {
@@ -135,7 +134,7 @@ bool WriteBounded(const char* data, size_t size) {
   return written;
 }
 
-void Boot() {
+void Boot(void (*install_handlers)()) {
   machine::Machine& m = machine::Get();
   g_restored = 0;
   // A signal that comes while the terminal is taken over waits until Restore knows that there
@@ -147,7 +146,7 @@ void Boot() {
   if (m.modes_saved && !m.view.lines) EnterRawMode(m);
   DetectCaps();
   if (!m.view.lines) OpenRestoreDescriptor();  // plain lines leave nothing to restore
-  InstallSignalHandlers();
+  install_handlers();
   g_booted = &m;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   int columns = 0, rows = 0;
@@ -164,7 +163,7 @@ void Boot() {
   }
 }
 
-void Attach(bool line_tool) {
+void Attach(void (*install_handlers)(), bool line_tool) {
   // A host program that runs on a terminal of the machine's own (a pseudo-terminal whose
   // output its parent copies into the screen) has started this program: it draws on the real
   // terminal, which DOSTERMINAL names, as every program of the machine does.
@@ -179,7 +178,7 @@ void Attach(bool line_tool) {
   }
   DetectCaps();
   if (!line_tool || !machine::Get().view.lines) OpenRestoreDescriptor();
-  InstallSignalHandlers();
+  install_handlers();
   g_attached = &machine::Get();
   // A host program to which the booter lent the terminal (or a line tool that left it alone)
   // has started this program: the modes are the user's, and this program reads keys as the

@@ -1,7 +1,7 @@
 // Scroll detection (see scroll_detection.hpp). Rows are lined up by a hash of their cells
 // first, then compared cell by cell; most Presents change one row or none and stop at the
 // first count.
-#include "console/scroll_detection.hpp"
+#include "console/terminal/scroll_detection.hpp"
 
 #include <cstdint>
 

@@ -6,14 +6,14 @@
 // mostly blank in one colour starts from ED, and while more than one row is drawn the cursor is
 // hidden, so that it does not sweep across. In transcript and line modes (transcript.cpp)
 // nothing of this is sent.
-#include "console/cell_diff.hpp"
-#include "console/screen_cells.hpp"
-#include "console/scroll_detection.hpp"
-#include "console/terminal.hpp"
-#include "console/terminal_caps.hpp"
-#include "console/terminal_output.hpp"
-#include "console/terminal_signals.hpp"
-#include "console/transcript.hpp"
+#include "console/terminal/caps.hpp"
+#include "console/terminal/cell_diff.hpp"
+#include "console/terminal/output.hpp"
+#include "console/terminal/screen_cells.hpp"
+#include "console/terminal/scroll_detection.hpp"
+#include "console/terminal/signals.hpp"
+#include "console/terminal/terminal.hpp"
+#include "console/terminal/transcript.hpp"
 #include "machine/machine.hpp"
 
 namespace terminal {

@@ -8,16 +8,18 @@ namespace terminal {
 
 // In the program that boots the machine: saves the user's terminal modes into the machine,
 // puts the terminal into raw mode, learns what it can show (TERM, COLORTERM, the locale),
-// asks for 80 x 25 when it is smaller, and installs the signal handlers. Standard input that
-// is not a terminal is left alone.
-void Boot();
+// asks for 80 x 25 when it is smaller, and installs the signal handlers with `install_handlers`
+// (signals.hpp's InstallSignalHandlers) while every signal is held, so that none comes between
+// the terminal taken over and a handler there to give it back. Standard input that is not a
+// terminal is left alone.
+void Boot(void (*install_handlers)());
 
 // In a program that attached to a running machine: learns what the terminal can show and
-// installs the signal handlers; the modes are already set, unless a host program that the
-// booter lent the terminal to has started this program: then the terminal is made raw here,
-// and Detach, at this program's end, gives the host program its modes back. A `line_tool`
-// leaves the modes as it found them until it reads a key.
-void Attach(bool line_tool = false);
+// installs the signal handlers with `install_handlers`; the modes are already set, unless a
+// host program that the booter lent the terminal to has started this program: then the
+// terminal is made raw here, and Detach, at this program's end, gives the host program its
+// modes back. A `line_tool` leaves the modes as it found them until it reads a key.
+void Attach(void (*install_handlers)(), bool line_tool = false);
 void Detach();
 
 // True when keys are read from the terminal: this program has it in raw mode. False for a
@@ -35,13 +37,6 @@ void TakeAsShown();
 // Before the first key read: puts the terminal into raw mode if this program has not yet
 // (a line tool), without dropping what has been typed.
 void TakeKeyboard();
-
-// The child program this program waits for (0 when none). An ending signal (SIGTERM, SIGHUP,
-// ...) given to this program meanwhile is passed on to the child, which is waited for (two
-// seconds at most) before the terminal is given back: nothing of the session draws on the
-// terminal after that. A child that leads a process group of its own (a print command) gets
-// the signal for its whole group.
-void SetRunningChild(pid_t pid, bool own_group = false);
 
 // Draws what differs between the machine's cells, cursor and cursor shape and what the
 // terminal shows, with as few bytes as it can, and flushes.
@@ -65,10 +60,6 @@ bool Unpresented();
 // up, and the scroll costs a line feed, as when every write was drawn at once. The console
 // asks for it while no key is waiting.
 void BeforeScroll();
-
-// True when the terminal has changed size since the last Present. A program that waits for a
-// key presents then, so that a terminal made large enough shows the screen at once.
-bool ResizePending();
 
 // Forget what the terminal shows: the next Present repaints the whole screen. Used after a
 // child program that did not attach to the machine.

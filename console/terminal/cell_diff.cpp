@@ -1,12 +1,12 @@
 // The cell diff (see cell_diff.hpp). Autowrap (DECAWM) is off while the renderer draws, so
 // writing the last cell of the last row never scrolls the terminal and the cursor stays on
 // that cell.
-#include "console/cell_diff.hpp"
+#include "console/terminal/cell_diff.hpp"
 
-#include "console/cursor_motion.hpp"
-#include "console/screen_cells.hpp"
-#include "console/terminal_caps.hpp"
-#include "console/terminal_output.hpp"
+#include "console/terminal/caps.hpp"
+#include "console/terminal/cursor_motion.hpp"
+#include "console/terminal/output.hpp"
+#include "console/terminal/screen_cells.hpp"
 
 namespace terminal {
 

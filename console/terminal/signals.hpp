@@ -1,6 +1,8 @@
 // The signals that concern the terminal (see signals.cpp).
 #pragma once
 
+#include <sys/types.h>
+
 namespace terminal {
 
 // Installs the handlers: SIGINT is Ctrl-Break, SIGWINCH notes a new size, SIGPIPE and SIGTTOU
@@ -14,6 +16,29 @@ void InstallSignalHandlers();
 // Ctrl-Break, the end of input while a key is awaited.
 void SetEndingCleanup(void (*cleanup)());
 void RunEndingCleanup();
+
+// Ctrl-Break's flag: raised by SIGINT's handler, and by a Ctrl-C that the keyboard reads
+// (keyboard.hpp's RequestBreak, BreakPending and ClearBreak are how the programs see it).
+// Async-signal-safe.
+void RaiseBreak();
+// A SIGINT's break (`shown`: its "^C" is on the screen already), and what the pending break
+// came as (keyboard.hpp's RequestSignalledBreak, BreakSignalled and BreakShown).
+void RaiseSignalledBreak(bool shown);
+bool BreakRaised();
+bool BreakRaisedBySignal();
+bool BreakRaisedShown();
+void LowerBreak();  // no break pending, nor where one came from
+
+// The child program this program waits for (0 when none). An ending signal (SIGTERM, SIGHUP,
+// ...) given to this program meanwhile is passed on to the child, which is waited for (two
+// seconds at most) before the terminal is given back: nothing of the session draws on the
+// terminal after that. A child that leads a process group of its own (a print command) gets
+// the signal for its whole group.
+void SetRunningChild(pid_t pid, bool own_group = false);
+
+// True when the terminal has changed size since the last Present. A program that waits for a
+// key presents then, so that a terminal made large enough shows the screen at once.
+bool ResizePending();
 
 // True once after each change of the terminal's size (and after the session went on from a
 // stop, when the terminal may have changed size too).

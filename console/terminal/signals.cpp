@@ -1,6 +1,6 @@
 // Signal handlers for the terminal's sake.
 //
-//   SIGINT            Ctrl-Break (keyboard::RequestBreak is async-signal-safe); the program
+//   SIGINT            Ctrl-Break (RaiseBreak is async-signal-safe); the program
 //                     ends at its next key read or screen write, so from now on its writes
 //                     wait for the terminal boundedly, the one under way too.
 //   SIGWINCH          the terminal's size changed: a flag that Present looks at.
@@ -40,10 +40,9 @@
 #include <climits>
 #include <cstddef>
 
-#include "console/keyboard.hpp"
-#include "console/terminal.hpp"
-#include "console/terminal_output.hpp"
-#include "console/terminal_signals.hpp"
+#include "console/terminal/output.hpp"
+#include "console/terminal/signals.hpp"
+#include "console/terminal/terminal.hpp"
 #include "machine/machine.hpp"
 
 namespace terminal {
@@ -74,8 +73,11 @@ alignas(16) char g_alt_stack[64 * 1024];
 volatile sig_atomic_t g_waiting_depth = 0;
 volatile sig_atomic_t g_deferred = 0;
 
+volatile sig_atomic_t g_break = 0;
+volatile sig_atomic_t g_signalled = 0;  // the break came as SIGINT: 1, 2 when already shown
+
 void OnInterrupt(int) {
-  keyboard::RequestSignalledBreak(false);
+  RaiseSignalledBreak(false);
   BoundWrites();
 }
 
@@ -321,6 +323,33 @@ void SetRunningChild(pid_t pid, bool own_group) {
 
 bool ResizePending() {
   return g_resized != 0;
+}
+
+void RaiseBreak() {
+  g_break = 1;
+}
+
+void RaiseSignalledBreak(bool shown) {
+  // Set before the break itself: a reader that sees the break sees where it came from.
+  if (g_signalled != 2) g_signalled = shown ? 2 : 1;
+  g_break = 1;
+}
+
+bool BreakRaised() {
+  return g_break != 0;
+}
+
+bool BreakRaisedBySignal() {
+  return g_break != 0 && g_signalled != 0;
+}
+
+bool BreakRaisedShown() {
+  return g_break != 0 && g_signalled == 2;
+}
+
+void LowerBreak() {
+  g_break = 0;
+  g_signalled = 0;
 }
 
 bool TakeResize() {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/colors.hpp"
+#include "console/terminal/colors.hpp"
 #include "machine/machine.hpp"
 
 namespace terminal {

@@ -13,11 +13,11 @@
 // The SGR sequence names only what changes (foreground, background, blink on 5 or off 25),
 // in one CSI ... m, so a run of text in one colour costs nothing after its first cell. From an
 // unknown state it starts with 0 to clear bold, underline or reverse left by someone else.
-#include "console/colors.hpp"
+#include "console/terminal/colors.hpp"
 
 #include <array>
 
-#include "console/terminal_output.hpp"
+#include "console/terminal/output.hpp"
 
 namespace colors {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 
 namespace command {
 
@@ -15,7 +15,9 @@ namespace command {
 // where every command works on it.
 using ResolvedPath = dos::HostPath;
 
-ResolvedPath ResolvePath(std::string_view dos_path);
+// With `into`, a path that ends at a directory goes on to the name `into` in it (COPY into a
+// directory under the source's name), in the same walk.
+ResolvedPath ResolvePath(std::string_view dos_path, std::string_view into = {});
 
 // An existing program file to start: its last name may be a link, which the host follows.
 ResolvedPath ResolveProgram(std::string_view dos_path);

@@ -12,7 +12,7 @@
 // the directory that holds the entry: every operation on the entry (open, create, make,
 // remove, rename) is made relative to it with a name that is no link, so that a directory of
 // the drive swapped for a link after the check cannot lead it anywhere else.
-#include "dos/host_path.hpp"
+#include "dos/host_walk.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,10 +24,11 @@
 
 #include "dos/directory_pass.hpp"
 #include "dos/dos.hpp"
-#include "dos/dos_path.hpp"
+#include "dos/dos_names.hpp"
 #include "dos/drive_table.hpp"
 #include "dos/host_errors.hpp"
 #include "dos/host_names.hpp"
+#include "dos/path_text.hpp"
 
 namespace dos {
 namespace {
@@ -106,7 +107,7 @@ bool SpellingsCheaper(int letters, const struct stat& st) {
 // order (upper case before lower at every letter, the first letter counting most), as the
 // first such entry of a listing would be. "" when none does; `error` as for FindEntry.
 std::string FirstSpelling(int dir, std::string_view name, int letters, int& error) {
-  std::string upper = path::UpperCase(name);
+  std::string upper = names::UpperCase(name);
   std::vector<size_t> at;
   for (size_t i = 0; i < upper.size(); ++i) {
     if (upper[i] >= 'A' && upper[i] <= 'Z') at.push_back(i);
@@ -138,7 +139,7 @@ std::string FindEntry(int dir, std::string_view name, int& error) {
     error = DosError(probe);
     return "";
   }
-  std::string upper = path::UpperCase(name);
+  std::string upper = names::UpperCase(name);
   std::string tried[] = {given, names::HostSpelling(name), upper, names::HostSpelling(upper)};
   for (size_t i = 1; i < std::size(tried); ++i) {
     bool again = false;
@@ -196,6 +197,12 @@ class Walk {
   // The directory reached so far.
   int Here() const { return held_.back().Get(); }
   bool Exists() const { return exists_; }
+  bool AtDirectory() const {
+    struct stat st {};
+    return exists_ && fstat(Here(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  // From here on the last name may be a new one.
+  void WantCreate() { want_ = Want::kCreate; }
 
   // Steps into the entry `name` of the directory reached, spelled as on the host. `end` marks
   // the last name of the whole path. A new name is allowed only at the end of a kCreate path.
@@ -312,13 +319,6 @@ class Walk {
   bool exists_ = true;
 };
 
-// A file needs a name: "", "D:" or a path ending in a separator names none.
-bool NamesNoFile(std::string_view dos_path) {
-  std::string_view name =
-      dos_path.size() >= 2 && dos_path[1] == ':' ? dos_path.substr(2) : dos_path;
-  return name.empty() || name.back() == '\\' || name.back() == '/';
-}
-
 // The directories this program has been in on a drive, the current one first, in their host
 // spelling. A path in DOS's upper case that runs along one of them names the very directories
 // that were entered: "C:\BBS", as GetCurrentDir gave it, leads back to the Bbs that was
@@ -338,7 +338,7 @@ class EnteredSpellings {
   // is the host spelling asked for.
   const std::string& For(size_t i, const std::string& part) {
     const std::string* spelling = &part;
-    bool dos_form = part == path::UpperCase(part);
+    bool dos_form = part == names::UpperCase(part);
     for (size_t e = 0; e < entered_.size(); ++e) {
       along_[e] = along_[e] && i < entered_[e].size() && names::SameName(entered_[e][i], part);
       if (along_[e] && dos_form && spelling == &part) spelling = &entered_[e][i];
@@ -363,14 +363,14 @@ std::string HostName(int dir, const std::string& part, bool last, Want want, int
     return "";
   }
   error = 0;
-  return names::HostSpelling(path::UpperCase(part));
+  return names::HostSpelling(names::UpperCase(part));
 }
 
 }  // namespace
 
-HostPath ToHost(std::string_view dos_path, Want want) {
+HostPath ToHost(std::string_view dos_path, Want want, std::string_view into) {
   HostPath out;
-  if (want != Want::kDirectory && NamesNoFile(dos_path)) {
+  if (want != Want::kDirectory && !names::NamesFile(dos_path)) {
     out.error = kFileNotFound;
     return out;
   }
@@ -400,6 +400,25 @@ HostPath ToHost(std::string_view dos_path, Want want) {
     int error = 0;
     std::string name = HostName(walk.Here(), entered.For(i, resolved.parts[i]), last, want, error);
     if (error == 0) error = walk.Step(name, last);
+    if (error != 0) {
+      out.error = error;
+      return out;
+    }
+    out.parts.push_back(std::move(name));
+  }
+  if (!into.empty() && walk.AtDirectory()) {
+    // The name is checked as any last name of a file is.
+    path::Resolved last = path::Resolve(
+        into, resolved.drive, [](int) { return std::string_view(); }, path::Kind::kFile);
+    if (last.error == 0 && (last.drive != resolved.drive || last.parts.size() != 1)) {
+      last.error = kFileNotFound;
+    }
+    int error = last.error;
+    walk.WantCreate();
+    std::string name;
+    if (error == 0)
+      name = HostName(walk.Here(), entered.For(count, last.parts[0]), true, Want::kCreate, error);
+    if (error == 0) error = walk.Step(name, true);
     if (error != 0) {
       out.error = error;
       return out;

@@ -11,10 +11,11 @@
 //   NUL, COM1-COM4, LPT1-LPT3, with any extension): on DOS that names the device, never a
 //   file or directory.
 // Example: current C:\BBS\DOORS, "..\FILES\.\x.txt" -> C:, {BBS, FILES, x.txt}.
-#include "dos/dos_path.hpp"
+#include "dos/path_text.hpp"
 
 #include "dos/dos.hpp"
 #include "dos/dos_names.hpp"
+#include "dos/host_names.hpp"
 
 namespace dos::path {
 namespace {
@@ -38,14 +39,6 @@ std::vector<std::string_view> Split(std::string_view text) {
 
 }  // namespace
 
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 std::string Joined(const std::vector<std::string>& parts) {
   std::string out;
   for (const std::string& part : parts) {
@@ -59,22 +52,21 @@ Resolved Resolve(std::string_view text, int current_drive,
                  const std::function<std::string_view(int)>& current_dir, Kind kind) {
   Resolved r;
   r.drive = current_drive;
-  if (text.size() >= 2 && text[1] == ':') {
-    char letter = text[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'Z') {
+  names::DrivePrefix prefix = names::SplitDrive(text);
+  if (prefix.given) {
+    if (prefix.drive < 0) {
       r.error = kInvalidDrive;
       return r;
     }
-    r.drive = letter - 'A';
-    text.remove_prefix(2);
+    r.drive = prefix.drive;
+    text = prefix.rest;
   }
 
   std::vector<std::string> typed;
   for (std::string_view part : Split(text)) typed.emplace_back(part);
   for (size_t i = 0; i < typed.size(); ++i) {
     if (typed[i] == "." || typed[i] == "..") continue;
-    typed[i] = names::ShortName(typed[i]);
+    typed[i] = names::ShortName(names::DosSpelling(typed[i]));
     if (typed[i].empty()) {
       bool file_name = kind == Kind::kFile && i + 1 == typed.size();
       r.error = file_name ? kFileNotFound : kPathNotFound;

@@ -3,11 +3,11 @@
 // 1 first (CR), then up or down, then along; and where LF is CR LF, new lines then along. Up
 // and down are LF or reverse index for one row, else CUU/CUD; along the row BS for a short way
 // back, else CUF/CUB. The shortest wins, CUP on a tie.
-#include "console/cursor_motion.hpp"
+#include "console/terminal/cursor_motion.hpp"
 
 #include <cstring>
 
-#include "console/terminal_output.hpp"
+#include "console/terminal/output.hpp"
 
 namespace terminal {
 namespace {

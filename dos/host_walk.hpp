@@ -40,8 +40,10 @@ struct HostPath {
 // gets the upper-case spelling, as DOS would store it. A symbolic link on the way is followed
 // when its target lies inside the drive; one that leads outside (or round in a loop) is
 // refused as a missing path (3), or a missing file (2) when it is the last name of a file.
-// The entry is then `name` in the directory `dir`.
-HostPath ToHost(std::string_view dos_path, Want want);
+// The entry is then `name` in the directory `dir`. When `into` is given and the path ends at an
+// existing directory, the walk goes on into it with `into` as the last name, which may be new:
+// COPY's target directory and the source's name there, found in one walk.
+HostPath ToHost(std::string_view dos_path, Want want, std::string_view into = {});
 
 // The entry of a resolved path opened relative to its directory, never through a link (an
 // O_PATH open of a link gives the link itself), and, as OpenHostFile, without waiting for a

@@ -1,5 +1,5 @@
-// Writing to the real terminal (see terminal_output.hpp).
-#include "console/terminal_output.hpp"
+// Writing to the real terminal (see output.hpp).
+#include "console/terminal/output.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,19 +1,18 @@
-// DOS paths for the interpreter's commands, resolved by the DOS layer (dos/host_path.hpp).
-#include "command/dos_paths.hpp"
+// DOS paths for the interpreter's commands, resolved by the DOS layer (dos/host_walk.hpp).
+#include "command/path_arguments.hpp"
 
-#include "dos/host_path.hpp"
+#include "dos/dos_names.hpp"
+#include "dos/host_walk.hpp"
 
 namespace command {
 
-ResolvedPath ResolvePath(std::string_view dos_path) {
+ResolvedPath ResolvePath(std::string_view dos_path, std::string_view into) {
   // A path that names no file ("D:", "C:\TALLY\") is a directory; any other is looked up as
   // a file that may be new (kCreate): an existing entry is found whatever its case, a missing
   // last name in an existing directory gets its upper-case spelling, for the commands that
   // create it.
-  std::string_view name =
-      dos_path.size() >= 2 && dos_path[1] == ':' ? dos_path.substr(2) : dos_path;
-  bool directory = name.empty() || name.back() == '\\' || name.back() == '/';
-  return dos::ToHost(dos_path, directory ? dos::Want::kDirectory : dos::Want::kCreate);
+  bool directory = !dos::names::NamesFile(dos_path);
+  return dos::ToHost(dos_path, directory ? dos::Want::kDirectory : dos::Want::kCreate, into);
 }
 
 ResolvedPath ResolveProgram(std::string_view dos_path) {

@@ -1,6 +1,6 @@
-// Learning what the real terminal can show (see terminal_caps.hpp), from TERM, COLORTERM, the
+// Learning what the real terminal can show (see caps.hpp), from TERM, COLORTERM, the
 // locale, DOSTERM_REP and the output's modes; each rule stands beside the code that applies it.
-#include "console/terminal_caps.hpp"
+#include "console/terminal/caps.hpp"
 
 #include <langinfo.h>
 #include <termios.h>

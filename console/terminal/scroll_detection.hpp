@@ -3,7 +3,7 @@
 // a scroll and only the rows that still differ are drawn.
 #pragma once
 
-#include "console/screen_cells.hpp"
+#include "console/terminal/screen_cells.hpp"
 
 namespace terminal {
 
