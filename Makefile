@@ -50,8 +50,18 @@ check-package:
 	@sh tools/ensure-deps.sh deb
 	@sh tools/check-package.sh $(BUILD)
 
-# Builds and starts INSTALL (or the most complete program there is) on a demo machine.
-demo: build
+# Builds what the demo runs, and no test, a line per stage, then starts INSTALL on a demo
+# machine (tools/demo.sh).
+DEMO_STAGES = "the console, the DOS layer and COMMAND.COM:command_com" \
+	"TALLYCFG, PUNCHCFG and INSTALL:tallycfg punchcfg install_exe" \
+	"TALLY.EXE and PUNCH.EXE, and the package staged in $(BUILD)/package:package_files"
+demo:
+	@echo "demo: setting up the build in $(BUILD)"
+	@$(MAKE) --no-print-directory configure
+	@for stage in $(DEMO_STAGES); do \
+	  echo "demo: building $${stage%%:*}"; \
+	  cmake --build $(BUILD) -j $(JOBS) --target $${stage#*:} -- --no-print-directory || exit 1; \
+	done
 	@sh tools/demo.sh $(BUILD)
 
 # Pictures of the screens (docs/screens/*.svg) and a recording of a whole installation

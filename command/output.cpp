@@ -40,6 +40,22 @@ void ConsoleLine(std::string_view text) {
   dos::WriteLine();
 }
 
+namespace {
+
+// A print job that did not reach the printer: the reason stays on the screen until a key is
+// pressed, where a person watches the screen and the program that ran this command would draw
+// its next screen over it at once. Keys from a script wait for nothing; its log holds the
+// reason.
+void TellPrintFailure(std::string_view reason) {
+  ConsoleLine(reason);
+  if (!console::SeenAtTheTerminal()) return;
+  dos::WriteText("Press any key to continue . . .");
+  if (console::ReadKey() == 0) console::ReadKey();  // an extended key's scan code too
+  dos::WriteLine();
+}
+
+}  // namespace
+
 bool Output::Open(const Redirection& redirection) {
   if (redirection.mode == Redirection::Mode::kNone) return true;
   name_ = redirection.target;
@@ -189,7 +205,12 @@ bool Output::Close() {
     ok = false;
   } else if (kind_ == Kind::kPrinter && lseek(fd_.Get(), 0, SEEK_END) > 0) {
     if (Refusal refused = PrintJob(fd_.Get())) {
-      ConsoleLine(*refused);
+      // A job that the user ended with Ctrl-Break needs no reason read: it is only told.
+      if (*refused == kCancelledJob) {
+        ConsoleLine(*refused);
+      } else {
+        TellPrintFailure(*refused);
+      }
       ok = false;
     }
   }

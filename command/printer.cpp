@@ -39,7 +39,6 @@ namespace command {
 namespace {
 
 constexpr const char* kNotReady = "Printer not ready - set DOSPRN to a file or |command";
-constexpr const char* kCancelled = "Printer not ready - print job cancelled by Ctrl-Break";
 
 // What a print command gets: the DOS printer's bytes, or text for a Linux printer.
 enum class JobText { kDosBytes, kUtf8 };
@@ -281,7 +280,7 @@ Refusal PipeJob(int fd, const char* const argv[], JobText text) {
     // The Ctrl-Break was for the job; the command's message reports it.
     keyboard::ClearBreak();
     console::TakeEchoedBreak();
-    return std::string(kCancelled);
+    return std::string(kCancelledJob);
   }
   if (!ran) return "Printer not ready - cannot start the print command";
   return Outcome(status, written, write_errno, detail);

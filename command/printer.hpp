@@ -6,9 +6,14 @@
 // printer; otherwise the printer is not ready.
 #pragma once
 
+#include <string_view>
+
 #include "command/refusal.hpp"
 
 namespace command {
+
+// The refusal of a job that Ctrl-Break (typed, or SIGINT) ended while it printed.
+constexpr std::string_view kCancelledJob = "Printer not ready - print job cancelled by Ctrl-Break";
 
 // Sends the whole content of the file open as `fd` (read from its start) as one print job. The
 // message for the user when the job did not reach the printer.

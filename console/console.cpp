@@ -150,6 +150,12 @@ void ShutDown() {
   }
 }
 
+bool SeenAtTheTerminal() {
+  const machine::TerminalView& v = M().view;
+  return !v.transcript && !v.lines && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) &&
+         terminal::KeysFromTerminal();
+}
+
 void ClearScreen() {
   CheckBreak();
   {

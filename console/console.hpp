@@ -74,6 +74,10 @@ ShortString ReadLine(int bound);
 uint8_t ReadKey();
 bool KeyPressed();
 
+// True when a person at the terminal sees the screen and types the keys: the screen is drawn
+// on the terminal (not written as a transcript or as plain lines) and keys come from it.
+bool SeenAtTheTerminal();
+
 // Speaker tone of `hertz` for `ms` milliseconds (below 19 Hz only the wait).
 void Beep(int hertz, int ms);
 // Waits `ms` milliseconds; keys typed meanwhile stay for later reads.

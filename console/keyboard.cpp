@@ -19,6 +19,10 @@
 //
 // We read no more bytes than the type-ahead has room for: what we read becomes keys in the
 // shared buffer, and what we leave unread stays in the kernel for later, for us or a child.
+//
+// Keys typed at the terminal while it is too small for the screen (only the notice asking
+// for 80 x 25 shows) are dropped, not kept for later: they were typed blind. Ctrl-Break still
+// acts.
 #include "console/keyboard.hpp"
 
 #include <fcntl.h>
@@ -108,6 +112,10 @@ int FreeSlots() {
 
 void Push(uint16_t key) {
   machine::Machine& m = Ring();
+  // While a terminal too small for the screen shows only the notice, a key typed there would
+  // answer a question nobody can see: it is dropped. A script's keys were meant for the
+  // screens whatever their size.
+  if (m.view.too_small && g_source == Source::kTerminal) return;
   uint16_t next = static_cast<uint16_t>((m.key_tail + 1) % machine::kTypeAhead);
   if (next == m.key_head) return;  // full: the key is lost, as on a PC
   m.typeahead[m.key_tail] = key;

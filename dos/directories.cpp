@@ -40,6 +40,7 @@ int FollowCurrentDir() {
   HostPath target = ToHost(".", Want::kDirectory);
   if (target.error == 0 && EnterHostDir(target) == 0) {
     NoteEnteredDir(drive, drives::Dir(drive));
+    NoteWhereWeAre();
     return 0;
   }
   int error = target.error != 0 ? target.error : DosError(errno);
@@ -49,6 +50,7 @@ int FollowCurrentDir() {
   drives::SetDir(drive, "");
   std::string root(drives::Root(drive));
   if (chdir(root.c_str()) != 0 && error == 0) error = DosError(errno);
+  NoteWhereWeAre();
   return error;
 }
 
@@ -105,6 +107,7 @@ void ChangeDir(std::string_view path) {
   }
   drives::SetDir(target.drive, dir);
   NoteEnteredDir(target.drive, dir);
+  NoteWhereWeAre();
 }
 
 }  // namespace dos

@@ -1,11 +1,13 @@
 // Start and end of every program: the console and the machine, the drive table and COMSPEC
 // when this program boots the machine, and a clean shut-down on every normal way out.
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,9 +29,41 @@ namespace {
 
 bool g_started = false;
 
+// DOSENDDIR names a descriptor (the launcher that started this program holds the other end)
+// to which the program that boots the machine writes, at its end, where it ended: the DOS
+// current directory and the host directory it is, a line each. The launcher tells the sysop
+// on the host where the work landed. -1 when nobody asked. The text is made whenever the
+// current directory changes, so that every way out (Ctrl-Break and the end of scripted input
+// included, which leave at once) only has to write it.
+int g_end_report = -1;
+char g_end_text[machine::kDosPathMax + PATH_MAX + 4];
+volatile sig_atomic_t g_end_size = 0;
+
+void TakeEndReport() {
+  const char* value = std::getenv("DOSENDDIR");
+  if (value == nullptr) return;
+  char* end = nullptr;
+  long fd = std::strtol(value, &end, 10);
+  unsetenv("DOSENDDIR");  // the programs this one starts have nothing to report
+  if (*value == '\0' || *end != '\0' || fd <= STDERR_FILENO || fd >= (1 << 20)) return;
+  int flags = fcntl(static_cast<int>(fd), F_GETFD);
+  if (flags < 0) return;
+  fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+  g_end_report = static_cast<int>(fd);
+}
+
+// Async-signal-safe.
+void WriteEndReport() {
+  if (g_end_report < 0 || g_end_size == 0) return;
+  if (pwrite(g_end_report, g_end_text, static_cast<size_t>(g_end_size), 0) < 0) {
+    // Nothing to do: the launcher then names only the drives.
+  }
+}
+
 void ShutDownAtExit() {
   CommitOpenFiles();
   console::ShutDown();
+  WriteEndReport();
 }
 
 // Whether the directory `there` is the one the program is in.
@@ -105,6 +139,7 @@ bool NoDrives() {
 void CutShort() {
   NoteCutShort();
   temp_files::RemoveAll();
+  WriteEndReport();
 }
 
 // Whether the current directory of the booted drive table is the directory the program is in.
@@ -143,6 +178,17 @@ void SetDefaultComspec() {
 
 }  // namespace
 
+void NoteWhereWeAre() {
+  if (g_end_report < 0) return;
+  char host[PATH_MAX];
+  if (getcwd(host, sizeof host) == nullptr) return;
+  std::string text = std::string(GetCurrentDir(0).View()) + "\n" + host + "\n";
+  if (text.size() > sizeof g_end_text) return;
+  g_end_size = 0;  // a signal meanwhile writes nothing rather than half a text
+  std::memcpy(g_end_text, text.data(), text.size());
+  g_end_size = static_cast<sig_atomic_t>(text.size());
+}
+
 void StartProgram() {
   if (g_started) return;
   g_started = true;
@@ -168,6 +214,7 @@ void StartProgram() {
       if (BootedHere()) break;
     }
     SetDefaultComspec();
+    TakeEndReport();
   }
   // Whatever way the program is cut short, it leaves no temporary file behind, and no new text
   // in the place of an old file.

@@ -12,6 +12,9 @@
 //   printing.cpp          the offers to print the order form and the manual
 //   door_deployment.cpp   TALLYCFG in the installation directory, then the logger into every door
 //   missing_files.cpp     what the installation lacks, named after the closing text
+//
+// deploy.cpp is DEPLOY's main sequence: the last two stages again, for an installation made
+// before (tally-install --doors).
 #pragma once
 
 #include <string>

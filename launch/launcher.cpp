@@ -1,6 +1,8 @@
 // The shared part of the sysop's commands (see launcher.hpp).
 #include "launch/launcher.hpp"
 
+#include <limits.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@ void PrintHelp(const Command& command) {
       "The answers may come on standard input (CR for Enter); when standard output is\n"
       "not a terminal, the screens are written to it as a plain-text log.\n"
       "\n"
+      "%s"
       "      --help     display this help and exit\n"
       "      --version  output version information and exit\n"
       "\n"
@@ -39,7 +42,7 @@ void PrintHelp(const Command& command) {
       "  other  the number of a DOS run-time error\n"
       "\n"
       "Full documentation: man %s\n",
-      command.ends, command.name);
+      command.options, command.ends, command.name);
 }
 
 void PrintVersion(const Command& command) {
@@ -50,16 +53,16 @@ void PrintVersion(const Command& command) {
       command.name, DT_VERSION);
 }
 
-[[noreturn]] void UsageError(const Command& command, const std::string& message) {
-  Complain(command, message);
-  std::fprintf(stderr, "Try '%s --help' for more information.\n", command.name);
-  std::exit(kUsageExitCode);
-}
-
 }  // namespace
 
 void Complain(const Command& command, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", command.name, message.c_str());
+}
+
+void UsageError(const Command& command, const std::string& message) {
+  Complain(command, message);
+  std::fprintf(stderr, "Try '%s --help' for more information.\n", command.name);
+  std::exit(kUsageExitCode);
 }
 
 std::vector<std::string> ReadArguments(const Command& command, int argc, char** argv) {
@@ -76,6 +79,11 @@ std::vector<std::string> ReadArguments(const Command& command, int argc, char** 
       PrintVersion(command);
       std::exit(std::fflush(stdout) == 0 ? 0 : 1);
     } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
+      int taken = command.take_option != nullptr ? command.take_option(argv, argc, i) : 0;
+      if (taken > 0) {
+        i += taken - 1;
+        continue;
+      }
       UsageError(command,
                  (arg[1] == '-' ? "unrecognized option '" : "invalid option '") + arg + "'");
     } else {
@@ -109,19 +117,49 @@ std::string CurrentDir(const Command& command) {
   return dir;
 }
 
-int RunProgram(const Command& command) {
-  std::string path = InstallationDir() + "/" + command.program;
-  char* const argv[] = {path.data(), nullptr};
+std::string BbsRoot(const Command& command, const std::string& dir) {
+  char resolved[PATH_MAX];
+  struct stat st {};
+  const char* reason = nullptr;
+  if (realpath(dir.c_str(), resolved) == nullptr || stat(resolved, &st) != 0) {
+    reason = std::strerror(errno);
+  } else if (!S_ISDIR(st.st_mode)) {
+    reason = "not a directory";
+  } else if (access(resolved, X_OK) != 0) {
+    reason = "cannot be entered (no search permission)";
+  }
+  if (reason != nullptr) {
+    Complain(command, "BBS directory '" + dir + "': " + reason);
+    std::exit(kBadDriveExitCode);
+  }
+  return resolved;
+}
+
+int RunProgram(const Command& command, const char* program, const char* argument, bool* started) {
+  std::string path = InstallationDir() + "/" + program;
+  std::string arg = argument != nullptr ? argument : "";
+  char* const argv[] = {path.data(), argument != nullptr ? arg.data() : nullptr, nullptr};
   int status = 0;
   int error = StartAndWait(path.c_str(), argv, status);
+  if (started != nullptr) *started = error == 0;
   if (error == 0) return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   Complain(command, "cannot start " + path + ": " + std::strerror(error) +
                         " (is the package installed completely?)");
   return error == ENOENT || error == ENOTDIR ? kMissingExitCode : kCannotRunExitCode;
 }
 
+int RunProgram(const Command& command) {
+  return RunProgram(command, command.program);
+}
+
 int RunHere(const Command& command, int argc, char** argv) {
-  ReadArguments(command, argc, argv);
+  std::vector<std::string> operands = ReadArguments(command, argc, argv);
+  if (!operands.empty()) {
+    setenv("DOSDRIVE_C", BbsRoot(command, operands[0]).c_str(), 1);
+    // A machine named by an outer session would keep that session's drives: this one boots
+    // anew, with drive C: the BBS's root.
+    unsetenv("DOSMACHINE");
+  }
   return RunProgram(command);
 }
 

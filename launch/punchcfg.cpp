@@ -1,5 +1,5 @@
-// punchcfg: PUNCHCFG from the installed package, in the current directory (a door's), where
-// it writes PUNCH.CFG.
+// punchcfg [BBS-DIR]: PUNCHCFG from the installed package, in the current directory (a
+// door's), where it writes PUNCH.CFG. Drive C: is chosen as for tallycfg.
 #include "launch/launcher.hpp"
 
 namespace {
@@ -7,12 +7,12 @@ namespace {
 const launch::Command kCommand = {
     "punchcfg",
     "PUNCHCFG.EXE",
-    "",
-    0,
+    "[BBS-DIR]",
+    1,
     "Configure the door logger of the TALLY door statistics: asks for the door's\n"
     "name and writes PUNCH.CFG in the current directory (run it in the door's\n"
-    "directory, where tally-install left a PUNCH.CFG). Drive C: is the directory\n"
-    "that DOSDRIVE_C names, else the current directory.\n",
+    "directory, where tally-install left a PUNCH.CFG). Drive C: is BBS-DIR when it\n"
+    "is given, else the directory that DOSDRIVE_C names, else the current directory.\n",
     "  0      PUNCH.CFG written\n"};
 
 }  // namespace

@@ -4,8 +4,9 @@
 # that every ELF file in it is built with full hardening (tools/check-hardening.sh), installs
 # it with apt-get, runs the installed commands as a sysop would, as an ordinary user
 # (tests/package/installed_commands.sh: tally-install unattended into a scratch BBS, tallycfg
-# and punchcfg in their directories), finds every manual page with man -w, removes the package again and
-# checks that none of its files is left. A package already installed is removed first, so a
+# and punchcfg in their directories; tests/package/upkeep_commands.sh: a door added with
+# tally-install --doors, the installation undone with --remove), finds every manual page with
+# man -w, removes the package again and checks that none of its files is left. A package already installed is removed first, so a
 # second run starts from the same state.
 #
 #   sh tools/check-package.sh [BUILD_DIR]   (make check-package)
@@ -61,7 +62,7 @@ files=$(dpkg -L tally | while read -r path; do [ -d "$path" ] || echo "$path"; d
 user_dir=$(mktemp -d /tmp/tally-check-XXXXXX)  # in /tmp, which the user nobody reaches
 trap 'rm -rf "$user_dir"' EXIT
 chmod 755 "$user_dir"
-cp "$root/tests/package/installed_commands.sh" "$user_dir/"
+cp "$root/tests/package/installed_commands.sh" "$root/tests/package/upkeep_commands.sh" "$user_dir/"
 mkdir "$user_dir/tmp"
 chown 65534:65534 "$user_dir/tmp"
 # (Each step fails explicitly: errexit does not hold inside a subshell whose status is tested.)
@@ -72,6 +73,10 @@ status=0
   setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$user_dir/tmp" \
     TMPDIR="$user_dir/tmp" sh "$user_dir/installed_commands.sh" /usr/bin ||
     fail "the installed commands"
+  step "a door added and the installation removed, as an ordinary user"
+  setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$user_dir/tmp" \
+    TMPDIR="$user_dir/tmp" sh "$user_dir/upkeep_commands.sh" /usr/bin ||
+    fail "tally-install --doors and --remove"
   step "man -w for every page"
   for page in 1:tally-install 1:tallycfg 1:punchcfg 5:tally.cfg 5:punch.cfg; do
     found=$(man -w "${page%%:*}" "${page#*:}") || fail "man -w ${page%%:*} ${page#*:}"

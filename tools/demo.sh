@@ -25,6 +25,11 @@ if [ ! -d "$build/bin" ] || [ ! -d "$build/package" ]; then
   exit 1
 fi
 bin=$(cd "$build/bin" && pwd)
+# Checked before anything is staged: the demo's directory is left as it was.
+if [ ! -t 0 ] || [ ! -t 1 ]; then
+  echo "demo: run this from a terminal; the programs are full-screen and read the keyboard." >&2
+  exit 1
+fi
 
 demo=$root/demo
 rm -rf "$demo"
@@ -45,11 +50,6 @@ COMSPEC='Z:\COMMAND.COM'
 export COMSPEC
 # A session started from inside another one would attach to it; the demo is a machine of its own.
 unset DOSMACHINE 2>/dev/null || true
-
-if [ ! -t 0 ] || [ ! -t 1 ]; then
-  echo "demo: run this from a terminal; the programs are full-screen and read the keyboard." >&2
-  exit 1
-fi
 
 cd "$demo/C/TALLYPKG"
 if [ -f INSTALL.EXE ]; then

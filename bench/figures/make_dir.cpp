@@ -68,6 +68,17 @@ void MakeDirectory(Context& c) {
 
 namespace {
 
+// The file the COPY rows copy, A.BIN in `dir`: `size` bytes of a fixed pattern.
+void WriteSource(const ScratchDir& dir, size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+  FILE* f = std::fopen((dir / "A.BIN").c_str(), "wb");
+  if (f != nullptr) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
 double CopyMs(SpawnOptions options, const std::string& made, size_t size, bool& ok) {
   options.held = true;
   PtySession s(options);
@@ -87,15 +98,7 @@ void CopyFromShell(Context& c) {
   constexpr size_t kSize = 20 * 1024;
   constexpr int kGroups = 5;
   ScratchDir dir;
-  {
-    std::string bytes(kSize, '\0');
-    for (size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
-    FILE* f = std::fopen((dir / "A.BIN").c_str(), "wb");
-    if (f != nullptr) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-  }
+  WriteSource(dir, kSize);
   std::string cp = HostTool("cp");
   std::vector<double> ours, host, floor;
   bool ok = true;
@@ -175,15 +178,7 @@ void AmongFiles(Context& c) {
   for (int files : {0, 1000, 10000}) {
     ScratchDir dir;
     FillDirectory(dir.Path(), files);
-    {
-      std::string bytes(kSize, '\0');
-      for (size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
-      FILE* f = std::fopen((dir / "A.BIN").c_str(), "wb");
-      if (f != nullptr) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-      }
-    }
+    WriteSource(dir, kSize);
     std::vector<std::pair<std::string, std::string>> env = {{"DOSDRIVE_C", dir.Path()}};
     for (bool long_names : {false, true}) {
       std::vector<double> ours_md, peer_md, ours_copy, peer_copy;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/cp437.hpp"
+#include "console/terminal/terminfo.hpp"
 
 namespace terminal {
 namespace {
@@ -66,12 +67,23 @@ void DetectCaps() {
     caps.charset = Charset::kUtf8;
   }
 
-  // Colours: 24-bit when COLORTERM says so; the 256-colour palette when TERM contains
-  // "256color"; else the 16 ANSI colours.
+  // Colours: 24-bit when COLORTERM says so. Else as many as the terminal's terminfo entry
+  // names: 256 or more the 256-colour palette, 16 or more the 16 ANSI colours, 8 to 15 the
+  // eight with bright foregrounds as bold, fewer (or none named) no colours at all. A TERM
+  // that has no entry here: the 256-colour palette when it contains "256color", else the 16
+  // ANSI colours.
+  const char* term_setting = std::getenv("TERM");  // the entry's name as given, case and all
+  int named = TerminfoColors(term_setting != nullptr ? term_setting : "");
   if (colorterm == "truecolor" || colorterm == "24bit") {
     caps.color = colors::Mode::kTrueColor;
-  } else if (Contains(term, "256color")) {
+  } else if (named >= 256 || (named < 0 && Contains(term, "256color"))) {
     caps.color = colors::Mode::kPalette256;
+  } else if (named >= 16 || named < 0) {
+    caps.color = colors::Mode::kAnsi16;
+  } else if (named >= 8) {
+    caps.color = colors::Mode::kAnsi8;
+  } else {
+    caps.color = colors::Mode::kNone;
   }
 
   caps.linux_console = term == "linux";

@@ -37,9 +37,10 @@ void Painter::MoveTo(int row, int col) {
 // Writes `c` at the cursor, which is at (row, col).
 void Painter::PutCell(int row, int col, Cell c) {
   SetAttr(c.attr);
+  Cell shown = Shown(c);
   char glyph[4];
-  g_out.Put(glyph, Glyph(c.ch, glyph));
-  v_.shown[row][col] = Shown(c);
+  g_out.Put(glyph, Glyph(shown.ch, glyph));
+  v_.shown[row][col] = shown;
   // With autowrap off the cursor stays on the terminal's last column.
   if (col < last_column_) v_.cursor_col = static_cast<int16_t>(col + 1);
 }
@@ -54,7 +55,7 @@ void Painter::Clear(uint8_t attr, bool in_colour) {
   v_.cursor_row = v_.cursor_col = -1;
   MoveTo(0, 0);
   g_out.Put("\x1b[2J");
-  Cell blank = in_colour ? Cell{' ', attr} : kUnknownCell;
+  Cell blank = in_colour ? Shown(Cell{' ', attr}) : kUnknownCell;
   for (auto& row : v_.shown) {
     for (auto& cell : row) cell = blank;
   }

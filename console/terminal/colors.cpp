@@ -8,11 +8,17 @@
 // the colours their numbers promise. The result, for VGA 0-15: 16, 19, 34, 37, 124, 127, 130,
 // 248, 240, 63, 83, 87, 203, 207, 227, 231. Elsewhere the 16 ANSI colours stand in, in the
 // PC's order turned into ANSI's (the PC counts blue-green-red, ANSI red-green-blue), bright
-// foregrounds as 90-97 rather than bold, which many terminals draw as a heavier font.
+// foregrounds as 90-97 rather than bold, which many terminals draw as a heavier font. A
+// terminal whose description names only eight colours may not know 90-97 at all (the Linux
+// console, ANSI.SYS and the BBS terminals modelled on it): there the bright foregrounds are
+// the eight with bold (SGR 1), which those terminals show as the bright colour. A terminal
+// with no colours gets none: plain text.
 //
 // The SGR sequence names only what changes (foreground, background, blink on 5 or off 25),
 // in one CSI ... m, so a run of text in one colour costs nothing after its first cell. From an
 // unknown state it starts with 0 to clear bold, underline or reverse left by someone else.
+// Bold goes off with that 0 too, and everything is set again after it: ANSI.SYS and its kin
+// know no 22 (normal intensity).
 #include "console/terminal/colors.hpp"
 
 #include <array>
@@ -84,10 +90,13 @@ char* Color(Mode mode, char* p, bool& first, int base, int index) {
       p = Param(p, first, 5);
       return Param(p, first, kNearest[index]);
     case Mode::kAnsi16:
+    case Mode::kAnsi8:
+    case Mode::kNone:
       break;
   }
   int ansi = kAnsiOfVga[index & 7];
-  if (index >= 8) return Param(p, first, base + 60 + ansi);  // only foregrounds are bright
+  // Only foregrounds are bright; on eight colours their bold is set apart.
+  if (index >= 8 && mode == Mode::kAnsi16) return Param(p, first, base + 60 + ansi);
   return Param(p, first, base + ansi);
 }
 
@@ -102,16 +111,25 @@ int Palette256(int index) {
 }
 
 int Sgr(Mode mode, int from, uint8_t to, char* out) {
-  if (from == to) return 0;
+  if (from == to || (mode == Mode::kNone && from >= 0)) return 0;
   char* p = out;
   *p++ = '\x1b';
   *p++ = '[';
   bool first = true;
-  bool known = from >= 0;
-  if (!known) p = Param(p, first, 0);
   int fg = to & 15, bg = (to >> 4) & 7;
   bool blink = (to & 0x80) != 0;
-  if (!known || (from & 15) != fg) p = Color(mode, p, first, 30, fg);
+  bool bold = mode == Mode::kAnsi8 && fg >= 8;
+  bool bold_before = mode == Mode::kAnsi8 && from >= 0 && (from & 8) != 0;
+  if (bold_before && !bold) from = -1;  // bold ends only with everything else
+  bool known = from >= 0;
+  if (!known) p = Param(p, first, 0);
+  if (mode == Mode::kNone) {
+    *p++ = 'm';
+    return static_cast<int>(p - out);
+  }
+  if (bold && !bold_before) p = Param(p, first, 1);
+  int colour_mask = mode == Mode::kAnsi8 ? 7 : 15;  // bold holds the rest
+  if (!known || (from & colour_mask) != (fg & colour_mask)) p = Color(mode, p, first, 30, fg);
   if (!known || ((from >> 4) & 7) != bg) p = Color(mode, p, first, 40, bg);
   if (blink && (!known || (from & 0x80) == 0)) p = Param(p, first, 5);
   if (!blink && known && (from & 0x80) != 0) p = Param(p, first, 25);

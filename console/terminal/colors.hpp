@@ -8,6 +8,8 @@ namespace colors {
 
 enum class Mode : uint8_t {
   kAnsi16,      // the 16 ANSI colours, bright foreground as 90-97
+  kAnsi8,       // the 8 ANSI colours, bright foreground as bold
+  kNone,        // no colours: plain text
   kPalette256,  // the nearest entries of the xterm 256-colour palette
   kTrueColor,   // the VGA colours exactly, 24-bit
 };

@@ -6,6 +6,9 @@
 // mostly blank in one colour starts from ED, and while more than one row is drawn the cursor is
 // hidden, so that it does not sweep across. In transcript and line modes (transcript.cpp)
 // nothing of this is sent.
+#include <termios.h>
+#include <unistd.h>
+
 #include "console/terminal/caps.hpp"
 #include "console/terminal/cell_diff.hpp"
 #include "console/terminal/output.hpp"
@@ -172,11 +175,15 @@ void Present() {
     }
     return;
   }
+  bool notice_up = v.too_small;
   CheckSize(v);
   if (v.term_columns != 0 && (v.term_columns < kColumns || v.term_rows < kRows)) {
     if (!v.too_small) ShowTooSmall(v);
     return;
   }
+  // The notice goes: what was typed at it and not yet read was typed blind, as what the
+  // keyboard read meanwhile (dropped there), and goes the same way.
+  if (notice_up && KeysFromTerminal() && isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
   // A program that died in the middle of a Present (a child killed while drawing) leaves a
   // view that claims more than reached the terminal.
   if (v.drawing) v.valid = false;

@@ -1,7 +1,9 @@
 // The renderer's view of a cell: how it compares with what the terminal shows, and whether it
-// is blank. Code 0 shows as a blank, and so compares as one.
+// is blank. Code 0 shows as a blank, and so compares as one; on a terminal without colours
+// cells that differ only in colour compare alike.
 #pragma once
 
+#include "console/terminal/caps.hpp"
 #include "machine/machine.hpp"
 
 namespace terminal {
@@ -19,6 +21,12 @@ constexpr machine::Cell kUnknownCell{0, 0};
 
 inline machine::Cell Shown(machine::Cell c) {
   if (c.ch == 0) c.ch = ' ';
+  // A terminal without colours shows every cell in its one colour, and text that the PC
+  // shows in its background's colour (typing that is not to be seen) not at all.
+  if (CurrentCaps().color == colors::Mode::kNone) {
+    if ((c.attr & 0x0F) == ((c.attr >> 4) & 0x07)) c.ch = ' ';
+    c.attr = 0x07;
+  }
   return c;
 }
 

@@ -245,14 +245,52 @@ TEST_F(ConsoleTest, ColoursBlinkAndBackgroundModEight) {
   EXPECT_EQ(s->WaitExit(), 0);
 }
 
+// The SGR parameters in the output that choose a bright foreground or background by number
+// (90-97, 100-107), as "90 91 ..."; the colours of 38/48 sequences are skipped.
+std::string BrightParameters(const std::string& out) {
+  std::string found;
+  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    size_t end = out.find_first_of("m\x1b", at + 2);
+    if (end == std::string::npos || out[end] != 'm') continue;
+    std::vector<int> params;
+    std::string digits;
+    for (size_t i = at + 2; i <= end; ++i) {
+      if (out[i] >= '0' && out[i] <= '9') {
+        digits += out[i];
+        continue;
+      }
+      if (out[i] != ';' && out[i] != 'm') break;
+      params.push_back(digits.empty() ? 0 : std::stoi(digits));
+      digits.clear();
+    }
+    for (size_t i = 0; i < params.size(); ++i) {
+      int p = params[i];
+      if (p == 38 || p == 48) {
+        i += i + 1 < params.size() && params[i + 1] == 2 ? 4 : 2;
+      } else if ((p >= 90 && p <= 97) || (p >= 100 && p <= 107)) {
+        found += std::to_string(p) + " ";
+      }
+    }
+  }
+  return found;
+}
+
 // Every attribute drawn and read back, on each kind of colour terminal: exact 24-bit colour,
-// the nearest of 256, and the 16 ANSI colours (bright foregrounds as 90-97).
+// the nearest of 256, the 16 ANSI colours (bright foregrounds as 90-97), a terminal whose
+// terminfo entry names eight colours (bright foregrounds as bold, never 90-97) and one that
+// names none (plain text; what the PC shows in its background's colour not at all).
 TEST_F(ConsoleTest, AllColoursOnEachKindOfTerminal) {
+  enum class Kind { kExact, kBold, kPlain };
   struct Terminal {
     const char* term;
     const char* colorterm;  // nullptr: not set
-  } terminals[] = {
-      {"xterm-256color", "truecolor"}, {"xterm-256color", nullptr}, {"xterm", nullptr}};
+    Kind kind;
+  } terminals[] = {{"xterm-256color", "truecolor", Kind::kExact},
+                   {"xterm-256color", nullptr, Kind::kExact},
+                   {"rxvt-unicode", nullptr, Kind::kExact},
+                   {"xterm", nullptr, Kind::kBold},
+                   {"linux", nullptr, Kind::kBold},
+                   {"vt100", nullptr, Kind::kPlain}};
   std::vector<std::string> ops = {"cls"};
   for (int bg = 0; bg < 8; ++bg) {
     ops.insert(ops.end(), {"goto", "1", std::to_string(bg + 1)});
@@ -264,6 +302,8 @@ TEST_F(ConsoleTest, AllColoursOnEachKindOfTerminal) {
   for (const Terminal& t : terminals) {
     harness::Options options = Options();
     options.env["TERM"] = t.term;
+    options.env["TERMINFO_DIRS"] = "/lib/terminfo";  // the system's own entries decide
+    options.unset_env.push_back("TERMINFO");
     if (t.colorterm == nullptr) options.unset_env.push_back("COLORTERM");
     Screen s(Probe(ops), options);
     std::string what = std::string("TERM=") + t.term +
@@ -272,16 +312,23 @@ TEST_F(ConsoleTest, AllColoursOnEachKindOfTerminal) {
     int wrong = 0;
     for (int bg = 0; bg < 8; ++bg) {
       for (int fg = 0; fg < 16; ++fg) {
+        CellInfo want{'A', fg, bg, false};
+        if (t.kind == Kind::kBold) want = CellInfo{'A', fg & 7, bg, false, fg >= 8};
+        if (t.kind == Kind::kPlain) want = CellInfo{fg == bg ? ' ' : 'A', 7, 0, false};
         CellInfo cell = s.Cell(fg + 1, bg + 1);
-        if (cell != CellInfo{'A', fg, bg, false}) {
-          ADD_FAILURE() << what << ": foreground " << fg << " on " << bg << " read back as "
-                        << cell.fg << " on " << cell.bg << (cell.blink ? " blinking" : "");
+        if (cell != want) {
+          ADD_FAILURE() << what << ": foreground " << fg << " on " << bg << " read back as '"
+                        << static_cast<char>(cell.ch) << "' " << cell.fg << " on " << cell.bg
+                        << (cell.blink ? " blinking" : "") << (cell.bold ? " bold" : "");
           if (++wrong > 5) break;
         }
       }
       if (wrong > 5) break;
     }
     if (wrong > 0) ADD_FAILURE() << s.DumpColors();
+    if (t.kind != Kind::kExact) {
+      EXPECT_EQ(BrightParameters(s.Output()), "") << what << ": bright colours by number";
+    }
     s.Type("x");
     EXPECT_EQ(s.WaitExit(), 0) << what;
   }

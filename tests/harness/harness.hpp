@@ -131,6 +131,7 @@ struct CellInfo {
   int fg = 7;    // VGA colour 0-15
   int bg = 0;    // VGA colour 0-7
   bool blink = false;
+  bool bold = false;  // as a terminal of eight colours shows the bright foregrounds
   bool operator==(const CellInfo&) const = default;
 };
 

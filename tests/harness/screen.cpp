@@ -410,6 +410,7 @@ CellInfo Screen::Cell(int column, int row) {
   info.bg = colour(cell.bg, false);
   if (cell.attrs.reverse) std::swap(info.fg, info.bg);
   info.blink = cell.attrs.blink != 0;
+  info.bold = cell.attrs.bold != 0;
   return info;
 }
 

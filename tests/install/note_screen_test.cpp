@@ -122,5 +122,29 @@ TEST(InstallNote, OtherKeysAreIgnoredUntilEnter) {
   EXPECT_TRUE(s.CursorVisible());
 }
 
+// In a terminal too small for the screen only the notice shows: keys typed meanwhile answer
+// nothing they could not see. Three Enters there make nothing on the host, and once the
+// terminal is 80 x 25 the note screen shows, waiting for its key still.
+TEST(InstallNote, KeysTypedWhileTheTerminalIsTooSmallAreNoAnswers) {
+  InstallMachine m;
+  harness::Options o = m.Options();
+  o.columns = 70;
+  o.rows = 20;
+  Screen s(m.Installer(), o);
+  ASSERT_TRUE(s.WaitForText("Please make the terminal at least 80 x 25 (it is 70 x 20)."));
+  s.Type("\r\r\r");
+  ASSERT_TRUE(s.WaitInputTaken());
+  s.Settle(300ms);
+  EXPECT_TRUE(s.Running());
+  s.Resize(80, 25);
+  ASSERT_TRUE(WaitNote(s));
+  EXPECT_EQ(s.Text(26, 20, 31), kKeysLine) << s.Dump();
+  EXPECT_EQ(m.List("C"), (std::vector<std::string>{"BBS/", "TALLYPKG/"}));
+  EXPECT_EQ(m.List("D"), std::vector<std::string>{});
+  // Keys typed now that the screen shows are answers again.
+  s.Key("Enter");
+  ASSERT_TRUE(WaitCursor(s, 51, 12));
+}
+
 }  // namespace
 }  // namespace install_test

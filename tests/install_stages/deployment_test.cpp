@@ -351,12 +351,7 @@ TEST(Closing, NamesTheDirectoryEntered) {
     InstallMachine m;
     ScriptTallycfg(m, kHeader + CfgLines({"0"}));
     Screen s(m.Installer(), m.Options());
-    ASSERT_TRUE(s.WaitForText("Enter = Continue"));
-    s.Key("Enter");
-    ASSERT_TRUE(WaitCursor(s, 51, 12));
-    s.Key("Enter");
-    ASSERT_TRUE(WaitCursor(s, 51, 13));
-    s.Type(std::string(c.answer) + "\r");
+    AnswerDestination(s, "", c.answer);
     ASSERT_TRUE(WaitCursor(s, 21, 12, 30s));
     OwnerAndNoPrints(s, PlainOwner());
     ASSERT_TRUE(s.WaitForText("Installation Complete.", 20s));
@@ -378,12 +373,7 @@ TEST(EnterTargetDir, ADirectoryAnswerWithARedirectionIsNeverEntered) {
   InstallMachine m;
   m.RecordCommands();
   Screen s(m.Installer(), m.Options());
-  ASSERT_TRUE(s.WaitForText("Enter = Continue"));
-  s.Key("Enter");
-  ASSERT_TRUE(WaitCursor(s, 51, 12));
-  s.Key("Enter");
-  ASSERT_TRUE(WaitCursor(s, 51, 13));
-  s.Type("A>B\r");
+  AnswerDestination(s, "", "A>B");
   EXPECT_EQ(s.WaitExit(15s), 1);
 
   std::vector<std::string> tails = m.Commands();

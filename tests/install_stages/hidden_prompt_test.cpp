@@ -57,20 +57,26 @@ TEST(HiddenPrompt, WhatIsTypedAtThePrinterPromptStaysOutOfTheLog) {
 }
 
 // The interpreter's own words are not hidden with the typing: a printer that cannot be reached
-// (DOSPRN a bar with no command) is told below "Printing..." in light grey on black, so that
-// the log holds it.
+// (DOSPRN a bar with no command, or no DOSPRN and no lp on PATH) is told below "Printing..."
+// in light grey on black, so that the log holds it. A script waits for no key there: its next
+// answer, N, is the manual question's.
 TEST(HiddenPrompt, ThePrintersRefusalIsInTheLog) {
-  InstallMachine m;
-  const std::string answers = AnswersToThePrinterPrompt(PlainOwner()) + "\r" + "N";
-  harness::Options options = m.Options();
-  options.env["DOSPRN"] = "|";
-  harness::RunResult r = RunPipedWithoutDoors(m, answers, options);
-  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  for (bool bar : {true, false}) {
+    SCOPED_TRACE(bar ? "DOSPRN=|" : "no DOSPRN, no lp");
+    InstallMachine m;
+    const std::string answers = AnswersToThePrinterPrompt(PlainOwner()) + "\r" + "N";
+    harness::Options options = bar ? m.Options() : WithoutPrinter(m);
+    if (bar) options.env["DOSPRN"] = "|";
+    harness::RunResult r = RunPipedWithoutDoors(m, answers, options);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 
-  const std::vector<std::string> lines = Lines(r.out);
-  size_t at = FirstAt(lines, std::string(36, ' ') + "Printing...");
-  ASSERT_LT(at + 1, lines.size()) << r.out;
-  EXPECT_EQ(lines[at + 1], "Printer not ready - set DOSPRN to a file or |command") << r.out;
+    const std::vector<std::string> lines = Lines(r.out);
+    size_t at = FirstAt(lines, std::string(36, ' ') + "Printing...");
+    ASSERT_LT(at + 2, lines.size()) << r.out;
+    EXPECT_EQ(lines[at + 1], "Printer not ready - set DOSPRN to a file or |command") << r.out;
+    EXPECT_EQ(lines[at + 2], "") << r.out;
+    EXPECT_NE(r.out.find("Do You Want To Print Users Manual?"), std::string::npos) << r.out;
+  }
 }
 
 // Keys from a file that ends at the printer prompt, the screen a terminal: the message stands

@@ -149,5 +149,34 @@ TEST(PrintingOffers, YesAtBothPrintsFormThenManual) {
   EXPECT_EQ(m.PrinterOutput(), ExpectedForm(PlainOwner()) + PackageBytes("TALLY.DOC"));
 }
 
+// A print that can go nowhere (no DOSPRN, no lp): the interpreter's reason stays under
+// "Printing..." until a key is pressed, rather than giving way to the next question at once,
+// and that key answers nothing else.
+TEST(PrintingOffers, APrinterThatCannotBeReachedIsToldUntilAKey) {
+  InstallMachine m;
+  ScriptTallycfg(m, NoDoors());
+  Screen s(m.Installer(), WithoutPrinter(m));
+  ASSERT_TRUE(ReachFormQuestion(s, PlainOwner()));
+  s.Type("Y");
+  ASSERT_TRUE(WaitCursor(s, 1, 22));
+  s.Key("Enter");
+  const auto entered = std::chrono::steady_clock::now();
+  const std::string reason = "Printer not ready - set DOSPRN to a file or |command";
+  ASSERT_TRUE(s.WaitForTextAt(1, 13, reason));
+  ASSERT_TRUE(s.WaitForTextAt(1, 14, "Press any key to continue . . ."));
+  // A second after Enter the reason is there still, in light grey on black.
+  while (std::chrono::steady_clock::now() < entered + 1s) s.Settle(50ms);
+  ExpectCells(s, 1, 13, reason, 7, 0, false);
+  ExpectCells(s, 37, 12, "Printing...", 15, 0, true);
+  EXPECT_EQ(s.CursorRow(), 14);
+  EXPECT_EQ(s.CursorColumn(), 32);
+  s.Type("n");  // the key that goes on, not the manual question's answer
+  ASSERT_TRUE(WaitManualQuestion(s));
+  ExpectQuestion(s, 23, "Do You Want To Print Users Manual?");
+  s.Type("N");
+  ASSERT_TRUE(s.WaitForText("Installation Complete.", 15s));
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
 }  // namespace
 }  // namespace install_test

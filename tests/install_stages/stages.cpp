@@ -2,6 +2,7 @@
 #include "tests/install_stages/stages.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -115,6 +116,17 @@ void ScriptTallycfg(const InstallMachine& m, std::string_view config, bool write
   std::string program = m.Host("C/TALLYPKG/TALLYCFG.EXE");
   harness::WriteFile(program, script);
   chmod(program.c_str(), 0755);
+}
+
+harness::Options WithoutPrinter(const InstallMachine& m) {
+  harness::Options o = m.Options();
+  o.env.erase("DOSPRN");
+  o.unset_env.push_back("DOSPRN");
+  std::string bin = m.Host("no-lp-bin");
+  mkdir(bin.c_str(), 0755);
+  symlink("/bin/cp", (bin + "/cp").c_str());
+  o.env["PATH"] = bin;
+  return o;
 }
 
 std::string ScriptedAnswers(std::string_view drive, std::string_view directory,

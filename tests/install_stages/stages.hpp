@@ -67,6 +67,10 @@ std::string LabelOf(const testing::TestParamInfo<Case>& info) {
   return info.param.label;
 }
 
+// The run's options with no printer to be had: DOSPRN unset, and PATH a directory that holds
+// only cp (for the TALLYCFG script), so that there is no lp either.
+harness::Options WithoutPrinter(const InstallMachine& m);
+
 // A door as typed into TALLYCFG.
 struct TypedDoor {
   std::string name;

@@ -2,8 +2,8 @@
 # The installed commands as a sysop uses them, from BIN_DIR (PREFIX/bin of an installation):
 # tally-install unattended into a scratch BBS whose path holds blanks, quotes and a "$(...)",
 # with an accented owner's name and the order form printed through a stand-in lp; then
-# tallycfg in the installation and punchcfg in a door's directory; --help, --version and wrong
-# usage. Files are checked byte for byte.
+# tallycfg in the installation and punchcfg in a door's directory, drive C: the BBS's root by
+# its setting or as BBS-DIR; --help, --version and wrong usage. Files are checked byte for byte.
 #
 #   sh tests/package/installed_commands.sh BIN_DIR
 set -eu
@@ -53,10 +53,24 @@ status=0
 (cd "$work" && printf '\r\r\r%s\r%s\r%s\r%s\r%s\rY%s\rY\rN%s\r%s\r%s\r%s\r%s\r' \
   "$name" '12 Modem Lane' 'Baudville' 'OR' '97001' 'A friend' \
   'C:\BBS\BULL5.ANS' 'C:\BBS\BULL5.ASC' 1 'Gold Mine' 'C:\DOORS\GOLD' |
-  PATH="$work/lp-bin:$PATH" "$bin/tally-install" "$bbs" >"$work/install.log" 2>&1) ||
+  PATH="$work/lp-bin:$PATH" "$bin/tally-install" "$bbs" >"$work/install.log" 2>"$work/install.err") ||
   status=$?
-[ "$status" -eq 0 ] || fail "tally-install ended with $status: $(tail -n 30 "$work/install.log")"
+[ "$status" -eq 0 ] || fail "tally-install ended with $status: $(tail -n 30 "$work/install.log") $(cat "$work/install.err")"
 tail -n 1 "$work/install.log" | grep -qF 'C:\TALLY\TALLY' || fail "closing text: $(tail -n 5 "$work/install.log")"
+# After INSTALL, one line on standard error: where drive C: and the installation are.
+bbs_real=$(cd "$bbs" && pwd -P)
+[ "$(tail -n 1 "$work/install.err")" = "tally-install: drive C: is $bbs_real; the installation, C:\TALLY, is $bbs_real/TALLY" ] ||
+  fail "the closing line: $(cat "$work/install.err")"
+# Answers that end in TALLYCFG: INSTALL stops in the installation, and the line says where.
+mkdir -p "$work/short"
+short=$(cd "$work/short" && pwd -P)
+expect_exit 254 sh -c 'printf "\r\r\rA\rB\rC\rD\rE\rYF\rNN" | "$1" "$2"' sh "$bin/tally-install" "$short"
+[ "$(tail -n 1 "$work/log")" = "tally-install: drive C: is $short; INSTALL ended in C:\TALLY, which is $short/TALLY" ] ||
+  fail "the closing line after the answers ran out: $(tail -n 3 "$work/log")"
+# Esc at the note: nothing installed, and the line says so.
+expect_exit 1 sh -c 'printf "\033" | "$1" "$2"' sh "$bin/tally-install" "$bbs"
+[ "$(tail -n 1 "$work/log")" = "tally-install: drive C: is $bbs_real; nothing was installed" ] ||
+  fail "the closing line after Esc: $(tail -n 3 "$work/log")"
 for file in TALLY.EXE TALLYCFG.EXE PUNCH.EXE PUNCHCFG.EXE TALLY.DOC FILE_ID.DIZ INSTALL.EXE; do
   cmp "$lib/$file" "$bbs/TALLY/$file" || fail "$file not copied into BBS-DIR/TALLY"
 done
@@ -124,28 +138,47 @@ status=0
 [ "$status" -eq 0 ] || fail "the interpreter running tally-install ended with $status:"
 [ "$(cat "$work/nested.status")" = 0 ] ||
   fail "tally-install below the interpreter ended with $(cat "$work/nested.status"): $(tail -n 20 "$work/nested.log")"
-tail -n 1 "$work/nested.log" | grep -qF 'C:\TALLY\TALLY' ||
+# Its own output ends with the closing text, then its line naming its own drive C:.
+tail -n 2 "$work/nested.log" | head -n 1 | grep -qF 'C:\TALLY\TALLY' ||
   fail "tally-install below the interpreter, its own output: $(tail -n 5 "$work/nested.log")"
+tail -n 1 "$work/nested.log" | grep -qF "drive C: is $(cd "$work/nested" && pwd -P);" ||
+  fail "tally-install below the interpreter, its closing line: $(tail -n 2 "$work/nested.log")"
 [ -f "$work/nested/TALLY/TALLY.CFG" ] || fail "tally-install below the interpreter: no BBS-DIR/TALLY/TALLY.CFG"
 [ ! -e "$work/outer/TALLY" ] || fail "tally-install below the interpreter installed on the outer drive C:"
 ! grep -q 'TALLY' "$work/outer.log" || fail "tally-install drew into the outer session: $(cat "$work/outer.log")"
 
-# TALLYCFG again in the installation, drive C: the BBS's root: two doors now.
-status=0
-(cd "$bbs/TALLY" && printf '%s\r%s\r2\r%s\r%s\r%s\r%s\r' '' 'C:\BULL.ASC' \
-  'Gold Mine' 'C:\DOORS\GOLD' 'Space Trader' 'C:\DOORS\SPACE' |
-  DOSDRIVE_C="$bbs" "$bin/tallycfg" >"$work/tallycfg.log" 2>&1) || status=$?
-[ "$status" -eq 0 ] || fail "tallycfg ended with $status: $(cat "$work/tallycfg.log")"
-tail -n +2 "$bbs/TALLY/TALLY.CFG" >"$work/cfg-tail"
-printf '\r\nC:\\BULL.ASC\r\n2\r\nGold Mine\r\nC:\\DOORS\\GOLD\r\nSpace Trader\r\nC:\\DOORS\\SPACE\r\n' |
-  cmp - "$work/cfg-tail" || fail "TALLY.CFG after tallycfg"
+# TALLYCFG again in the installation, drive C: the BBS's root, named by the setting or given
+# as BBS-DIR: two doors now.
+for way in setting operand; do
+  status=0
+  case $way in
+    setting) set -- env DOSDRIVE_C="$bbs" "$bin/tallycfg" ;;
+    operand) set -- "$bin/tallycfg" "$bbs" ;;
+  esac
+  (cd "$bbs/TALLY" && printf '%s\r%s\r2\r%s\r%s\r%s\r%s\r' '' 'C:\BULL.ASC' \
+    'Gold Mine' 'C:\DOORS\GOLD' 'Space Trader' 'C:\DOORS\SPACE' | "$@" >"$work/tallycfg.log" 2>&1) ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "tallycfg, drive C: from the $way, ended with $status: $(cat "$work/tallycfg.log")"
+  ! grep -q 'Invalid Directory!' "$work/tallycfg.log" ||
+    fail "tallycfg, drive C: from the $way, refused a door: $(cat "$work/tallycfg.log")"
+  tail -n +2 "$bbs/TALLY/TALLY.CFG" >"$work/cfg-tail"
+  printf '\r\nC:\\BULL.ASC\r\n2\r\nGold Mine\r\nC:\\DOORS\\GOLD\r\nSpace Trader\r\nC:\\DOORS\\SPACE\r\n' |
+    cmp - "$work/cfg-tail" || fail "TALLY.CFG after tallycfg, drive C: from the $way"
+done
 
-# PUNCHCFG in the door's directory.
-status=0
-(cd "$bbs/DOORS/GOLD" && printf 'Golden Mine\r' | "$bin/punchcfg" >"$work/punchcfg.log" 2>&1) ||
-  status=$?
-[ "$status" -eq 0 ] || fail "punchcfg ended with $status: $(cat "$work/punchcfg.log")"
-printf 'Golden Mine\r\n0\r\n' | cmp - "$bbs/DOORS/GOLD/PUNCH.CFG" || fail "PUNCH.CFG after punchcfg"
+# PUNCHCFG in the door's directory, with and without BBS-DIR.
+for way in current operand; do
+  status=0
+  case $way in
+    current) set -- "$bin/punchcfg" ;;
+    operand) set -- "$bin/punchcfg" "$bbs" ;;
+  esac
+  (cd "$bbs/DOORS/GOLD" && printf 'Golden Mine\r' | "$@" >"$work/punchcfg.log" 2>&1) ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "punchcfg ($way) ended with $status: $(cat "$work/punchcfg.log")"
+  printf 'Golden Mine\r\n0\r\n' | cmp - "$bbs/DOORS/GOLD/PUNCH.CFG" || fail "PUNCH.CFG after punchcfg ($way)"
+  rm "$bbs/DOORS/GOLD/PUNCH.CFG"
+done
 
 # No path was ever read by a shell.
 [ -z "$(find "$work" -name INJECTED)" ] || fail "a path was run as a shell command"

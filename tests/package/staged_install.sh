@@ -2,8 +2,8 @@
 # make install's layout and the commands it installs: `make install DESTDIR=stage`, typed in a
 # scratch directory without PREFIX (the build itself is not made again), must put every file
 # below stage/usr/local where the file system hierarchy puts it; then the commands run from
-# there (installed_commands.sh), and a staged copy with one program removed and one no longer
-# executable says so by its exit codes.
+# there (installed_commands.sh, upkeep_commands.sh), and a staged copy with one program removed
+# and one no longer executable says so by its exit codes.
 #
 #   sh tests/package/staged_install.sh CMAKE BUILD_DIR
 set -eu
@@ -32,6 +32,7 @@ expected='bin/punchcfg
 bin/tally-install
 bin/tallycfg
 lib/tally/COMMAND.COM
+lib/tally/DEPLOY.EXE
 lib/tally/FILE_ID.DIZ
 lib/tally/INSTALL.EXE
 lib/tally/PUNCH.DOC
@@ -54,10 +55,11 @@ if [ "$actual" != "$expected" ]; then
   exit 1
 fi
 for program in bin/tally-install bin/tallycfg bin/punchcfg lib/tally/COMMAND.COM \
-  lib/tally/INSTALL.EXE lib/tally/TALLYCFG.EXE lib/tally/PUNCHCFG.EXE; do
+  lib/tally/INSTALL.EXE lib/tally/DEPLOY.EXE lib/tally/TALLYCFG.EXE lib/tally/PUNCHCFG.EXE; do
   [ -x "$stage/usr/local/$program" ] || { echo "FAIL: $program is not executable" >&2; exit 1; }
 done
 sh "$here/installed_commands.sh" "$stage/usr/local/bin"
+sh "$here/upkeep_commands.sh" "$stage/usr/local/bin"
 
 # An installation that lacks a program (127) or holds one that cannot be executed (126).
 fail() {

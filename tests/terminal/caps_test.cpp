@@ -2,6 +2,7 @@
 // that differ by terminal (the Linux console's cursor and bell, CP437 bytes).
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "console/terminal/caps.hpp"
 #include "console/terminal/terminal.hpp"
 #include "machine/machine.hpp"
+#include "tests/harness/harness.hpp"
 
 namespace {
 
@@ -46,17 +48,27 @@ TEST(Caps, FromTheEnvironment) {
       {"xterm-256color", "24bit", nullptr, "en_GB.utf8", Charset::kUtf8, Mode::kTrueColor},
       {"xterm-256color", nullptr, nullptr, "de_DE.UTF-8", Charset::kUtf8, Mode::kPalette256},
       {"tmux-256color", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kPalette256},
-      {"screen", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi16},
-      {"linux", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi16},
-      {"xterm", nullptr, "C", "en_US.UTF-8", Charset::kAscii, Mode::kAnsi16},  // LC_ALL wins
-      {"vt100", nullptr, nullptr, nullptr, Charset::kAscii, Mode::kAnsi16},
+      // The colours as the terminal's terminfo entry names them: 8, none, 88.
+      {"screen", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi8},
+      {"linux", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi8},
+      {"xterm", nullptr, "C", "en_US.UTF-8", Charset::kAscii, Mode::kAnsi8},  // LC_ALL wins
+      {"xterm", "truecolor", nullptr, "C.UTF-8", Charset::kUtf8, Mode::kTrueColor},
+      {"vt100", nullptr, nullptr, nullptr, Charset::kAscii, Mode::kNone},
+      {"rxvt-unicode", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kAnsi16},
+      // No entry: 16 colours, or 256 when the name says so.
       {"ansi-bbs", nullptr, nullptr, "C.UTF-8", Charset::kCp437, Mode::kAnsi16},
-      {"pcansi", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16},
       {"syncterm", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16},
-      {"ansi", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi16},
-      {"xterm", nullptr, nullptr, "en_US.IBM437", Charset::kCp437, Mode::kAnsi16},
+      {"foot-256color", nullptr, nullptr, "C.UTF-8", Charset::kUtf8, Mode::kPalette256},
+      {"pcansi", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi8},
+      {"ansi", nullptr, nullptr, nullptr, Charset::kCp437, Mode::kAnsi8},
+      {"xterm", nullptr, nullptr, "en_US.IBM437", Charset::kCp437, Mode::kAnsi8},
   };
   unsetenv("DOSTERM_REP");
+  // Only the system's entries (ncurses-base): no user's or extra package's entry may decide.
+  unsetenv("TERMINFO");
+  setenv("TERMINFO_DIRS", "/lib/terminfo", 1);
+  std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  setenv("HOME", "/nonexistent", 1);
   for (const Case& c : cases) {
     Environment(c.term, c.colorterm, c.lc_all, c.lang);
     unsetenv("TMUX");
@@ -70,6 +82,72 @@ TEST(Caps, FromTheEnvironment) {
     EXPECT_EQ(caps.color, c.color) << where;
     EXPECT_EQ(caps.repeat, kNone) << where << ": REP only when asked for";
   }
+  unsetenv("TERMINFO_DIRS");
+  setenv("HOME", home.c_str(), 1);
+}
+
+// A compiled terminfo entry of the given colours: the header, the names, `booleans` flags,
+// 14 numbers (colors the last, 16 or 32 bits wide), no strings.
+std::string Entry(int colors, bool wide, int booleans) {
+  std::string e;
+  auto put16 = [&e](int v) {
+    e += static_cast<char>(v & 0xFF);
+    e += static_cast<char>((v >> 8) & 0xFF);
+  };
+  const std::string names = "fake|a made-up terminal";
+  put16(wide ? 01036 : 0432);
+  put16(static_cast<int>(names.size()) + 1);
+  put16(booleans);
+  put16(14);
+  put16(0);
+  put16(0);
+  e += names;
+  e += '\0';
+  e.append(static_cast<size_t>(booleans), '\1');
+  if (e.size() % 2 != 0) e += '\0';
+  for (int i = 0; i < 14; ++i) {
+    int v = i == 13 ? colors : -1;
+    put16(v);
+    if (wide) put16(v < 0 ? 0xFFFF : v >> 16);
+  }
+  return e;
+}
+
+// Entries read from $TERMINFO, both number widths, with and without the pad byte; a damaged
+// entry reads as one without colours, never as more.
+TEST(Caps, ColoursFromACompiledEntry) {
+  harness::TempDir dir;
+  mkdir((dir / "f").c_str(), 0755);
+  mkdir((dir / "66").c_str(), 0755);  // the first letter's code in hex, as some systems file it
+  struct Case {
+    const char* term;
+    std::string entry;
+    Mode color;
+  } cases[] = {
+      {"f8", Entry(8, false, 3), Mode::kAnsi8},
+      {"f16", Entry(16, false, 2), Mode::kAnsi16},
+      {"f256", Entry(256, true, 3), Mode::kPalette256},
+      {"f16m", Entry(16777216, true, 2), Mode::kPalette256},
+      {"fnone", Entry(-1, false, 3), Mode::kNone},
+      {"fcut", Entry(8, false, 3).substr(0, 30), Mode::kNone},
+      {"fjunk", "not a terminfo entry at all", Mode::kNone},
+      {"fhex", Entry(8, true, 1), Mode::kAnsi8},
+  };
+  for (const Case& c : cases) {
+    std::string sub = std::string(c.term) == "fhex" ? "66" : "f";
+    harness::WriteFile(dir / (sub + "/" + c.term), c.entry);
+  }
+  setenv("TERMINFO", dir.Path().c_str(), 1);
+  for (const Case& c : cases) {
+    Environment(c.term, nullptr, nullptr, "C.UTF-8");
+    terminal::DetectCaps();
+    EXPECT_EQ(terminal::CurrentCaps().color, c.color) << "TERM=" << c.term;
+  }
+  // A name that would lead out of the database is no entry at all.
+  Environment("../f/f8", nullptr, nullptr, "C.UTF-8");
+  terminal::DetectCaps();
+  EXPECT_EQ(terminal::CurrentCaps().color, Mode::kAnsi16);
+  unsetenv("TERMINFO");
 }
 
 // REP (CSI n b) only where the user says the terminal draws it right: terminals that merely

@@ -16,7 +16,19 @@ std::string Sgr(Mode mode, int from, int to) {
 }
 
 std::string Name(Mode mode) {
-  return mode == Mode::kAnsi16 ? "16" : mode == Mode::kPalette256 ? "256" : "24-bit";
+  switch (mode) {
+    case Mode::kAnsi16:
+      return "16";
+    case Mode::kAnsi8:
+      return "8";
+    case Mode::kNone:
+      return "no";
+    case Mode::kPalette256:
+      return "256";
+    case Mode::kTrueColor:
+      break;
+  }
+  return "24-bit";
 }
 
 TEST(Colors, SgrFromStateToState) {
@@ -46,6 +58,21 @@ TEST(Colors, SgrFromStateToState) {
       {Mode::kPalette256, 0x07, 0x70, "\x1b[38;5;16;48;5;248m"},
       {Mode::kTrueColor, 0x07, 0x06, "\x1b[38;2;170;85;0m"},
       {Mode::kTrueColor, 0x07, 0x17, "\x1b[48;2;0;0;170m"},
+      // Eight colours: bright foregrounds bold, which only a reset takes off again.
+      {Mode::kAnsi8, -1, 0x07, "\x1b[0;37;40m"},
+      {Mode::kAnsi8, -1, 0x1E, "\x1b[0;1;33;44m"},    // yellow on blue
+      {Mode::kAnsi8, -1, 0x9C, "\x1b[0;1;31;44;5m"},  // blinking light red on blue
+      {Mode::kAnsi8, 0x07, 0x0F, "\x1b[1m"},          // white: light grey made bold
+      {Mode::kAnsi8, 0x07, 0x0C, "\x1b[1;31m"},
+      {Mode::kAnsi8, 0x0C, 0x0E, "\x1b[33m"},  // bold stays
+      {Mode::kAnsi8, 0x0F, 0x07, "\x1b[0;37;40m"},
+      {Mode::kAnsi8, 0x9F, 0x97, "\x1b[0;37;44;5m"},
+      {Mode::kAnsi8, 0x9F, 0x1F, "\x1b[25m"},
+      {Mode::kAnsi8, 0x07, 0x01, "\x1b[34m"},
+      // No colours: a reset from an unknown state, then nothing.
+      {Mode::kNone, -1, 0x1E, "\x1b[0m"},
+      {Mode::kNone, 0x1E, 0x9C, ""},
+      {Mode::kNone, 0x07, 0x70, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Sgr(c.mode, c.from, c.to), c.expected)

@@ -42,9 +42,12 @@ struct Setting {
 const Setting kSettings[] = {
     {"TrueColorUtf8", "xterm-256color", "truecolor", "C.UTF-8", colors::Mode::kTrueColor, true},
     {"Palette256Utf8", "xterm-256color", nullptr, "en_US.UTF-8", colors::Mode::kPalette256, true},
-    {"Ansi16Utf8", "xterm", nullptr, "C.UTF-8", colors::Mode::kAnsi16, true},
-    {"Ansi16Ascii", "vt220", nullptr, "C", colors::Mode::kAnsi16, false},
-    {"Ansi16Utf8WithRep", "xterm", nullptr, "C.UTF-8", colors::Mode::kAnsi16, true, true},
+    {"Ansi16Utf8", "rxvt-unicode", nullptr, "C.UTF-8", colors::Mode::kAnsi16, true},
+    {"Ansi16Ascii", "xterm-16color", nullptr, "C", colors::Mode::kAnsi16, false},
+    {"Ansi16Utf8WithRep", "rxvt-unicode", nullptr, "C.UTF-8", colors::Mode::kAnsi16, true, true},
+    {"Ansi8Utf8", "xterm", nullptr, "C.UTF-8", colors::Mode::kAnsi8, true},
+    {"Ansi8Ascii", "xterm", nullptr, "C", colors::Mode::kAnsi8, false},
+    {"NoColoursAscii", "vt100", nullptr, "C", colors::Mode::kNone, false},
 };
 
 void PrintTo(const Setting& s, std::ostream* out) {
@@ -63,6 +66,9 @@ void Apply(const Setting& s) {
   unsetenv("TMUX");
   unsetenv("STY");
   setenv("LANG", s.lang, 1);
+  // The colours as the system's own terminfo entries name them (ncurses-base).
+  unsetenv("TERMINFO");
+  setenv("TERMINFO_DIRS", "/lib/terminfo", 1);
   if (s.rep) {
     setenv("DOSTERM_REP", "1", 1);
   } else {
@@ -116,6 +122,7 @@ constexpr int kVgaPalette[16] = {16,  19, 34, 37, 124, 127, 130, 248,
                                  240, 63, 83, 87, 203, 207, 227, 231};
 
 bool SameColor(const VTermColor& got, const Setting& s, int vga, bool foreground) {
+  static const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   switch (s.mode) {
     case colors::Mode::kTrueColor: {
       uint32_t want = kVgaRgb[vga];
@@ -124,10 +131,13 @@ bool SameColor(const VTermColor& got, const Setting& s, int vga, bool foreground
     }
     case colors::Mode::kPalette256:
       return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == kVgaPalette[vga];
+    case colors::Mode::kAnsi8:
+      return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == kAnsi[vga & 7];
+    case colors::Mode::kNone:
+      return foreground ? VTERM_COLOR_IS_DEFAULT_FG(&got) : VTERM_COLOR_IS_DEFAULT_BG(&got);
     case colors::Mode::kAnsi16:
       break;
   }
-  static const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   int want = kAnsi[vga & 7] + (foreground && vga >= 8 ? 8 : 0);
   return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == want;
 }
@@ -163,6 +173,14 @@ class RendererTest : public ::testing::TestWithParam<Setting> {
     for (int r = 0; r < kRows && faults < 5; ++r) {
       for (int c = 0; c < kColumns && faults < 5; ++c) {
         Cell want = m_->cells[r][c];
+        const colors::Mode mode = GetParam().mode;
+        // Without colours, text in its background's colour is not to be seen, and no cell blinks.
+        if (mode == colors::Mode::kNone) {
+          if ((want.attr & 0x0F) == ((want.attr >> 4) & 0x07)) want.ch = ' ';
+          want.attr &= 0x7F;
+        }
+        // Eight colours: the bright foregrounds bold, the others not.
+        bool bold = mode == colors::Mode::kAnsi8 && (want.attr & 0x08) != 0;
         VTermScreenCell got = emulator_->At(r, c);
         char32_t glyph = got.chars[0] == 0 ? U' ' : got.chars[0];
         char32_t want_glyph = GetParam().utf8
@@ -170,7 +188,8 @@ class RendererTest : public ::testing::TestWithParam<Setting> {
                                   : static_cast<char32_t>(harness::AsciiFromCp437(want.ch));
         bool ok = glyph == want_glyph && SameColor(got.fg, GetParam(), want.attr & 15, true) &&
                   SameColor(got.bg, GetParam(), (want.attr >> 4) & 7, false) &&
-                  (got.attrs.blink != 0) == ((want.attr & 0x80) != 0) && got.width == 1;
+                  (got.attrs.blink != 0) == ((want.attr & 0x80) != 0) &&
+                  (got.attrs.bold != 0) == bold && got.width == 1;
         if (!ok) {
           ++faults;
           ADD_FAILURE() << when << ": cell at row " << r + 1 << ", column " << c + 1

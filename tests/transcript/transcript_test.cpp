@@ -322,18 +322,19 @@ TEST(RunEnd, TheShellsNextLineStartsOnAFreshRow) {
 }
 
 // A terminal still too small when the program ends shows only the notice: the last screen
-// follows it as text lines, so that it can be read.
+// follows it as text lines, so that it can be read. The answer comes from a script (keys
+// typed at the notice answer nothing), which is taken whatever the terminal's size.
 TEST(RunEnd, OnATerminalTooSmallTheLastScreenIsWrittenOut) {
   harness::TempDir dir;
   harness::Options o;
   o.cwd = dir.Path();
   o.env["DOSDRIVE_C"] = dir.Path();
+  o.env["PUNCHCFG"] = harness::Program("PUNCHCFG.EXE");
   o.columns = 60;
   o.rows = 20;
-  Screen s({harness::Program("PUNCHCFG.EXE")}, o);
-  ASSERT_TRUE(s.WaitForText("Please make the terminal at least 80 x 25 (it is 60 x 20)."));
-  s.Type("Gold Mine\r");
+  Screen s({"/bin/sh", "-c", "printf 'Gold Mine\\r' | \"$PUNCHCFG\""}, o);
   ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+  EXPECT_EQ(harness::ReadFile(dir / "PUNCH.CFG"), "Gold Mine\r\n0\r\n") << "the script's answer";
   std::string notice = "(it is 60 x 20).";
   size_t at = s.Output().find(notice);
   ASSERT_NE(at, std::string::npos);
