@@ -6,8 +6,10 @@
 //   and no temporary file may be left anywhere. The runs are bounded in time, so the row stays
 //   a few seconds long.
 // - INSTALL killed outright (SIGKILL, with the programs it started) at moments spread over a
-//   scripted installation: no temporary file may be left, and the owner's address nowhere but
-//   in the order form; the next installation on the same machine then runs to its end.
+//   scripted installation: a temporary file left must be one of the programs' exact shape, and
+//   the next write in its directory must remove it with every other name of that file; the
+//   owner's address is nowhere but in the order form; the next installation on the same
+//   machine then runs to its end.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,6 +24,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +146,22 @@ std::vector<std::string> Hidden(const std::string& top) {
     if (it->path().filename().string().front() == '.') found.push_back(it->path().string());
   }
   return found;
+}
+
+// Whether `name` has the exact shape of the programs' hidden temporaries: "." + the name of
+// the file it stands for + "-" + six letters or digits + ".$$$".
+bool TemporaryShape(const std::string& name) {
+  static const std::regex shape(R"(\.[^.].*-[A-Za-z0-9]{6}\.\$\$\$)");
+  return std::regex_match(name, shape);
+}
+
+// The DOS path of a host directory below the machine's drives ("C/TALLY" is C:\TALLY).
+std::string DosPath(const install_test::InstallMachine& m, const std::string& host) {
+  std::string relative = fs::relative(host, m.Host("")).string();
+  std::string dos = relative.substr(0, 1) + ":\\";
+  if (relative.size() > 2) dos += relative.substr(2);
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  return dos;
 }
 
 // The files below `top` that hold `text`, by path relative to it.
@@ -391,6 +410,47 @@ TEST(SuddenEnd, InstallKilledAtAnyMomentLeavesNoTemporaryAndNoAddressAbout) {
     SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us of " +
                  std::to_string(whole.count()));
     ASSERT_TRUE(install(m, at));
+    // A kill in the middle of a step leaves that step's file with its hidden twin (and one in
+    // the middle of a commit, the commit's hidden name): the next program that writes in that
+    // directory removes them, the file the twin was made for with it. So right after the kill
+    // a hidden entry must be of the temporaries' exact shape, and the next write there, as a
+    // sysop's next command, must leave neither it nor another name of the same file.
+    std::map<std::string, std::vector<ino_t>> stranded;  // by host directory, the files
+    for (const std::string& path : Hidden(m.Host(""))) {
+      fs::path entry(path);
+      EXPECT_TRUE(TemporaryShape(entry.filename().string())) << path << " left, no temporary";
+      struct stat st {};
+      if (lstat(path.c_str(), &st) == 0) {
+        stranded[entry.parent_path().string()].push_back(st.st_ino);
+      }
+    }
+    std::printf("killed after %ld us: %zu directories with temporaries for the next write\n",
+                static_cast<long>(at.count()), stranded.size());
+    for (const auto& [dir, files] : stranded) {
+      std::vector<std::string> names;  // every name of those files there
+      for (const fs::directory_entry& there : fs::directory_iterator(dir)) {
+        struct stat st {};
+        if (lstat(there.path().c_str(), &st) == 0 &&
+            std::find(files.begin(), files.end(), st.st_ino) != files.end()) {
+          names.push_back(there.path().string());
+        }
+      }
+      std::string target = DosPath(m, dir);
+      target += target.back() == '\\' ? "NEXT.TXT" : "\\NEXT.TXT";
+      SCOPED_TRACE("the next write: COPY to " + target);
+      int top = open(m.Host("C").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      bool ran = RunOnce(
+          {{harness::Program("COMMAND.COM"), "/C", "COPY", "C:\\TALLYPKG\\FILE_ID.DIZ", target},
+           "",
+           top},
+          Environment(m));
+      close(top);
+      ASSERT_TRUE(ran);
+      ASSERT_TRUE(harness::FileExists(dir + "/NEXT.TXT"));
+      for (const std::string& name : names) {
+        EXPECT_FALSE(harness::FileExists(name)) << name << " left after the next write there";
+      }
+    }
     std::vector<std::string> left = Hidden(m.Host(""));
     EXPECT_TRUE(left.empty()) << left.size() << " temporaries left, the first " << left.front();
     // On the drives (the printer's output, beside them, is the form as printed).

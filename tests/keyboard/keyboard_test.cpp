@@ -134,11 +134,17 @@ TEST(Keyboard, ArrowSplitAcrossTwoReadsIsNotEsc) {
   for (int attempt = 0; attempt < 20 && valid < 3; ++attempt) {
     Pty pty;
     KeyReader reader(pty.slave, 1);
-    pty.Type("\x1B");
-    // Wait until the child has read the ESC...
+    // Wait until the child has read the ESC: `last_unread` is taken before the ESC is typed
+    // and before each look that still finds it unread, so that the child's read is certainly
+    // later, however long this test was kept from running between the clock and the look...
     auto last_unread = Clock::now();
+    pty.Type("\x1B");
     auto give_up = last_unread + std::chrono::seconds(20);
-    while (pty.Unread() > 0 && Clock::now() < give_up) last_unread = Clock::now();
+    for (;;) {
+      auto before = Clock::now();
+      if (pty.Unread() == 0 || before > give_up) break;
+      last_unread = before;
+    }
     // ... and type the rest at once.
     pty.Type("[A");
     auto typed = Clock::now();
