@@ -222,13 +222,18 @@ bool ReadPending() {
   return got == room;  // there may be more
 }
 
+// A lone Esc is decided by the time of the last look at the input, taken before that look: a
+// program held off the processor between a read that found nothing and the decision does not
+// split a key whose rest arrived within the delay.
 void PollTerminal() {
+  int64_t looked = 0;
   bool more = true;
   while (more) {
+    looked = Now();
     more = ReadPending();
     DecodePending(false, false);
   }
-  if (g_pending_length > 0 && Now() - g_pending_since >= kEscDelayNs) DecodePending(true, false);
+  if (g_pending_length > 0 && looked - g_pending_since >= kEscDelayNs) DecodePending(true, false);
 }
 
 void PollStream() {
