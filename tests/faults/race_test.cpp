@@ -107,6 +107,47 @@ bool RunOnce(const ProgramRun& run, const std::vector<std::string>& env,
   return true;
 }
 
+// What a race came to: the runs waited for, those that could not be, and the swaps made.
+struct RaceCount {
+  int done = 0;
+  int failed = 0;
+  long swaps = 0;
+};
+
+// Runs `runs` on three workers while another thread exchanges `name` with SWAP in directory
+// `dir` as fast as it can. The whole is bounded by `budget`, whatever the machine's speed.
+RaceCount RunWhileSwapping(const std::vector<ProgramRun>& runs, const std::vector<std::string>& env,
+                           int dir, const char* name, std::chrono::seconds budget) {
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    while (!stop) {
+      if (renameat2(dir, name, dir, "SWAP", RENAME_EXCHANGE) == 0) ++swaps;
+    }
+  });
+  std::atomic<size_t> next{0};
+  std::atomic<int> done{0};
+  std::atomic<int> failed{0};
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 3; ++w) {
+    workers.emplace_back([&] {
+      for (size_t i = next++; i < runs.size() && std::chrono::steady_clock::now() < deadline;
+           i = next++) {
+        if (RunOnce(runs[i], env)) {
+          ++done;
+        } else {
+          ++failed;
+        }
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  stop = true;
+  swapper.join();
+  return {done.load(), failed.load(), swaps.load()};
+}
+
 // The machine's settings as an environment for RunOnce: no pauses, a plain transcript.
 std::vector<std::string> Environment(const install_test::InstallMachine& m) {
   harness::Options o = m.Options();
@@ -234,34 +275,7 @@ TEST(Race, DirectorySwappedForALinkOutOfTheDriveLeadsNothingOut) {
     if (i % 40 == 0) runs.push_back({{install}, install_answers, package});
   }
 
-  std::atomic<bool> stop{false};
-  std::atomic<long> swaps{0};
-  std::thread swapper([&] {
-    while (!stop) {
-      if (renameat2(top, "SUB", top, "SWAP", RENAME_EXCHANGE) == 0) ++swaps;
-    }
-  });
-  // Three workers; the whole is bounded in time, whatever the machine's speed.
-  std::atomic<size_t> next{0};
-  std::atomic<int> done{0};
-  std::atomic<int> failed{0};
-  const auto deadline = std::chrono::steady_clock::now() + 8s;
-  std::vector<std::thread> workers;
-  for (int w = 0; w < 3; ++w) {
-    workers.emplace_back([&] {
-      for (size_t i = next++; i < runs.size() && std::chrono::steady_clock::now() < deadline;
-           i = next++) {
-        if (RunOnce(runs[i], env)) {
-          ++done;
-        } else {
-          ++failed;
-        }
-      }
-    });
-  }
-  for (std::thread& w : workers) w.join();
-  stop = true;
-  swapper.join();
+  const RaceCount race = RunWhileSwapping(runs, env, top, "SUB", 8s);
   // The directory back under its own name, for the messages.
   struct stat st {};
   if (fstatat(top, "SUB", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
@@ -271,12 +285,12 @@ TEST(Race, DirectorySwappedForALinkOutOfTheDriveLeadsNothingOut) {
   close(top);
   close(package);
 
-  std::printf("%d runs (%d not waited for) against %ld swaps\n", done.load(), failed.load(),
-              swaps.load());
-  EXPECT_EQ(failed, 0);
+  std::printf("%d runs (%d not waited for) against %ld swaps\n", race.done, race.failed,
+              race.swaps);
+  EXPECT_EQ(race.failed, 0);
   // Some 2,200 runs in a normal build; far fewer under the sanitizers, in the same time.
-  EXPECT_GE(done, 200) << "too few runs to say anything";
-  EXPECT_GT(swaps, 1000);
+  EXPECT_GE(race.done, 200) << "too few runs to say anything";
+  EXPECT_GT(race.swaps, 1000);
 
   // Outside the drive: every entry as planted.
   std::map<std::string, std::string> after = Snapshot(m.Host("OUT"));
@@ -335,41 +349,15 @@ TEST(Race, FileSwappedForALinkOutOfTheDriveIsNeverRead) {
     runs.push_back({{command, "/C", "COPY", "C:\\FILES\\F.TXT", "C:\\T\\C" + n}, "", top});
   }
 
-  std::atomic<bool> stop{false};
-  std::atomic<long> swaps{0};
-  std::thread swapper([&] {
-    while (!stop) {
-      if (renameat2(files, "F.TXT", files, "SWAP", RENAME_EXCHANGE) == 0) ++swaps;
-    }
-  });
-  std::atomic<size_t> next{0};
-  std::atomic<int> done{0};
-  std::atomic<int> failed{0};
-  const auto deadline = std::chrono::steady_clock::now() + 4s;
-  std::vector<std::thread> workers;
-  for (int w = 0; w < 3; ++w) {
-    workers.emplace_back([&] {
-      for (size_t i = next++; i < runs.size() && std::chrono::steady_clock::now() < deadline;
-           i = next++) {
-        if (RunOnce(runs[i], env)) {
-          ++done;
-        } else {
-          ++failed;
-        }
-      }
-    });
-  }
-  for (std::thread& w : workers) w.join();
-  stop = true;
-  swapper.join();
+  const RaceCount race = RunWhileSwapping(runs, env, files, "F.TXT", 4s);
   close(files);
   close(top);
 
-  std::printf("%d runs (%d not waited for) against %ld swaps\n", done.load(), failed.load(),
-              swaps.load());
-  EXPECT_EQ(failed, 0);
-  EXPECT_GE(done, 200) << "too few runs to say anything";
-  EXPECT_GT(swaps, 1000);
+  std::printf("%d runs (%d not waited for) against %ld swaps\n", race.done, race.failed,
+              race.swaps);
+  EXPECT_EQ(race.failed, 0);
+  EXPECT_GE(race.done, 200) << "too few runs to say anything";
+  EXPECT_GT(race.swaps, 1000);
   EXPECT_FALSE(Holding(m.Host("C/T"), "inside").empty()) << "no run read the file at all";
   std::vector<std::string> leaked = Holding(m.Host("C"), kSecret);
   EXPECT_TRUE(leaked.empty()) << leaked.size() << " files in the drive hold the text outside it, "
