@@ -148,6 +148,16 @@ RaceCount RunWhileSwapping(const std::vector<ProgramRun>& runs, const std::vecto
   return {done.load(), failed.load(), swaps.load()};
 }
 
+// Every run waited for, and enough runs and swaps to say anything: some 2,200 runs in a normal
+// build, far fewer under the sanitizers in the same time.
+void ExpectEnoughRaced(const RaceCount& race) {
+  std::printf("%d runs (%d not waited for) against %ld swaps\n", race.done, race.failed,
+              race.swaps);
+  EXPECT_EQ(race.failed, 0);
+  EXPECT_GE(race.done, 200) << "too few runs to say anything";
+  EXPECT_GT(race.swaps, 1000);
+}
+
 // The machine's settings as an environment for RunOnce: no pauses, a plain transcript.
 std::vector<std::string> Environment(const install_test::InstallMachine& m) {
   harness::Options o = m.Options();
@@ -285,12 +295,7 @@ TEST(Race, DirectorySwappedForALinkOutOfTheDriveLeadsNothingOut) {
   close(top);
   close(package);
 
-  std::printf("%d runs (%d not waited for) against %ld swaps\n", race.done, race.failed,
-              race.swaps);
-  EXPECT_EQ(race.failed, 0);
-  // Some 2,200 runs in a normal build; far fewer under the sanitizers, in the same time.
-  EXPECT_GE(race.done, 200) << "too few runs to say anything";
-  EXPECT_GT(race.swaps, 1000);
+  ExpectEnoughRaced(race);
 
   // Outside the drive: every entry as planted.
   std::map<std::string, std::string> after = Snapshot(m.Host("OUT"));
@@ -353,11 +358,7 @@ TEST(Race, FileSwappedForALinkOutOfTheDriveIsNeverRead) {
   close(files);
   close(top);
 
-  std::printf("%d runs (%d not waited for) against %ld swaps\n", race.done, race.failed,
-              race.swaps);
-  EXPECT_EQ(race.failed, 0);
-  EXPECT_GE(race.done, 200) << "too few runs to say anything";
-  EXPECT_GT(race.swaps, 1000);
+  ExpectEnoughRaced(race);
   EXPECT_FALSE(Holding(m.Host("C/T"), "inside").empty()) << "no run read the file at all";
   std::vector<std::string> leaked = Holding(m.Host("C"), kSecret);
   EXPECT_TRUE(leaked.empty()) << leaked.size() << " files in the drive hold the text outside it, "
